@@ -1,0 +1,16 @@
+#pragma once
+
+// The one process-wide code page 866 (DOS Cyrillic) converter through which
+// every text of the controller's files passes.
+
+#include <QByteArray>
+#include <QString>
+
+namespace Kv3Binary {
+
+QString DecodeCp866(const QByteArray& bytes);
+QByteArray EncodeCp866(const QString& text);
+// True when every character of text has a code page 866 byte.
+bool IsCp866Representable(const QString& text);
+
+} // namespace Kv3Binary

@@ -1,0 +1,22 @@
+#pragma once
+
+// Layout of the day payload (four zones of events and rows) and the check
+// every day image passes before it is written.
+
+#include "BinaryPrimitives.h"
+
+namespace Kv3Binary {
+
+constexpr std::int32_t ZoneCount = 4;
+constexpr std::int32_t MaxZoneEvents = 100;   // record slots per zone
+constexpr std::int32_t MaxZoneRows = 50;
+constexpr std::int32_t EventRecordSize = 274;
+constexpr std::uint8_t NoEndEvent = 255;
+
+std::int32_t ZoneEventsOffset(std::int32_t zone);
+std::int32_t ZoneRowsOffset(std::int32_t zone);
+std::int32_t EventRecordOffset(std::int32_t zone, std::int32_t event);
+
+void ValidateDayImage(TBytes& image);
+
+} // namespace Kv3Binary

@@ -1,0 +1,13 @@
+#pragma once
+
+// The device-file module: every format of the controller's memory card.
+
+#include "BinaryPrimitives.h"
+#include "Cp866.h"
+#include "DayFile.h"
+#include "DaySchedule.h"
+#include "MusicList.h"
+#include "ScheduleZone.h"
+#include "SettingsFields.h"
+#include "SettingsFile.h"
+#include "ValueText.h"

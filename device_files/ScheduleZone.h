@@ -1,0 +1,61 @@
+#pragma once
+
+// One zone of a day image as schedule rows (lessons and single events), and
+// back: events ordered by time, each pointing at its row.
+
+#include "BinaryPrimitives.h"
+
+#include <array>
+
+struct TRelaySetting
+{
+    std::int32_t Action = 0;   // 0 none, 1 toggle, 2 on, 3 press, 4 off, 6 impulse
+    std::int32_t Seconds = 0;  // impulse length, action 6 only
+    bool operator==(const TRelaySetting&) const = default;
+};
+
+constexpr int RelaysPerJob = 5;
+
+struct TScheduleJob
+{
+    std::int32_t Hour = 0;
+    std::int32_t Minute = 0;
+    std::int32_t Second = 0;
+    QString Music;
+    std::int32_t MediaType = 0;  // 0 none, 1 SD card, 2 Flash memory, 3 stop
+    std::array<TRelaySetting, RelaysPerJob> Relays{};
+    bool operator==(const TScheduleJob&) const = default;
+};
+
+struct TScheduleItem
+{
+    bool IsLesson = false;
+    TScheduleJob StartJob;
+    TScheduleJob EndJob;
+    bool operator==(const TScheduleItem&) const = default;
+};
+
+using TScheduleItems = std::vector<TScheduleItem>;
+
+struct TJobEntry
+{
+    std::int32_t ItemIndex = 0;
+    bool IsEnd = false;
+    std::int32_t Order = 0;
+    TScheduleJob Job;
+};
+
+using TJobEntries = std::vector<TJobEntry>;
+
+namespace Kv3Binary {
+
+void ClearJob(TScheduleJob& job);
+TScheduleJob DecodeJob(const TBytes& image, std::int32_t zone, std::int32_t event);
+void EncodeJob(TBytes& image, std::int32_t zone, std::int32_t event, const TScheduleJob& job);
+TScheduleItems DecodeZone(const TBytes& bytes, std::int32_t zone);
+std::int32_t JobSecondsOfDay(const TScheduleJob& job);
+void SortItemsByStart(TScheduleItems& items);
+void SortJobEntries(TJobEntries& entries);
+void EncodeZone(TBytes& image, std::int32_t zone, const TScheduleItems& items);
+
+} // namespace Kv3Binary

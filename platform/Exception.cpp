@@ -1,0 +1,8 @@
+#include "Exception.h"
+
+#include <utility>
+
+Exception::Exception(QString message)
+    : FMessage(std::move(message)), FUtf8(FMessage.toUtf8())
+{
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs dependencies, builds, and runs every test: the normal build under
+# a private sound server and offscreen widgets, the device-file tests under
+# AddressSanitizer/UBSan, and a short libFuzzer run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+BUILD_DIR=build scripts/build.sh
+source scripts/test-sound-server.sh
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir build --output-on-failure -j2 --timeout 600
+
+BUILD_DIR=build-asan scripts/build.sh -DKV3_SANITIZE=ON
+ctest --test-dir build-asan --output-on-failure -L device_files --timeout 600
+
+scripts/fuzz.sh
