@@ -6,6 +6,7 @@
 
 #include "platform/Exception.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -47,6 +48,8 @@ std::uint8_t IntToBcd(std::int32_t value);
 bool IsValidBcd(std::uint8_t value, std::int32_t maximum);
 
 void StampSaveTime(TBytes& bytes, std::int32_t pos);
+// The same stamp for a given local date and time.
+void StampSaveTimeAt(TBytes& bytes, std::int32_t pos, const QDateTime& localTime);
 
 QString GetFixedText(const TBytes& bytes, std::int32_t pos, std::int32_t width);
 void PutFixedText(TBytes& bytes, std::int32_t pos, std::int32_t width, const QString& text);

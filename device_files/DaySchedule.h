@@ -12,6 +12,8 @@ constexpr std::int32_t MaxZoneEvents = 100;   // record slots per zone
 constexpr std::int32_t MaxZoneRows = 50;
 constexpr std::int32_t EventRecordSize = 274;
 constexpr std::uint8_t NoEndEvent = 255;
+constexpr std::int32_t ZoneEventAreaSize = 4 + MaxZoneEvents * EventRecordSize;  // counts + records
+constexpr std::int32_t ZoneRowTableSize = 4 + 2 * MaxZoneRows;                   // counts + row entries
 
 std::int32_t ZoneEventsOffset(std::int32_t zone);
 std::int32_t ZoneRowsOffset(std::int32_t zone);

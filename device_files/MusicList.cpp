@@ -1,0 +1,75 @@
+#include "MusicList.h"
+
+#include "Cp866.h"
+#include "ValueText.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace Kv3Binary {
+namespace {
+
+// The media number before the TAB: a valid integer, or else the value of
+// its leading digits (so "2x" is 2), 0 when there are none.
+std::int32_t LeadingMediaType(const QString& text)
+{
+    std::int32_t value = 0;
+    if (TryStrToInt(text, value))
+        return Clamp(value, 0, 255);
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
+        magnitude = std::min<std::int64_t>(magnitude * 10 + (text[i].unicode() - '0'), 1000);
+    return negative ? 0 : Clamp(static_cast<std::int32_t>(magnitude), 0, 255);
+}
+
+} // namespace
+
+TMusicEntries ReadMusicListFile(const QString& fileName)
+{
+    TMusicEntries entries;
+    if (!QFileInfo::exists(fileName))
+        return entries;
+    TBytes bytes = ReadFileBytes(fileName);
+    // A zero byte ends the text.
+    bytes.erase(std::find(bytes.begin(), bytes.end(), std::uint8_t(0)), bytes.end());
+    const QString text = DecodeCp866(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<qsizetype>(bytes.size())));
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& rawLine : text.split(lineBreak)) {
+        const QString line = TrimText(rawLine);
+        if (line.isEmpty())
+            continue;
+        TMusicEntry entry;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab >= 0) {
+            entry.MediaType = LeadingMediaType(line.left(tab));
+            entry.FileName = TrimText(line.mid(tab + 1));
+        } else {
+            entry.FileName = line;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void WriteMusicListFile(const QString& fileName, const TMusicEntries& entries)
+{
+    QString text;
+    for (const TMusicEntry& entry : entries) {
+        const QString name = TrimText(entry.FileName);
+        if (name.isEmpty())
+            continue;
+        text += QString::number(Clamp(entry.MediaType, 0, 255)) + QLatin1Char('\t') + name + QStringLiteral("\r\n");
+    }
+    const QByteArray encoded = EncodeCp866(text);
+    WriteFileBytes(fileName, TBytes(encoded.begin(), encoded.end()));
+}
+
+} // namespace Kv3Binary
