@@ -1,0 +1,195 @@
+#include "AudioDocument.h"
+
+#include "AudioError.h"
+#include "platform/SystemError.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+// One Poll folds PCM into the peaks for about this long, so that a whole
+// track is scanned in a tick or two while the user interface never waits
+// noticeably.
+constexpr qint64 ScanBudgetMs = 15;
+
+// The longest track the editor handles: 99:59:59.999.
+constexpr int64_t LongestTrackMs = 359999999;
+constexpr int64_t ShortestTrackFrames = 44;
+
+// The part of the log shown to the user when ffmpeg fails.
+constexpr int LogExcerptLength = 1800;
+
+QString WithSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+TAudioDocument::TAudioDocument(QString toolPayload)
+{
+    FFolder = MakeWorkFileName(QDir::tempPath(), QString());
+    if (::mkdir(QFile::encodeName(FFolder).constData(), 0700) != 0)
+        throw SystemError(errno, QStringLiteral("Не удалось создать папку %1").arg(FFolder));
+    FLog = WithSlash(FFolder) + QStringLiteral("ffmpeg.log");
+    FTools = std::make_unique<TBundledAudioTools>(std::move(toolPayload));
+    FProcess = std::make_unique<TAudioProcess>();
+}
+
+TAudioDocument::~TAudioDocument()
+{
+    Cancel();
+    FProcess.reset();
+    FTools.reset(); // deletes the unpacked tools inside the work folder
+    for (const QString& file : {FPCM, FPreview, FLog})
+        if (!file.isEmpty())
+            QFile::remove(file);
+    QDir().rmdir(FFolder); // stays if anything else is still in it
+}
+
+QString TAudioDocument::MakeWorkFileName(const QString& folder, const QString& suffix)
+{
+    return WithSlash(folder) + QStringLiteral("kv3-") + NewRegistryGuid() + suffix;
+}
+
+QString TAudioDocument::EnsureTool()
+{
+    if (!FTool.isEmpty())
+        return FTool;
+    try {
+        return FTools->Prepare(FFolder);
+    } catch (const Exception& error) {
+        throw EAudioError(QStringLiteral("Не удалось подготовить встроенный FFmpeg: ") + error.Message());
+    } catch (const std::exception& error) {
+        throw EAudioError(QStringLiteral("Не удалось подготовить встроенный FFmpeg: ")
+                          + QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TAudioDocument::OpenFile(const QString& fileName)
+{
+    if (FOperation != aoNone)
+        throw EAudioError(QStringLiteral("Дождитесь окончания обработки"));
+    const QFileInfo source(fileName);
+    if (fileName.isEmpty() || !source.isFile())
+        throw EAudioError(QStringLiteral("Звуковой файл не найден"));
+    FNewSource = source.absoluteFilePath();
+    FPending = MakeWorkFileName(FFolder, QStringLiteral(".pcm"));
+    try {
+        // First audio stream only, any video (cover pictures) dropped,
+        // resampled to the engine's PCM; "-n" refuses to overwrite, and
+        // only local files are admitted as input.
+        const QStringList arguments{
+            QStringLiteral("-n"), QStringLiteral("-protocol_whitelist"), QStringLiteral("file,pipe"),
+            QStringLiteral("-i"), CheckedArgument(FNewSource),
+            QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-vn"),
+            QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"), QStringLiteral("2"),
+            QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"), QStringLiteral("s16le"),
+            CheckedArgument(FPending)};
+        FProcess->Start(EnsureTool(), arguments, FLog);
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    FOperation = aoLoad;
+}
+
+bool TAudioDocument::Poll()
+{
+    if (FOperation == aoNone)
+        return false;
+    try {
+        QElapsedTimer clock;
+        clock.start();
+        if (!FScan) {
+            uint32_t exitCode = 0;
+            if (!FProcess->Poll(exitCode))
+                return false;
+            if (exitCode != 0)
+                RaiseProcessError(exitCode);
+            if (FOperation == aoLoad)
+                OpenScan();
+        }
+        if (FOperation == aoLoad) {
+            bool more;
+            do {
+                more = ScanChunk();
+            } while (more && clock.elapsed() < ScanBudgetMs);
+            if (more)
+                return false;
+            CompleteLoad();
+        } else {
+            CompleteRender();
+        }
+        FPending.clear();
+        FOperation = aoNone;
+        return true;
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}
+
+void TAudioDocument::OpenScan()
+{
+    FScan = std::make_unique<QFile>(FPending);
+    if (!FScan->open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не удалось открыть %1: %2").arg(FPending, FScan->errorString()));
+    const qint64 size = FScan->size();
+    FTotalFrames = size / PcmBytesPerFrame;
+    if (FTotalFrames < ShortestTrackFrames || FramesToMs(FTotalFrames) > LongestTrackMs
+        || size % PcmBytesPerFrame != 0)
+        throw EAudioError(QStringLiteral("Пустая или слишком длинная звуковая дорожка"));
+    FScanFrames = 0;
+    FNewPeaks = TAudioPeaks(OverviewPeakCount, 0.0f);
+    FNewDetailPeaks = TAudioPeaks(qsizetype(std::clamp<int64_t>(FTotalFrames / 64, 1, 262144)), 0.0f);
+}
+
+void TAudioDocument::CompleteLoad()
+{
+    FScan.reset();
+    if (!FPCM.isEmpty())
+        QFile::remove(FPCM);
+    FPCM = FPending;
+    FSource = FNewSource;
+    FDuration = FramesToMs(FTotalFrames);
+    FPeaks = std::move(FNewPeaks);
+    FDetailPeaks = std::move(FNewDetailPeaks);
+    FNewPeaks.clear();
+    FNewDetailPeaks.clear();
+    FFrames = FTotalFrames;
+}
+
+void TAudioDocument::RaiseProcessError(uint32_t exitCode) const
+{
+    QString text;
+    QFile log(FLog);
+    if (log.open(QIODevice::ReadOnly)) {
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        QStringList lines = QString::fromUtf8(log.readAll()).split(lineBreak);
+        if (lines.last().isEmpty())
+            lines.removeLast();
+        for (const QString& line : lines)
+            text += line + QStringLiteral("\r\n");
+    }
+    throw EAudioError(QStringLiteral("Ошибка обработки звука (%1): ").arg(exitCode)
+                      + text.left(LogExcerptLength));
+}
+
+void TAudioDocument::Cancel()
+{
+    FProcess->Cancel();
+    FScan.reset();
+    FNewPeaks.clear();
+    FNewDetailPeaks.clear();
+    if (!FPending.isEmpty())
+        QFile::remove(FPending);
+    FPending.clear();
+    FOperation = aoNone;
+}

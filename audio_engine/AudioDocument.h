@@ -1,0 +1,88 @@
+#pragma once
+
+#include "AudioProcess.h"
+#include "AudioTypes.h"
+#include "BundledAudioTools.h"
+
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+// The model behind the audio fragment editor. It decodes the user's MP3 or
+// WAV file with ffmpeg into raw PCM in a private work folder, folds that PCM
+// into waveform peaks, answers peak requests for any range and width, and
+// renders fragments for preview and saving. Every operation is asynchronous:
+// a method starts ffmpeg and returns, and the owner calls Poll from a timer
+// until it reports the end. One operation runs at a time; a load that fails
+// or is cancelled leaves the previously loaded file in place.
+class TAudioDocument
+{
+public:
+    // toolPayload: the archive the ffmpeg tool is unpacked from.
+    explicit TAudioDocument(QString toolPayload = TBundledAudioTools::EmbeddedPayload);
+    TAudioDocument(const TAudioDocument&) = delete;
+    TAudioDocument& operator=(const TAudioDocument&) = delete;
+    ~TAudioDocument();
+
+    void OpenFile(const QString& fileName);
+    void Preview(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs);
+    void SaveFragment(const QString& fileName, int64_t startMs, int64_t endMs, int32_t fadeInMs,
+                      int32_t fadeOutMs, bool overwrite);
+    void ValidateRange(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs) const;
+
+    // Advances the running operation; true exactly once, when it completed.
+    // Raises EAudioError (or a file error) when it failed; the document is
+    // idle again then.
+    bool Poll();
+    void Cancel();
+
+    // Count peak levels for [startMs, startMs + lengthMs), element 0 left.
+    TAudioPeaks ViewPeaks(int64_t startMs, int64_t lengthMs, int32_t count) const;
+
+    TAudioOperation Operation() const { return FOperation; }
+    const QString& ToolPath() const { return FTool; }
+    void SetToolPath(const QString& tool) { FTool = tool; }
+    const QString& SourceFile() const { return FSource; }
+    const QString& PCMFile() const { return FPCM; }
+    const QString& PreviewFile() const { return FPreview; }
+    int64_t DurationMs() const { return FDuration; }
+    int64_t Frames() const { return FFrames; }
+    const TAudioPeaks& Peaks() const { return FPeaks; }
+    const QString& WorkFolder() const { return FFolder; }
+
+    static constexpr int OverviewPeakCount = 2048;
+
+private:
+    static QString MakeWorkFileName(const QString& folder, const QString& suffix);
+    QString EnsureTool();
+    void StartFragment(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs);
+    [[noreturn]] void RaiseProcessError(uint32_t exitCode) const;
+    void OpenScan();
+    bool ScanChunk();
+    void CompleteLoad();
+    void CompleteRender();
+
+    std::unique_ptr<TAudioProcess> FProcess;
+    std::unique_ptr<TBundledAudioTools> FTools;
+    QString FFolder;
+    QString FLog;
+    QString FPCM;
+    QString FPending;
+    QString FSource;
+    QString FNewSource;
+    QString FDestination;
+    QString FPreview;
+    QString FTool;
+    TAudioOperation FOperation = aoNone;
+    bool FOverwrite = false;
+    int64_t FDuration = 0;
+    TAudioPeaks FPeaks;
+    TAudioPeaks FNewPeaks;
+    TAudioPeaks FDetailPeaks;
+    TAudioPeaks FNewDetailPeaks;
+    int64_t FFrames = 0;
+    std::unique_ptr<QFile> FScan;
+    int64_t FScanFrames = 0;
+    int64_t FTotalFrames = 0;
+};

@@ -1,0 +1,176 @@
+// Rendering a fragment of the loaded document with ffmpeg: for preview into
+// the work folder, or for saving beside its target, which it replaces only
+// once rendering has succeeded.
+#include "AudioDocument.h"
+
+#include "AudioError.h"
+#include "platform/SystemError.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool SamePathAsciiNoCase(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+QString AsciiLower(QString text)
+{
+    for (QChar& c : text)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() - 'A' + 'a');
+    return text;
+}
+
+// Flushes a file or folder to the medium; the target is often a memory card
+// that is pulled out right after saving.
+void SyncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError(errno, QStringLiteral("Не удалось сохранить %1").arg(path));
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; the rename itself still stands.
+    if (result != 0 && !(flags & O_DIRECTORY && error == EINVAL))
+        throw SystemError(error, QStringLiteral("Не удалось сохранить %1").arg(path));
+}
+
+// Moves the rendered file into place in one rename. Without permission to
+// overwrite, a target that appeared meanwhile is never replaced.
+void MoveIntoPlace(const QString& from, const QString& to, bool overwrite)
+{
+    SyncPath(from, O_RDONLY);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    int result;
+    if (overwrite) {
+        result = ::rename(source.constData(), target.constData());
+    } else {
+        result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        if (result != 0 && errno == EINVAL) { // file system without no-replace renames
+            if (QFileInfo::exists(to)) {
+                errno = EEXIST;
+            } else {
+                result = ::rename(source.constData(), target.constData());
+            }
+        }
+    }
+    if (result != 0)
+        throw SystemError(errno, QStringLiteral("Не удалось сохранить %1").arg(to));
+    SyncPath(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
+} // namespace
+
+void TAudioDocument::ValidateRange(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs) const
+{
+    if (FPCM.isEmpty())
+        throw EAudioError(QStringLiteral("Сначала откройте звуковой файл"));
+    if (startMs < 0 || endMs > FDuration || endMs <= startMs)
+        throw EAudioError(QStringLiteral("Начало должно быть раньше конца, в пределах дорожки"));
+    if (fadeInMs < 0 || fadeOutMs < 0 || int64_t(fadeInMs) + fadeOutMs > endMs - startMs)
+        throw EAudioError(QStringLiteral("Сумма нарастания и затухания не должна превышать длину фрагмента"));
+}
+
+void TAudioDocument::StartFragment(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs)
+{
+    ValidateRange(startMs, endMs, fadeInMs, fadeOutMs);
+    // atrim keeps [start_sample, end_sample); the timestamps are reset before
+    // the fades so that their start times count from the fragment start.
+    QString filter = QStringLiteral("atrim=start_sample=%1:end_sample=%2,asetpts=PTS-STARTPTS")
+                         .arg(MsToFrames(startMs))
+                         .arg(MsToFrames(endMs));
+    if (fadeInMs > 0)
+        filter += QStringLiteral(",afade=t=in:st=0:d=") + FormatSeconds(fadeInMs);
+    if (fadeOutMs > 0)
+        filter += QStringLiteral(",afade=t=out:st=") + FormatSeconds(endMs - startMs - fadeOutMs)
+                  + QStringLiteral(":d=") + FormatSeconds(fadeOutMs);
+
+    const QStringList codec =
+        FPending.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive)
+            ? QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                          QStringLiteral("192k"), QStringLiteral("-id3v2_version"), QStringLiteral("3")}
+            : QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+    QStringList arguments{QStringLiteral("-n"), QStringLiteral("-f"), QStringLiteral("s16le"),
+                          QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
+                          QStringLiteral("2"), QStringLiteral("-i"), CheckedArgument(FPCM),
+                          QStringLiteral("-af"), CheckedArgument(filter),
+                          QStringLiteral("-map_metadata"), QStringLiteral("-1")};
+    arguments += codec;
+    arguments += CheckedArgument(FPending);
+    FProcess->Start(EnsureTool(), arguments, FLog);
+}
+
+void TAudioDocument::Preview(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs)
+{
+    if (FOperation != aoNone)
+        throw EAudioError(QStringLiteral("Дождитесь окончания обработки"));
+    FPending = MakeWorkFileName(FFolder, QStringLiteral(".wav"));
+    try {
+        StartFragment(startMs, endMs, fadeInMs, fadeOutMs);
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    FOperation = aoPreview;
+}
+
+void TAudioDocument::SaveFragment(const QString& fileName, int64_t startMs, int64_t endMs,
+                                  int32_t fadeInMs, int32_t fadeOutMs, bool overwrite)
+{
+    if (FOperation != aoNone)
+        throw EAudioError(QStringLiteral("Дождитесь окончания обработки"));
+    const QFileInfo target(fileName);
+    FDestination = target.absoluteFilePath();
+    // Also refused through another spelling of the same file (a link, "..").
+    const QString canonicalTarget = target.canonicalFilePath();
+    if (SamePathAsciiNoCase(FDestination, FSource)
+        || (!canonicalTarget.isEmpty() && canonicalTarget == QFileInfo(FSource).canonicalFilePath()))
+        throw EAudioError(QStringLiteral("Выберите новое имя: исходный файл не перезаписывается"));
+    const QString name = target.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : AsciiLower(name.mid(dot));
+    if (ext != QStringLiteral(".mp3") && ext != QStringLiteral(".wav"))
+        throw EAudioError(QStringLiteral("Сохранение поддерживается в MP3 или WAV"));
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw EAudioError(QStringLiteral("Папка сохранения не существует"));
+    if (QFileInfo::exists(FDestination) && !overwrite)
+        throw EAudioError(QStringLiteral("Файл уже существует"));
+    FOverwrite = overwrite;
+    FPending = MakeWorkFileName(folder, ext);
+    try {
+        StartFragment(startMs, endMs, fadeInMs, fadeOutMs);
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    FOperation = aoSave;
+}
+
+void TAudioDocument::CompleteRender()
+{
+    if (FOperation == aoPreview) {
+        if (!FPreview.isEmpty())
+            QFile::remove(FPreview);
+        FPreview = FPending;
+    } else {
+        MoveIntoPlace(FPending, FDestination, FOverwrite);
+    }
+}

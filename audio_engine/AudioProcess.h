@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/ChildProcess.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Runs one ffmpeg child at a time, at lowered priority, with standard input
+// from the null device and standard output and error in a log file. The
+// caller polls it from a timer; nothing here blocks except Cancel, which
+// waits the few milliseconds a killed child needs to go.
+class TAudioProcess
+{
+public:
+    // Every run starts with these, ahead of the caller's arguments: no
+    // banner, never read standard input, and log errors only, so that the
+    // log holds just what the user needs to see when ffmpeg fails.
+    static inline const QStringList FixedArguments{
+        QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
+        QStringLiteral("-loglevel"), QStringLiteral("error")};
+
+    TAudioProcess() = default;
+    TAudioProcess(const TAudioProcess&) = delete;
+    TAudioProcess& operator=(const TAudioProcess&) = delete;
+    ~TAudioProcess() { Cancel(); }
+
+    // Starts tool with the fixed arguments and then arguments; logFile is
+    // created empty. Raises on any failure, and then owns no process.
+    void Start(const QString& tool, const QStringList& arguments, const QString& logFile);
+
+    // True exactly once, when the owned process has ended; exitCode is then
+    // its exit code. False while it runs or when none is owned.
+    bool Poll(uint32_t& exitCode);
+
+    // Kills the owned process, if any, and waits until it has ended.
+    void Cancel();
+
+private:
+    TChildProcess FChild;
+};
+
+// The command-line form of one argument: the text in double quotes. Raises
+// "Недопустимый путь к файлу" for a double quote or NUL in it.
+QString QuoteArgument(const QString& path);
+
+// The argument itself, after the same check as QuoteArgument: every path and
+// filter text of an ffmpeg run passes through this.
+const QString& CheckedArgument(const QString& path);
+
+// Seconds with three decimals for filter arguments: 1500 gives "1.500".
+QString FormatSeconds(int64_t ms);
+
+// HH:MM:SS.mmm; hours are not wrapped: 360000000 gives "100:00:00.000".
+QString FormatAudioTime(int64_t ms);
+
+// Parses exactly HH:MM:SS.mmm (12 characters, minutes and seconds 0-59).
+// ms is 0 whenever the text is refused.
+bool TryParseAudioTime(const QString& text, int64_t& ms);
