@@ -1,0 +1,77 @@
+// kv3card build day|settings|music JSON OUT: writes a card file from JSON.
+// Everything is built and checked in memory first; OUT is replaced only by a
+// complete, valid file, and left alone on any error.
+
+#include "CardCommand.h"
+#include "DayJson.h"
+#include "JsonInput.h"
+#include "MusicJson.h"
+#include "SettingsJson.h"
+
+namespace Kv3Card {
+
+using namespace Kv3Binary;
+
+namespace {
+
+TKv3FirmwareFormat TargetFromText(const QString& text)
+{
+    for (TKv3FirmwareFormat format : {TKv3FirmwareFormat::ffSeptember2026, TKv3FirmwareFormat::ffFebruary2026})
+        if (text == FirmwareCaption(format))
+            return format;
+    throw EUsageError("unknown firmware \"" + text + "\"");
+}
+
+} // namespace
+
+int RunBuildCommand(const QStringList& arguments)
+{
+    QStringList positional;
+    QString target;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--target") {
+            if (i + 1 == arguments.size())
+                throw EUsageError("--target needs a firmware");
+            target = arguments[++i];
+        } else {
+            positional << arguments[i];
+        }
+    }
+    if (positional.size() != 3)
+        throw EUsageError("expected a kind, a JSON file and an output file");
+    const QString& kind = positional[0];
+    const QString& jsonFile = positional[1];
+    const QString& outFile = positional[2];
+    if (kind != "day" && kind != "settings" && kind != "music")
+        throw EUsageError("unknown kind \"" + kind + "\"");
+    if ((kind == "settings") != !target.isEmpty())
+        throw EUsageError(kind == "settings" ? "settings need --target" : "--target is for settings only");
+    const TKv3FirmwareFormat format = kind == "settings" ? TargetFromText(target) : TKv3FirmwareFormat::ffSeptember2026;
+
+    TBytes bytes;
+    TMusicEntries music;
+    try {
+        const QJsonValue document = ReadJsonFile(jsonFile);
+        if (kind == "day")
+            bytes = DayFileFromJson(document);
+        else if (kind == "settings")
+            bytes = SettingsFileFromJson(document, format);
+        else
+            music = MusicListFromJson(document);
+    } catch (const Exception& e) {
+        PrintError(jsonFile, e.Message());
+        return ExitProblems;
+    }
+    try {
+        if (kind == "music")
+            WriteMusicListFile(outFile, music);
+        else
+            WriteFileBytes(outFile, bytes);
+    } catch (const Exception& e) {
+        PrintError(outFile, e.Message());
+        return ExitProblems;
+    }
+    return ExitOk;
+}
+
+} // namespace Kv3Card

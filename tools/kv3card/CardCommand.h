@@ -1,0 +1,37 @@
+#pragma once
+
+// What every kv3card command shares: its entry in the command table, the
+// exit codes, and the error that means "the command line itself is wrong".
+
+#include "platform/Exception.h"
+
+#include <QStringList>
+
+namespace Kv3Card {
+
+constexpr int ExitOk = 0;
+constexpr int ExitProblems = 1;  // a card with problems, or input that was refused
+constexpr int ExitUsage = 2;
+
+// The command line does not match the command's usage; the dispatcher
+// prints the usage and exits with ExitUsage.
+class EUsageError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+struct TCardCommand
+{
+    const char* Name;
+    const char* Usage;   // argument synopsis after the command name
+    const char* Summary;
+    int (*Run)(const QStringList& arguments);  // arguments after the command name
+};
+
+// One line on standard error: "subject: reason".
+void PrintError(const QString& subject, const QString& reason);
+// A line of standard output, UTF-8.
+void PrintLine(const QString& line);
+
+} // namespace Kv3Card

@@ -1,0 +1,67 @@
+// kv3card: checks, dumps and builds the files of a KV3 memory card from the
+// command line. Each command lives in its own source file; this file only
+// dispatches to the command named by the first argument.
+
+#include "CardCommand.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <exception>
+
+namespace Kv3Card {
+
+int RunCheckCommand(const QStringList& arguments);
+int RunDumpCommand(const QStringList& arguments);
+int RunBuildCommand(const QStringList& arguments);
+
+namespace {
+
+const TCardCommand Commands[] = {
+    {"check", "ROOT", "check every file of a card folder", RunCheckCommand},
+    {"dump", "FILE", "print a day, settings or music list file as JSON", RunDumpCommand},
+    {"build", "day|settings|music JSON OUT [--target FW09.09.2026|FW12.02.2026]",
+     "write a card file from JSON", RunBuildCommand},
+};
+
+void PrintUsage(FILE* stream)
+{
+    QTextStream out(stream);
+    out << "usage: kv3card COMMAND ARGUMENTS\n";
+    for (const TCardCommand& command : Commands)
+        out << "  kv3card " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
+}
+
+} // namespace
+} // namespace Kv3Card
+
+int main(int argc, char* argv[])
+{
+    using namespace Kv3Card;
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.isEmpty() || arguments.first() == "--help" || arguments.first() == "-h") {
+        PrintUsage(arguments.isEmpty() ? stderr : stdout);
+        return arguments.isEmpty() ? ExitUsage : ExitOk;
+    }
+    const QString name = arguments.takeFirst();
+    for (const TCardCommand& command : Commands) {
+        if (name != QLatin1String(command.Name))
+            continue;
+        try {
+            return command.Run(arguments);
+        } catch (const EUsageError& e) {
+            PrintError("kv3card " + name, e.Message());
+            QTextStream(stderr) << "usage: kv3card " << command.Name << ' ' << command.Usage << '\n';
+            return ExitUsage;
+        } catch (const std::exception& e) {
+            // Commands report their own errors with the file they concern;
+            // this only keeps an unforeseen one from aborting the program.
+            PrintError("kv3card " + name, QString::fromUtf8(e.what()));
+            return ExitProblems;
+        }
+    }
+    PrintError("kv3card", "unknown command \"" + name + "\"");
+    PrintUsage(stderr);
+    return ExitUsage;
+}
