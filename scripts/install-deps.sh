@@ -10,7 +10,7 @@ packages=(
   pulseaudio pulseaudio-utils libpulse-dev libasound2-dev libasound2-plugins
   xvfb xauth
   clang-14 libclang-rt-14-dev
-  dosfstools mtools
+  dosfstools mtools fusefat
 )
 missing=()
 for p in "${packages[@]}"; do

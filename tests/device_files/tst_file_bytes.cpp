@@ -1,0 +1,229 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Kv3Binary;
+
+namespace {
+
+TBytes Pattern(std::size_t size, std::uint8_t seed)
+{
+    TBytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 9));
+    return bytes;
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Makes write() fail with EFBIG once a file would grow beyond limit bytes,
+// the way a full card fails a write part-way.
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        FSavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit reduced = FSaved;
+        reduced.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &reduced);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FSavedHandler);
+    }
+
+private:
+    rlimit FSaved{};
+    void (*FSavedHandler)(int) = nullptr;
+};
+
+struct TRunResult
+{
+    bool Ok;
+    QString Output;
+};
+
+TRunResult Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return {false, program + QStringLiteral(": ") + process.errorString()};
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return {ok, QString::fromLocal8Bit(process.readAll()).trimmed()};
+}
+
+QString FindTool(const QString& name)
+{
+    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                 QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+}
+
+} // namespace
+
+class TestFileBytes : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString Path(const QString& name) const { return FDir->filePath(name); }
+    std::unique_ptr<QTemporaryDir> FDir;
+
+private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+    }
+
+    void writeAndReadBack_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one byte") << 1;
+        QTest::newRow("day file") << 110044;
+    }
+
+    // Writing replaces a longer previous file completely and leaves nothing
+    // else in the folder.
+    void writeAndReadBack()
+    {
+        QFETCH(int, size);
+        const QString target = Path(QStringLiteral("DAY0.BIN"));
+        WriteFileBytes(target, Pattern(200000, 0xAA));
+        const TBytes bytes = Pattern(std::size_t(size), 3);
+        WriteFileBytes(target, bytes);
+        QCOMPARE(QFileInfo(target).size(), qint64(size));
+        QCOMPARE(ReadFileBytes(target), bytes);
+        QCOMPARE(Entries(FDir->path()), QStringList{QStringLiteral("DAY0.BIN")});
+    }
+
+    void readMissingFileNamesFileAndReason()
+    {
+        const QString target = Path(QStringLiteral("MUSIC.TXT"));
+        const QString error = ErrorOf<Exception>([&] { ReadFileBytes(target); });
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось открыть файл ") + target + QStringLiteral(": ")), qPrintable(error));
+        QVERIFY2(error.size() > target.size() + 30, qPrintable(error));  // the system's reason follows
+    }
+
+    void failedWriteKeepsPrevious_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("write fails part-way") << QStringLiteral("part-way");
+        QTest::newRow("target is a folder") << QStringLiteral("folder");
+        QTest::newRow("folder missing") << QStringLiteral("missing");
+    }
+
+    void failedWriteKeepsPrevious()
+    {
+        QFETCH(QString, failure);
+        const QString previousFile = Path(QStringLiteral("STNG.BIN"));
+        const TBytes previous = Pattern(1000, 1);
+        WriteFileBytes(previousFile, previous);
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("KV_SCHED")));
+        const QStringList before = Entries(FDir->path());
+
+        QString target = previousFile;
+        if (failure == QLatin1String("folder"))
+            target = Path(QStringLiteral("KV_SCHED"));
+        else if (failure == QLatin1String("missing"))
+            target = Path(QStringLiteral("KV_SETNG/STNG.BIN"));
+
+        QString error;
+        {
+            std::optional<TFileSizeLimit> limit;
+            if (failure == QLatin1String("part-way"))
+                limit.emplace(4096);
+            error = ErrorOf<Exception>([&] { WriteFileBytes(target, Pattern(65536, 9)); });
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ")), qPrintable(error));
+        QCOMPARE(ReadFileBytes(previousFile), previous);
+        QCOMPARE(Entries(FDir->path()), before);
+        QVERIFY(Entries(Path(QStringLiteral("KV_SCHED"))).isEmpty());
+    }
+
+    // The same on a real FAT file system, the medium of the controller's
+    // cards: replacing works, a full card fails the write without damaging
+    // the previous file, and the volume stays consistent.
+    void fatImage()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting a FAT image needs root");
+        const QString mkfs = FindTool(QStringLiteral("mkfs.vfat"));
+        const QString fsck = FindTool(QStringLiteral("fsck.vfat"));
+        if (mkfs.isEmpty() || fsck.isEmpty())
+            QSKIP("dosfstools (mkfs.vfat, fsck.vfat) is not installed");
+
+        const QString image = Path(QStringLiteral("card.img"));
+        const QString mountPoint = Path(QStringLiteral("card"));
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("card")));
+        {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(1024 * 1024));
+        }
+        const TRunResult made = Run(mkfs, {QStringLiteral("-n"), QStringLiteral("KV3CARD"), image});
+        QVERIFY2(made.Ok, qPrintable(made.Output));
+
+        // The kernel's FAT driver where this machine has it, else the FUSE one.
+        const QString fusefat = FindTool(QStringLiteral("fusefat"));
+        const QStringList kernelMount{QStringLiteral("-t"), QStringLiteral("vfat"), QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint};
+        const QStringList fuseMount{QStringLiteral("-o"), QStringLiteral("rw+"), image, mountPoint};
+        const auto mount = [&]() -> TRunResult {
+            const TRunResult kernel = Run(QStringLiteral("mount"), kernelMount);
+            if (kernel.Ok || fusefat.isEmpty())
+                return kernel;
+            const TRunResult fuse = Run(fusefat, fuseMount);
+            return {fuse.Ok, kernel.Output + QStringLiteral("; fusefat: ") + fuse.Output};
+        };
+        const TRunResult mounted = mount();
+        if (!mounted.Ok)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a FAT image here: ") + mounted.Output));
+        qInfo("FAT image mounted with %s", mounted.Output.contains(QLatin1String("fusefat")) ? "fusefat" : "the kernel driver");
+        bool isMounted = true;
+        const auto unmount = [&] {
+            if (isMounted)
+                isMounted = !Run(QStringLiteral("umount"), {mountPoint}).Ok;
+            return !isMounted;
+        };
+        const auto cleanup = qScopeGuard([&] { unmount(); });
+
+        const QString folder = mountPoint + QStringLiteral("/KV_SCHED");
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/DAY0.BIN");
+        WriteFileBytes(target, Pattern(110044, 5));
+        const TBytes current = Pattern(110044, 6);
+        WriteFileBytes(target, current);
+        QCOMPARE(ReadFileBytes(target), current);
+
+        const QString error = ErrorOf<Exception>([&] { WriteFileBytes(target, Pattern(2 * 1024 * 1024, 7)); });
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ")), qPrintable(error));
+        QCOMPARE(ReadFileBytes(target), current);
+        QCOMPARE(Entries(folder), QStringList{QStringLiteral("DAY0.BIN")});
+
+        QVERIFY(unmount());
+        const TRunResult checked = Run(fsck, {QStringLiteral("-n"), image});
+        QVERIFY2(checked.Ok, qPrintable(checked.Output));
+        QVERIFY(mount().Ok);
+        isMounted = true;
+        QCOMPARE(ReadFileBytes(target), current);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileBytes)
+#include "tst_file_bytes.moc"
