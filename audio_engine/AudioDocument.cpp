@@ -13,11 +13,6 @@
 
 namespace {
 
-// One Poll folds PCM into the peaks for about this long, so that a whole
-// track is scanned in a tick or two while the user interface never waits
-// noticeably.
-constexpr qint64 ScanBudgetMs = 15;
-
 // The longest track the editor handles: 99:59:59.999.
 constexpr int64_t LongestTrackMs = 359999999;
 constexpr int64_t ShortestTrackFrames = 44;
@@ -120,7 +115,7 @@ bool TAudioDocument::Poll()
             bool more;
             do {
                 more = ScanChunk();
-            } while (more && clock.elapsed() < ScanBudgetMs);
+            } while (more && clock.elapsed() < FScanBudgetMs);
             if (more)
                 return false;
             CompleteLoad();

@@ -50,6 +50,11 @@ public:
     int64_t Frames() const { return FFrames; }
     const TAudioPeaks& Peaks() const { return FPeaks; }
     const QString& WorkFolder() const { return FFolder; }
+    // True while a finished decode is being folded into the peaks.
+    bool Scanning() const { return FScan != nullptr; }
+
+    // How long one Poll may keep scanning; 0 scans one 1 MiB step per Poll.
+    void SetScanBudgetMs(qint64 ms) { FScanBudgetMs = ms; }
 
     static constexpr int OverviewPeakCount = 2048;
 
@@ -85,4 +90,8 @@ private:
     std::unique_ptr<QFile> FScan;
     int64_t FScanFrames = 0;
     int64_t FTotalFrames = 0;
+    // One Poll folds PCM into the peaks for about this long, so that a whole
+    // track is scanned in a tick or two while the user interface never
+    // waits noticeably.
+    qint64 FScanBudgetMs = 15;
 };

@@ -1,0 +1,113 @@
+#include "TestAudio.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+#include <cstdlib>
+
+namespace TestAudio {
+
+QByteArray MakePcm(qint64 frames, const std::function<std::pair<qint16, qint16>(qint64)>& sample)
+{
+    QByteArray pcm(frames * 4, Qt::Uninitialized);
+    for (qint64 i = 0; i < frames; ++i) {
+        const auto [left, right] = sample(i);
+        qToLittleEndian<qint16>(left, pcm.data() + i * 4);
+        qToLittleEndian<qint16>(right, pcm.data() + i * 4 + 2);
+    }
+    return pcm;
+}
+
+void WriteWav(const QString& path, const QByteArray& pcm)
+{
+    QByteArray header(44, '\0');
+    char* h = header.data();
+    memcpy(h, "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(36 + pcm.size()), h + 4);
+    memcpy(h + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, h + 16);
+    qToLittleEndian<quint16>(1, h + 20);          // PCM
+    qToLittleEndian<quint16>(2, h + 22);          // channels
+    qToLittleEndian<quint32>(44100, h + 24);      // frames per second
+    qToLittleEndian<quint32>(44100 * 4, h + 28);  // bytes per second
+    qToLittleEndian<quint16>(4, h + 32);          // bytes per frame
+    qToLittleEndian<quint16>(16, h + 34);         // bits per sample
+    memcpy(h + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(pcm.size()), h + 40);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(header);
+    file.write(pcm);
+}
+
+static QByteArray Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        qWarning("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(' ')),
+                 process.readAllStandardError().constData());
+        return QByteArray();
+    }
+    return process.readAllStandardOutput();
+}
+
+void RunFfmpeg(const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("ffmpeg"),
+                  QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+}
+
+QByteArray DecodeToPcm(const QString& path)
+{
+    return Run(QStringLiteral("ffmpeg"),
+               {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", path, "-map", "0:a:0",
+                "-ar", "44100", "-ac", "2", "-f", "s16le", "-c:a", "pcm_s16le", "-"});
+}
+
+QString AudioCodec(const QString& path)
+{
+    return QString::fromUtf8(Run(QStringLiteral("ffprobe"),
+                                 {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                  "stream=codec_name", "-of", "default=nw=1:nk=1", path}))
+        .trimmed();
+}
+
+int PeakOf(const QByteArray& pcm, qint64 from, qint64 to)
+{
+    int peak = 0;
+    for (qint64 i = from; i < to; ++i) {
+        peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(pcm.constData() + i * 4))));
+        peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(pcm.constData() + i * 4 + 2))));
+    }
+    return peak;
+}
+
+bool PollUntilDone(TAudioDocument& document, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (document.Poll())
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace TestAudio

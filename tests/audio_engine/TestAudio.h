@@ -1,0 +1,40 @@
+#pragma once
+
+// Helpers of the audio engine tests: generated signals, real ffmpeg runs to
+// make and inspect files, and polling a document to the end of its work.
+#include "audio_engine/AudioDocument.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace TestAudio {
+
+// Interleaved stereo 16-bit frames; sample(i) gives the left and right
+// values of frame i.
+QByteArray MakePcm(qint64 frames, const std::function<std::pair<qint16, qint16>(qint64)>& sample);
+
+// A 44100 Hz stereo 16-bit WAV file holding pcm.
+void WriteWav(const QString& path, const QByteArray& pcm);
+
+// Runs the system's ffmpeg with arguments; fails the test when it fails.
+void RunFfmpeg(const QStringList& arguments);
+
+// Decodes any audio file with the system's ffmpeg to the engine's PCM.
+QByteArray DecodeToPcm(const QString& path);
+
+// The codec name of the first audio stream, as ffprobe reports it.
+QString AudioCodec(const QString& path);
+
+// Largest absolute sample of both channels over frames [from, to).
+int PeakOf(const QByteArray& pcm, qint64 from, qint64 to);
+
+// Polls until the running operation completes (true) or timeoutMs passes
+// (false). Errors propagate as the document raises them.
+bool PollUntilDone(TAudioDocument& document, int timeoutMs = 30000);
+
+// The names in folder, "." and ".." excluded, hidden files included.
+QStringList Entries(const QString& folder);
+
+} // namespace TestAudio

@@ -1,0 +1,198 @@
+// The ffmpeg process runner: one child at a time, polled, killable, its
+// output in a log file that every start empties.
+#include "audio_engine/AudioError.h"
+#include "audio_engine/AudioProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+bool PollUntilEnded(TAudioProcess& process, uint32_t& exitCode)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
+        if (process.Poll(exitCode))
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EAudioError& error) {
+        return error.Message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestAudioProcess : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+
+    // A stand-in tool that reports how it was started and exits with 7.
+    QString MakeReportingTool(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        const QString path = folder + "/report";
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly))
+            return QString();
+        script.write("#!/bin/sh\n"
+                     "echo \"stdin=$(readlink /proc/self/fd/0)\"\n"
+                     "echo \"cwd=$(pwd)\"\n"
+                     "echo \"libs=$LD_LIBRARY_PATH\"\n"
+                     "echo \"nice=$(cut -d' ' -f19 /proc/self/stat)\"\n"
+                     "echo \"args=$*\"\n"
+                     "echo 'to stderr' >&2\n"
+                     "exit 7\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+private slots:
+    void pollWithoutProcess()
+    {
+        TAudioProcess process;
+        uint32_t exitCode = 99;
+        QVERIFY(!process.Poll(exitCode));
+        QCOMPARE(exitCode, 99u);
+        process.Cancel(); // nothing to do
+        QVERIFY(!process.Poll(exitCode));
+    }
+
+    void childSetupAndLog()
+    {
+        const QString folder = FDir.path() + "/tool folder";
+        const QString tool = MakeReportingTool(folder);
+        const QString log = FDir.path() + "/run.log";
+        TAudioProcess process;
+        process.Start(tool, {"-i", "/tmp/a b.mp3"}, log);
+        uint32_t exitCode = 0;
+        QVERIFY(PollUntilEnded(process, exitCode));
+        QCOMPARE(exitCode, 7u);
+        QVERIFY(!process.Poll(exitCode)); // true only once
+
+        const QByteArray text = ReadFile(log);
+        QVERIFY2(text.contains("stdin=/dev/null\n"), text.constData());
+        QVERIFY2(text.contains("cwd=" + QFile::encodeName(folder) + "\n"), text.constData());
+        QVERIFY2(text.contains("libs=" + QFile::encodeName(folder)), text.constData());
+        QVERIFY2(text.contains("args=-hide_banner -nostdin -loglevel error -i /tmp/a b.mp3\n"),
+                 text.constData());
+        QVERIFY2(text.contains("to stderr\n"), text.constData());
+        const int nice = text.mid(text.indexOf("nice=") + 5).split('\n').first().toInt();
+        QVERIFY2(nice > 0, text.constData());
+        // The editor's own environment is left alone.
+        QVERIFY(!qEnvironmentVariable("LD_LIBRARY_PATH").contains(folder));
+    }
+
+    void logEmptiedAtEveryStart()
+    {
+        const QString log = FDir.path() + "/old.log";
+        {
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(5000, 'x'));
+        }
+        TAudioProcess process;
+        process.Start(QStringLiteral("/usr/bin/ffmpeg"), {"-version"}, log);
+        uint32_t exitCode = 1;
+        QVERIFY(PollUntilEnded(process, exitCode));
+        QCOMPARE(exitCode, 0u);
+        const QByteArray text = ReadFile(log);
+        QVERIFY(!text.contains("xxx"));
+        QVERIFY(text.startsWith("ffmpeg version"));
+    }
+
+    void realFailureIsReportedNotRaised()
+    {
+        const QString log = FDir.path() + "/fail.log";
+        TAudioProcess process;
+        process.Start(QStringLiteral("/usr/bin/ffmpeg"), {"-i", FDir.path() + "/absent.mp3", "-f", "null", "-"}, log);
+        uint32_t exitCode = 0;
+        QVERIFY(PollUntilEnded(process, exitCode));
+        QVERIFY(exitCode != 0);
+        const QByteArray text = ReadFile(log);
+        QVERIFY2(text.contains("No such file or directory"), text.constData());
+        QVERIFY2(!text.contains("Copyright"), text.constData()); // no banner
+    }
+
+    void cancelKillsAndAllowsRestart()
+    {
+        const QString log = FDir.path() + "/endless.log";
+        TAudioProcess process;
+        const QStringList endless{"-f", "lavfi", "-i", "anullsrc", "-f", "null", "-"};
+        process.Start(QStringLiteral("/usr/bin/ffmpeg"), endless, log);
+        QCOMPARE(ErrorOf([&] { process.Start(QStringLiteral("/usr/bin/ffmpeg"), endless, log); }),
+                 QStringLiteral("Обработка уже выполняется"));
+        uint32_t exitCode = 0;
+        QThread::msleep(100);
+        QVERIFY(!process.Poll(exitCode)); // still running
+        process.Cancel();
+        QVERIFY(!process.Poll(exitCode));
+        process.Start(QStringLiteral("/usr/bin/ffmpeg"), {"-version"}, log);
+        QVERIFY(PollUntilEnded(process, exitCode));
+        QCOMPARE(exitCode, 0u);
+    }
+
+    void missingTool()
+    {
+        const QString tool = FDir.path() + "/no such/ffmpeg";
+        const QString log = FDir.path() + "/never.log";
+        TAudioProcess process;
+        QCOMPARE(ErrorOf([&] { process.Start(tool, {"-version"}, log); }),
+                 QStringLiteral("Не найден FFmpeg: ") + tool);
+        QVERIFY(!QFileInfo::exists(log));
+        uint32_t exitCode = 0;
+        QVERIFY(!process.Poll(exitCode));
+    }
+
+    void toolPathWithSpacesWorks()
+    {
+        const QString folder = FDir.path() + "/with space/Инструменты";
+        QVERIFY(QDir().mkpath(folder));
+        const QString tool = folder + "/ffmpeg";
+        QVERIFY(QFile::copy(QStringLiteral("/usr/bin/ffmpeg"), tool));
+        TAudioProcess process;
+        process.Start(tool, {"-version"}, FDir.path() + "/spaces.log");
+        uint32_t exitCode = 1;
+        QVERIFY(PollUntilEnded(process, exitCode));
+        QCOMPARE(exitCode, 0u);
+    }
+
+    void logThatCannotBeCreated()
+    {
+        TAudioProcess process;
+        try {
+            process.Start(QStringLiteral("/usr/bin/ffmpeg"), {"-version"}, FDir.path() + "/no folder/x.log");
+            QFAIL("started");
+        } catch (const Exception& error) {
+            QVERIFY2(error.Message().contains(QStringLiteral("системная ошибка 2")), qPrintable(error.Message()));
+        }
+        uint32_t exitCode = 0;
+        QVERIFY(!process.Poll(exitCode));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioProcess)
+#include "tst_AudioProcess.moc"
