@@ -40,3 +40,45 @@ QString FormatErrorOf(F&& action)
 {
     return ErrorOf<EKv3FormatError>(std::forward<F>(action));
 }
+
+// Raw edits of one zone of a day image, for building broken zones that the
+// encoder would never write.
+inline void PutZoneCounts(TBytes& image, int zone, int events, int rows)
+{
+    Kv3Binary::PutU16(image, Kv3Binary::ZoneEventsOffset(zone), std::uint32_t(events));
+    Kv3Binary::PutU16(image, Kv3Binary::ZoneRowsOffset(zone), std::uint32_t(rows));
+}
+
+inline void PutRow(TBytes& image, int zone, int row, int start, int end)
+{
+    Kv3Binary::PutU8(image, Kv3Binary::ZoneRowsOffset(zone) + 4 + 2 * row, std::uint32_t(start));
+    Kv3Binary::PutU8(image, Kv3Binary::ZoneRowsOffset(zone) + 5 + 2 * row, std::uint32_t(end));
+}
+
+inline void PutEvent(TBytes& image, int zone, int event, std::uint8_t hourBcd, std::uint8_t minuteBcd, int backReference)
+{
+    const std::int32_t rec = Kv3Binary::EventRecordOffset(zone, event);
+    Kv3Binary::PutU8(image, rec, hourBcd);
+    Kv3Binary::PutU8(image, rec + 1, minuteBcd);
+    Kv3Binary::PutU16(image, rec + 14, std::uint32_t(backReference));
+}
+
+inline TScheduleJob Job(int hour, int minute, const QString& music = {})
+{
+    TScheduleJob job;
+    job.Hour = hour;
+    job.Minute = minute;
+    job.Music = music;
+    job.MediaType = music.isEmpty() ? 0 : 1;
+    return job;
+}
+
+inline TScheduleItem Event(int hour, int minute, const QString& music = {})
+{
+    return TScheduleItem{false, Job(hour, minute, music), TScheduleJob{}};
+}
+
+inline TScheduleItem Lesson(int startHour, int startMinute, int endHour, int endMinute, const QString& music = {})
+{
+    return TScheduleItem{true, Job(startHour, startMinute, music), Job(endHour, endMinute, music)};
+}
