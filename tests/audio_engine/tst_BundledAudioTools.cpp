@@ -1,0 +1,279 @@
+// Unpacking the ffmpeg tool archive built into the program, and archives of
+// every wrong shape.
+#include "audio_engine/AudioProcess.h"
+#include "audio_engine/BundledAudioTools.h"
+#include "AudioToolFiles.h"
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <zip.h>
+
+namespace {
+
+struct TEntry
+{
+    QString Name;
+    QByteArray Content;
+};
+
+// Writes a deflate-compressed zip archive with the given entries.
+bool WriteArchive(const QString& path, const QList<TEntry>& entries)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    QList<QByteArray> keep; // libzip reads the buffers only when closing
+    for (const TEntry& entry : entries) {
+        keep.append(entry.Content);
+        zip_source_t* source = zip_source_buffer(archive, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
+        const zip_int64_t index = zip_file_add(archive, entry.Name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0) {
+            zip_discard(archive);
+            return false;
+        }
+    }
+    return zip_close(archive) == 0;
+}
+
+QList<TEntry> ToolEntries()
+{
+    QList<TEntry> entries;
+    for (const char* name : ToolFileNames)
+        entries.append({QString::fromLatin1(name), QByteArray("content of ") + name});
+    return entries;
+}
+
+QString MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestBundledAudioTools : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    int FCount = 0;
+
+    // A fresh, empty parent folder for one case.
+    QString NewParent()
+    {
+        const QString folder = FDir.path() + QStringLiteral("/case%1").arg(++FCount);
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    QString ArchiveOf(const QList<TEntry>& entries)
+    {
+        const QString path = FDir.path() + QStringLiteral("/archive%1.zip").arg(++FCount);
+        return WriteArchive(path, entries) ? path : QString();
+    }
+
+private slots:
+    void embeddedToolRunsWithItsOwnLibraries()
+    {
+        const QString parent = NewParent();
+        QString tool;
+        {
+            TBundledAudioTools tools;
+            tool = tools.Prepare(parent);
+            const QFileInfo info(tool);
+            QCOMPARE(info.fileName(), QString::fromLatin1(ToolFileNames[0]));
+            QVERIFY(info.isExecutable());
+            static const QRegularExpression folderName(
+                QStringLiteral("^ffmpeg-\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+            QVERIFY2(folderName.match(info.dir().dirName()).hasMatch(), qPrintable(tool));
+            QCOMPARE(info.absolutePath(), QDir(parent).absolutePath() + "/" + info.dir().dirName());
+            for (const char* name : ToolFileNames)
+                QVERIFY2(QFileInfo(info.dir().filePath(QString::fromLatin1(name))).size() > 0, name);
+
+            // The unpacked ffmpeg maps the unpacked FFmpeg libraries, not the
+            // system's: it copies its own memory map into a file.
+            const QString maps = parent + "/maps.txt";
+            TAudioProcess process;
+            process.Start(tool, {"-f", "data", "-i", "/proc/self/maps", "-map", "0", "-c", "copy", "-f", "data", maps},
+                          parent + "/run.log");
+            uint32_t exitCode = 1;
+            QElapsedTimer clock;
+            clock.start();
+            while (!process.Poll(exitCode) && clock.elapsed() < 20000)
+                QThread::msleep(5);
+            QCOMPARE(exitCode, 0u);
+            QFile mapsFile(maps);
+            QVERIFY(mapsFile.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(mapsFile.readAll());
+            QVERIFY(text.contains(info.absolutePath() + "/libavcodec.so"));
+            QVERIFY(!text.contains("/x86_64-linux-gnu/libavcodec.so"));
+            QVERIFY(!text.contains("/x86_64-linux-gnu/libavformat.so"));
+            QFile::remove(maps);
+            QFile::remove(parent + "/run.log");
+        }
+        QVERIFY(!QFileInfo::exists(tool));
+        QCOMPARE(Entries(parent), QStringList());
+    }
+
+    void secondPrepareDoesNotLookAtTheDisk()
+    {
+        const QString parent = NewParent();
+        TBundledAudioTools tools(ArchiveOf(ToolEntries()));
+        const QString tool = tools.Prepare(parent);
+        QVERIFY(QFile::remove(tool));
+        QCOMPARE(tools.Prepare(parent), tool);
+        QVERIFY(!QFileInfo::exists(tool));
+        QCOMPARE(Entries(parent).size(), 1);
+    }
+
+    void namesInAnotherCaseAreAccepted()
+    {
+        QList<TEntry> entries = ToolEntries();
+        for (TEntry& entry : entries)
+            entry.Name = entry.Name.toUpper();
+        const QString parent = NewParent();
+        TBundledAudioTools tools(ArchiveOf(entries));
+        const QString tool = tools.Prepare(parent);
+        QFile file(tool);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("content of ") + ToolFileNames[0]);
+        QCOMPARE(Entries(tools.Folder()).size(), int(ToolFileNames.size()));
+    }
+
+    void refusedArchives_data()
+    {
+        QTest::addColumn<QList<TEntry>>("entries");
+        QTest::addColumn<QString>("message");
+
+        QList<TEntry> extra = ToolEntries();
+        extra.append({QStringLiteral("readme.txt"), "one entry too many"});
+        QTest::newRow("one entry too many") << extra << "Invalid bundled audio tools";
+
+        QList<TEntry> fewer = ToolEntries();
+        fewer.removeLast();
+        QTest::newRow("one entry too few") << fewer << "Invalid bundled audio tools";
+
+        QList<TEntry> folders = ToolEntries();
+        for (TEntry& entry : folders)
+            entry.Name.prepend(QStringLiteral("bin/"));
+        QTest::newRow("folder part") << folders
+                                     << "Missing bundled audio tool: " + QString::fromLatin1(ToolFileNames[0]);
+
+        QList<TEntry> emptyLast = ToolEntries();
+        emptyLast.last().Content.clear();
+        QTest::newRow("zero-byte last entry")
+            << emptyLast << "Missing bundled audio tool: " + QString::fromLatin1(ToolFileNames.back());
+
+        QList<TEntry> renamed = ToolEntries();
+        renamed[1].Name = QStringLiteral("libavcodec.so.60");
+        QTest::newRow("other library version")
+            << renamed << "Missing bundled audio tool: " + QString::fromLatin1(ToolFileNames[1]);
+    }
+    void refusedArchives()
+    {
+        QFETCH(QList<TEntry>, entries);
+        QFETCH(QString, message);
+        const QString parent = NewParent();
+        TBundledAudioTools tools(ArchiveOf(entries));
+        QCOMPARE(MessageOf([&] { tools.Prepare(parent); }), message);
+        QVERIFY(tools.Folder().isEmpty());
+        QCOMPARE(Entries(parent), QStringList()); // files extracted before are gone too
+    }
+
+    void notAnArchive()
+    {
+        const QString path = FDir.path() + "/garbage.zip";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("this is not a zip archive at all");
+        file.close();
+        const QString parent = NewParent();
+        TBundledAudioTools tools(path);
+        QVERIFY(MessageOf([&] { tools.Prepare(parent); }).startsWith("Cannot read the archive"));
+        QCOMPARE(Entries(parent), QStringList());
+    }
+
+    void missingParentFolder()
+    {
+        TBundledAudioTools tools(ArchiveOf(ToolEntries()));
+        const QString message = MessageOf([&] { tools.Prepare(FDir.path() + "/absent"); });
+        QVERIFY2(message.contains(QStringLiteral("системная ошибка 2")), qPrintable(message));
+        QVERIFY(tools.Folder().isEmpty());
+    }
+
+    void preparedAgainAfterFailureInANewFolder()
+    {
+        const QString parent = NewParent();
+        const QString good = ArchiveOf(ToolEntries());
+        QFile::rename(good, good + ".away");
+        TBundledAudioTools tools(good);
+        QVERIFY(MessageOf([&] { tools.Prepare(parent); }).startsWith("Cannot open"));
+        QFile::rename(good + ".away", good);
+        const QString tool = tools.Prepare(parent);
+        QVERIFY(QFileInfo(tool).isFile());
+        QCOMPARE(Entries(parent).size(), 1);
+    }
+
+    void foreignFileSurvivesCleanup()
+    {
+        const QString parent = NewParent();
+        QString folder;
+        {
+            TBundledAudioTools tools(ArchiveOf(ToolEntries()));
+            folder = QFileInfo(tools.Prepare(parent)).absolutePath();
+            QFile foreign(folder + "/foreign.txt");
+            QVERIFY(foreign.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(Entries(folder), QStringList{"foreign.txt"});
+    }
+
+    void neverPreparedCleansNothing()
+    {
+        const QString parent = NewParent();
+        { TBundledAudioTools tools; }
+        QCOMPARE(Entries(parent), QStringList());
+    }
+
+    void licenseText()
+    {
+        const QString text = AudioToolsLicenseText();
+        const QString notice = LoadResourceText(QStringLiteral("FFMPEG_NOTICE"));
+        const QString lgpl = LoadResourceText(QStringLiteral("FFMPEG_LICENSE"));
+        const QString gpl = LoadResourceText(QStringLiteral("FFMPEG_GPL"));
+        QVERIFY(text.startsWith(QStringLiteral("FFmpeg in the KV3 schedule editor\r\n")));
+        QCOMPARE(text, notice + "\r\n" + lgpl + "\r\n" + gpl);
+        QVERIFY(notice.endsWith("\r\n") && lgpl.endsWith("\r\n") && gpl.endsWith("\r\n"));
+        QVERIFY(lgpl.contains("GNU LESSER GENERAL PUBLIC LICENSE\r\n                       Version 3, 29 June 2007"));
+        QVERIFY(gpl.trimmed().startsWith("GNU GENERAL PUBLIC LICENSE\r\n                       Version 3"));
+        QVERIFY(text.indexOf("GNU LESSER") < text.indexOf("GNU GENERAL PUBLIC LICENSE\r\n"));
+        QCOMPARE(text.count(QRegularExpression("\n")), text.count(QRegularExpression("\r\n")));
+        QCOMPARE(text.count(QRegularExpression("\r")), text.count(QRegularExpression("\r\n")));
+        // The notice describes this very build and where its source is.
+        QVERIFY(notice.contains("--enable-gpl"));
+        QVERIFY(notice.contains("GNU General Public License, version 2 or (at your option) any later version"));
+        QVERIFY(notice.contains("https://sources.debian.org/src/ffmpeg/"));
+        QVERIFY(notice.contains("runs as a separate child process") || notice.contains("separate child process"));
+        QCOMPARE(MessageOf([] { LoadResourceText(QStringLiteral("NO_SUCH_TEXT")); }),
+                 QStringLiteral("Resource NO_SUCH_TEXT not found"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBundledAudioTools)
+#include "tst_BundledAudioTools.moc"
