@@ -1,0 +1,159 @@
+// kv3card check on real card folders: a clean card, one broken file or name
+// per case with the exact line it must produce, and command-line misuse.
+
+#include "CardFixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using namespace CardFixture;
+using namespace Kv3Binary;
+
+using TCardChange = std::function<void(const QDir& root)>;
+Q_DECLARE_METATYPE(TCardChange)
+
+namespace {
+
+// A working image whose payload byte at offset is value, with a correct
+// CRC, so only the schedule validation can object to it.
+void WriteDayImageWith(const QString& fileName, std::int32_t offset, std::uint8_t value)
+{
+    TBytes image = RichDayImage();
+    image[offset] = value;
+    RestampDayImage(image);
+    WriteBytes(fileName, image);
+}
+
+void WriteDayWithMusic(const QString& fileName, const QString& music)
+{
+    WriteBytes(fileName, BuildDayFile(DayImage({Single(Job(10, 0, music, 1))})));
+}
+
+} // namespace
+
+class TestKv3CardCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportsEachProblem_data();
+    void reportsEachProblem();
+    void refusesUsageErrors_data();
+    void refusesUsageErrors();
+};
+
+void TestKv3CardCheck::reportsEachProblem_data()
+{
+    QTest::addColumn<TCardChange>("change");
+    QTest::addColumn<QStringList>("lines");
+
+    const std::int32_t zone1Event1 = EventRecordOffset(0, 1);
+    QTest::newRow("clean card") << TCardChange([](const QDir&) {}) << QStringList();
+    QTest::newRow("time out of range")
+        << TCardChange([=](const QDir& root) { WriteDayImageWith(root.filePath("KV_SCHED/DAY3.BIN"), zone1Event1, 0x24); })
+        << QStringList{"KV_SCHED/DAY3.BIN: Неверное время: зона 1, событие 2"};
+    QTest::newRow("start event not linked to its row")
+        << TCardChange([=](const QDir& root) { WriteDayImageWith(root.filePath("KV_SCHED/DAY5.BIN"), zone1Event1 + 14, 0x7F); })
+        << QStringList{"KV_SCHED/DAY5.BIN: Неверная связь начала урока со строкой расписания"};
+    QTest::newRow("counts")
+        << TCardChange([](const QDir& root) { WriteDayImageWith(root.filePath("KV_SCHED/DAY0.BIN"), ZoneEventsOffset(1), 0); })
+        << QStringList{"KV_SCHED/DAY0.BIN: Неверное количество уроков или событий в зоне 2"};
+    QTest::newRow("day CRC")
+        << TCardChange([](const QDir& root) {
+               TBytes file = BuildDayFile(RichDayImage());
+               file[100] ^= 1;
+               WriteBytes(root.filePath("KV_SCHED/DAY4.BIN"), file);
+           })
+        << QStringList{"KV_SCHED/DAY4.BIN: DAYx.BIN has unsupported size 110044"};
+    QTest::newRow("day size")
+        << TCardChange([](const QDir& root) { WriteText(root.filePath("KV_SCHED/DAY1.BIN"), "short"); })
+        << QStringList{"KV_SCHED/DAY1.BIN: DAYx.BIN has unsupported size 5"};
+    QTest::newRow("day version")
+        << TCardChange([](const QDir& root) {
+               TBytes image = RichDayImage();
+               PutU16(image, DayPayloadSize, 2);
+               StampCrc(image, DayPlainFileSize);
+               WriteBytes(root.filePath("KV_SCHED/DAY2.BIN"), image);
+           })
+        << QStringList{"KV_SCHED/DAY2.BIN: DAYx.BIN has invalid version or CRC"};
+    QTest::newRow("settings size")
+        << TCardChange([](const QDir& root) { WriteBytes(root.filePath("KV_SETNG/STNG.BIN"), TBytes(100)); })
+        << QStringList{"KV_SETNG/STNG.BIN: STNG.BIN has unsupported size 100"};
+    QTest::newRow("settings version")
+        << TCardChange([](const QDir& root) {
+               TBytes image = RichSettingsImage();
+               PutU16(image, 9856, 8);
+               StampCrc(image, 9860);
+               WriteBytes(root.filePath("KV_SETNG/STNG.BIN"), image);
+           })
+        << QStringList{"KV_SETNG/STNG.BIN: STNG.BIN has invalid version or CRC"};
+    QTest::newRow("music missing from KV_MUSIC")
+        << TCardChange([](const QDir& root) { WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "gong.mp3"); })
+        << QStringList{"KV_SCHED/DAY7.BIN: Музыка отсутствует в KV_MUSIC: gong.mp3"};
+    QTest::newRow("Latin letters match in any case")
+        << TCardChange([](const QDir& root) { WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "BELL.MP3"); })
+        << QStringList();
+    QTest::newRow("Cyrillic letters must match exactly")
+        << TCardChange([](const QDir& root) { WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "ПЕРЕМЕНА.wav"); })
+        << QStringList{"KV_SCHED/DAY7.BIN: Музыка отсутствует в KV_MUSIC: ПЕРЕМЕНА.wav"};
+    QTest::newRow("music list name too long")
+        << TCardChange([](const QDir& root) { WriteText(root.filePath("MUSIC.TXT"), "1\t" + QByteArray(300, 'a') + "\r\n"); })
+        << QStringList{"MUSIC.TXT: Имя музыки длиннее 255 байт: " + QString(300, 'a')};
+    QTest::newRow("music folder name outside code page 866")
+        << TCardChange([](const QDir& root) { WriteText(root.filePath("KV_MUSIC/日本.mp3"), "tone"); })
+        << QStringList{"KV_MUSIC/日本.mp3: Имя музыки не представимо в кодовой странице 866"};
+    QTest::newRow("flat card")
+        << TCardChange([=](const QDir& root) {
+               QDir(root.filePath("KV_SCHED")).removeRecursively();
+               WriteBytes(root.filePath("DAY0.BIN"), BuildDayFile(RichDayImage()));
+               WriteDayImageWith(root.filePath("DAY2.BIN"), zone1Event1, 0x1A);
+           })
+        << QStringList{"DAY2.BIN: Неверное время: зона 1, событие 2"};
+    QTest::newRow("sub-folder wins over flat files")
+        << TCardChange([](const QDir& root) { WriteText(root.filePath("DAY0.BIN"), "broken"); })
+        << QStringList();
+}
+
+void TestKv3CardCheck::reportsEachProblem()
+{
+    QFETCH(TCardChange, change);
+    QFETCH(QStringList, lines);
+    QTemporaryDir card;
+    MakeCleanCard(card.path());
+    change(QDir(card.path()));
+
+    const TRun run = RunKv3Card({"check", card.path()});
+    QCOMPARE(run.Err, QString());
+    QCOMPARE(run.Out.split('\n', Qt::SkipEmptyParts), lines);
+    QCOMPARE(run.ExitCode, lines.isEmpty() ? 0 : 1);
+}
+
+void TestKv3CardCheck::refusesUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no command") << QStringList();
+    QTest::newRow("unknown command") << QStringList{"frob"};
+    QTest::newRow("check without folder") << QStringList{"check"};
+    QTest::newRow("check with two folders") << QStringList{"check", "a", "b"};
+    QTest::newRow("check a missing folder") << QStringList{"check", "/nonexistent/card"};
+    QTest::newRow("dump without file") << QStringList{"dump"};
+    QTest::newRow("build unknown kind") << QStringList{"build", "sound", "a.json", "out"};
+    QTest::newRow("build without output") << QStringList{"build", "day", "a.json"};
+    QTest::newRow("settings without target") << QStringList{"build", "settings", "a.json", "out"};
+    QTest::newRow("unknown target") << QStringList{"build", "settings", "a.json", "out", "--target", "FW01.01.2020"};
+    QTest::newRow("target for a day") << QStringList{"build", "day", "a.json", "out", "--target", "FW09.09.2026"};
+}
+
+void TestKv3CardCheck::refusesUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    const TRun run = RunKv3Card(arguments);
+    QCOMPARE(run.ExitCode, 2);
+    QCOMPARE(run.Out, QString());
+    QVERIFY(!run.Err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestKv3CardCheck)
+#include "tst_kv3card_check.moc"

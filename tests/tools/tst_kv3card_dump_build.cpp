@@ -1,0 +1,213 @@
+// kv3card dump and build: every file form dumps to JSON that builds back to
+// the same payload, and refused input leaves the output file untouched.
+
+#include "CardFixture.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace CardFixture;
+using namespace Kv3Binary;
+
+namespace {
+
+QJsonObject DumpObject(const QString& fileName)
+{
+    const TRun run = RunKv3Card({"dump", fileName});
+    [&] { QCOMPARE(run.ExitCode, 0); }();
+    return QJsonDocument::fromJson(run.Out.toUtf8()).object();
+}
+
+// The bytes of a file without its save-time stamp and its CRC, which a new
+// build always renews.
+QByteArray Payload(const QByteArray& file)
+{
+    return file.mid(8, file.size() - 12);
+}
+
+QByteArray AsBytes(const TBytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+} // namespace
+
+class TestKv3CardDumpBuild : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dayRoundTrip_data();
+    void dayRoundTrip();
+    void settingsRoundTrip_data();
+    void settingsRoundTrip();
+    void musicRoundTrip();
+    void refusedInputWritesNothing_data();
+    void refusedInputWritesNothing();
+
+private:
+    QTemporaryDir FDir;
+};
+
+void TestKv3CardDumpBuild::dayRoundTrip_data()
+{
+    QTest::addColumn<bool>("imageForm");
+    QTest::newRow("plain") << false;
+    QTest::newRow("image") << true;
+}
+
+void TestKv3CardDumpBuild::dayRoundTrip()
+{
+    QFETCH(bool, imageForm);
+    const TBytes image = RichDayImage();
+    const QString original = FDir.filePath("DAY1.BIN");
+    WriteBytes(original, imageForm ? image : BuildDayFile(image));
+
+    const QJsonObject dump = DumpObject(original);
+    QCOMPARE(dump.value("form").toString(), imageForm ? "image" : "plain");
+    QVERIFY(QRegularExpression("^20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(dump.value("stamp").toString()).hasMatch());
+    const QJsonArray zone1 = dump.value("zones").toArray().at(0).toObject().value("rows").toArray();
+    QCOMPARE(zone1.size(), 3);
+    const QJsonObject lesson = zone1.at(1).toObject();
+    QCOMPARE(lesson.value("lesson").toBool(), true);
+    QCOMPARE(lesson.value("start").toObject().value("relays").toArray().at(0).toArray(), (QJsonArray{6, 5}));
+    QCOMPARE(lesson.value("end").toObject().value("time").toString(), "08:45:30");
+    QCOMPARE(lesson.value("end").toObject().value("music").toString(), "перемена.wav");
+    QVERIFY(!zone1.at(0).toObject().contains("end"));
+
+    const QString json = FDir.filePath("day.json");
+    WriteText(json, QJsonDocument(dump).toJson());
+    const QString rebuilt = FDir.filePath("rebuilt.bin");
+    QCOMPARE(RunKv3Card({"build", "day", json, rebuilt}).ExitCode, 0);
+    const QByteArray out = ReadAll(rebuilt);
+    QCOMPARE(out.size(), DayPlainFileSize);
+    QCOMPARE(Payload(out), Payload(AsBytes(BuildDayFile(image))));
+}
+
+void TestKv3CardDumpBuild::settingsRoundTrip_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("firmware");
+    QTest::newRow("legacy") << 0 << "FW12.02.2026";
+    QTest::newRow("version 5") << 5 << "FW09.09.2026";
+    QTest::newRow("version 6") << 6 << "FW09.09.2026";
+    QTest::newRow("version 7") << 7 << "FW09.09.2026";
+}
+
+void TestKv3CardDumpBuild::settingsRoundTrip()
+{
+    QFETCH(int, version);
+    QFETCH(QString, firmware);
+    const TKv3FirmwareFormat target = version == 0 ? TKv3FirmwareFormat::ffFebruary2026 : TKv3FirmwareFormat::ffSeptember2026;
+    TBytes file = RichSettingsImage();
+    if (version == 0 || version == 5)
+        file = BuildSettingsFile(file, target);
+    if (version == 6) {
+        PutU16(file, 9856, 6);
+        StampCrc(file, 9860);
+    }
+    const QString original = FDir.filePath("STNG.BIN");
+    WriteBytes(original, file);
+
+    const QJsonObject dump = DumpObject(original);
+    QCOMPARE(dump.value("version").toVariant(), version == 0 ? QVariant("legacy") : QVariant(version));
+    QCOMPARE(dump.value("firmware").toString(), firmware);
+    QCOMPARE(dump.value("Timezone").toInt(), -3);
+    QCOMPARE(dump.value("AmpRelay").toInt(), -1);
+    QCOMPARE(dump.value("ExtClockPort").toInt(), 33);
+    QCOMPARE(dump.value("InnerMuted").toBool(), true);
+    QCOMPARE(dump.value("ModbusMultiple").toBool(), false);
+    QCOMPARE(dump.value("MzOrderTable").toArray().at(2).toArray(), (QJsonArray{2, 0, 1, 0}));
+    QCOMPARE(dump.value("MzRelayBySchedule").toArray(), (QJsonArray{1, 1, 1, 0, 1}));
+    QCOMPARE(dump.value("MzRelayZoneMap").toArray().at(3).toArray(), (QJsonArray{false, true, false, false}));
+    // The legacy layout ends before the internet settings.
+    QCOMPARE(dump.value("Ntp1").toString(), version == 0 ? "0.0.0.0" : "192.168.1.10");
+    QCOMPARE(dump.value("Rs485Speed").toInt(), version == 6 ? 2 : version == 5 ? 0 : 1);
+
+    const QString json = FDir.filePath("settings.json");
+    WriteText(json, QJsonDocument(dump).toJson());
+    const QString rebuilt = FDir.filePath("rebuilt.bin");
+    QCOMPARE(RunKv3Card({"build", "settings", json, rebuilt, "--target", firmware}).ExitCode, 0);
+    const QByteArray expected = AsBytes(BuildSettingsFile(NormalizeSettingsImage(file), target));
+    const QByteArray out = ReadAll(rebuilt);
+    QCOMPARE(out.size(), expected.size());
+    QCOMPARE(Payload(out), Payload(expected));
+}
+
+void TestKv3CardDumpBuild::musicRoundTrip()
+{
+    const QString original = FDir.filePath("MUSIC.TXT");
+    WriteMusicListFile(original, {{1, "bell.mp3"}, {2, "перемена.wav"}, {0, "тишина.mp3"}});
+    const QJsonDocument dump = QJsonDocument::fromJson(RunKv3Card({"dump", original}).Out.toUtf8());
+    QCOMPARE(dump.array().at(1).toObject(), (QJsonObject{{"media", 2}, {"name", "перемена.wav"}}));
+    const QString json = FDir.filePath("music.json");
+    WriteText(json, dump.toJson());
+    const QString rebuilt = FDir.filePath("rebuilt.txt");
+    QCOMPARE(RunKv3Card({"build", "music", json, rebuilt}).ExitCode, 0);
+    QCOMPARE(ReadAll(rebuilt), ReadAll(original));
+}
+
+void TestKv3CardDumpBuild::refusedInputWritesNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // JSON stands for the input file, OUT for the output
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("reason");
+
+    const QStringList day{"build", "day", "JSON", "OUT"};
+    const QStringList settings{"build", "settings", "JSON", "OUT", "--target", "FW09.09.2026"};
+    const QStringList music{"build", "music", "JSON", "OUT"};
+    const QByteArray row = R"({"zones": [{"zone": 1, "rows": [{"start": %1}]}]})";
+    QTest::newRow("missing JSON") << day << QByteArray() << "cannot read the file";
+    QTest::newRow("broken JSON") << day << QByteArray(R"({"zones": [)") << "broken JSON";
+    QTest::newRow("hour 24") << day << QByteArray(row).replace("%1", R"({"time": "24:00:00"})") << "\"24:00:00\" is not a time of day";
+    QTest::newRow("relay action 8")
+        << day << QByteArray(R"({"zones": [{"zone": 1, "rows": [{"start": {"time": "08:00:00", "relays": [[8, 0], [0, 0], [0, 0], [0, 0], [0, 0]]}}]}]})")
+        << "zones[0].rows[0].start.relays[0][0]: 8 is out of range 0..7";
+    QTest::newRow("media 4")
+        << day << QByteArray(R"({"zones": [{"zone": 1, "rows": [{"start": {"time": "08:00:00", "media": 4}}]}]})")
+        << "start.media: 4 is out of range 0..3";
+    QTest::newRow("zone 5") << day << QByteArray(R"({"zones": [{"zone": 5, "rows": []}]})") << "zones[0].zone";
+    QTest::newRow("lesson without end")
+        << day << QByteArray(R"({"zones": [{"zone": 1, "rows": [{"lesson": true, "start": {"time": "08:00"}}]}]})")
+        << "a lesson needs an \"end\"";
+    QByteArray manyRows = R"({"zones": [{"zone": 1, "rows": [)";
+    for (int i = 0; i < 51; ++i)
+        manyRows += QByteArray(i ? "," : "") + R"({"start": {"time": "08:00"}})";
+    QTest::newRow("51 rows") << day << manyRows + "]}]}" << "zones[0]: Too many schedule items";
+    QTest::newRow("unknown member") << settings << QByteArray(R"({"Volume": 3})") << "Volume: unknown member";
+    QTest::newRow("timezone 13") << settings << QByteArray(R"({"Timezone": 13})") << "Timezone: 13 is out of range -12..12";
+    QTest::newRow("flag as number") << settings << QByteArray(R"({"InnerMuted": 1})") << "InnerMuted: expected true or false";
+    QTest::newRow("bad NTP address") << settings << QByteArray(R"({"Ntp1": "1.2.3"})") << "Ntp1: Неверный адрес NTP сервера 1";
+    QTest::newRow("music name outside code page 866")
+        << music << QByteArray(R"([{"media": 1, "name": "日本.mp3"}])")
+        << "[0].name: Имя музыки не представимо в кодовой странице 866";
+}
+
+void TestKv3CardDumpBuild::refusedInputWritesNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString json = dir.filePath("input.json");
+    const QString out = dir.filePath("OUT.BIN");
+    if (!input.isEmpty())
+        WriteText(json, input);
+    WriteText(out, "previous contents");
+    arguments.replaceInStrings(QRegularExpression("^JSON$"), json);
+    arguments.replaceInStrings(QRegularExpression("^OUT$"), out);
+
+    const TRun run = RunKv3Card(arguments);
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Err.startsWith(json + ": ") && run.Err.contains(reason), qPrintable(run.Err));
+    QCOMPARE(run.Err.count('\n'), 1);
+    QCOMPARE(ReadAll(out), QByteArray("previous contents"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), input.isEmpty() ? 1 : 2);
+}
+
+QTEST_GUILESS_MAIN(TestKv3CardDumpBuild)
+#include "tst_kv3card_dump_build.moc"
