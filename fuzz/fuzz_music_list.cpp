@@ -1,0 +1,35 @@
+// MUSIC.TXT: any bytes read as a list, and a written list reads back
+// unchanged. The reader takes a file name, so each input goes through a file.
+
+#include "FuzzCheck.h"
+
+#include "device_files/Kv3Binary.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace Kv3Binary;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const QTemporaryDir folder;
+    static const QString input = folder.filePath("MUSIC.TXT");
+    static const QString output = folder.filePath("WRITTEN.TXT");
+    {
+        QFile file(input);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    const TMusicEntries entries = ReadMusicListFile(input);
+    TMusicEntries named;
+    for (const TMusicEntry& entry : entries) {
+        FuzzCheck(entry.MediaType >= 0 && entry.MediaType <= 255, "a media type is one byte");
+        FuzzCheck(entry.FileName == TrimText(entry.FileName), "a file name is trimmed");
+        if (!entry.FileName.isEmpty())
+            named.push_back(entry);
+    }
+    WriteMusicListFile(output, entries);
+    FuzzCheck(ReadMusicListFile(output) == named, "a written list reads back unchanged");
+    return 0;
+}
