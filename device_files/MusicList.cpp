@@ -43,16 +43,22 @@ TMusicEntries ReadMusicListFile(const QString& fileName)
                                                 static_cast<qsizetype>(bytes.size())));
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (const QString& rawLine : text.split(lineBreak)) {
-        const QString line = TrimText(rawLine);
-        if (line.isEmpty())
+        if (TrimText(rawLine).isEmpty())
             continue;
+        // The TAB is looked for before the end of the line is trimmed (TAB
+        // counts as a blank): "1<TAB>" is media 1 with no name, which the
+        // writer then leaves out, not a file named "1".
+        qsizetype first = 0;
+        while (rawLine[first].unicode() <= 32)
+            ++first;
+        const QString line = rawLine.mid(first);
         TMusicEntry entry;
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
         if (tab >= 0) {
             entry.MediaType = LeadingMediaType(line.left(tab));
             entry.FileName = TrimText(line.mid(tab + 1));
         } else {
-            entry.FileName = line;
+            entry.FileName = TrimText(line);
         }
         entries.push_back(std::move(entry));
     }
