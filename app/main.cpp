@@ -1,13 +1,17 @@
+#include "main_window/MainForm.h"
+#include "main_window/UserDialogs.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Редактор расписания KV3"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Редактор расписания KV3"));
-    window.resize(1500, 760);
+    QGuiApplication::setDesktopFileName(QStringLiteral("Kv3ScheduleEditor"));
+    TSystemDialogs dialogs;
+    // The card root proposed at start is the folder the program file lies in:
+    // a technician carries the editor on the card itself.
+    TMainForm window(dialogs, QCoreApplication::applicationDirPath());
     window.show();
     return QApplication::exec();
 }

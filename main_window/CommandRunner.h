@@ -1,0 +1,13 @@
+#pragma once
+
+// Runs one user command and turns any exception it raises into an error box,
+// so that no exception ever reaches the Qt event loop and the window stays
+// usable after a failed command.
+
+#include <functional>
+
+class QWidget;
+class TUserDialogs;
+
+// Returns true when the command finished without an exception.
+bool RunCommand(TUserDialogs& dialogs, QWidget* parent, const std::function<void()>& command);

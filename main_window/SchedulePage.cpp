@@ -1,0 +1,301 @@
+// The schedule page: one zone of one day as a grid of rows. ShowZone turns
+// the zone into rows, CommitZone checks the rows and encodes them back.
+
+#include "ConvertError.h"
+#include "FlagScope.h"
+#include "MainForm.h"
+#include "ScheduleTimeGrid.h"
+
+#include "device_files/ValueText.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString LessonText = QStringLiteral("урок");
+const QString EventText = QStringLiteral("событие");
+
+// A row the card never held starts at 08:00:00 with no music and no relay
+// actions; its end job is a copy of it.
+TScheduleItem NewScheduleItem()
+{
+    TScheduleItem item;
+    Kv3Binary::SetJobTime(item.StartJob, 8, 0, 0);
+    item.EndJob = item.StartJob;
+    return item;
+}
+
+} // namespace
+
+void TMainForm::BuildSchedulePage()
+{
+    auto* page = new QVBoxLayout(ScheduleTab);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    ScheduleToolbar = new QWidget(ScheduleTab);
+    ScheduleToolbar->setFixedHeight(44);
+    page->addWidget(ScheduleToolbar);
+    ScheduleSelectors = new QWidget(ScheduleToolbar);
+    Place(ScheduleSelectors, 0, 0, 324, 28);
+    Place(new QLabel(QStringLiteral("День"), ScheduleSelectors), 2, 7, 32, 16);
+    DayCombo = new QComboBox(ScheduleSelectors);
+    DayCombo->setObjectName(QStringLiteral("DayCombo"));
+    DayCombo->addItems({QStringLiteral("DAY0 Понедельник"), QStringLiteral("DAY1 Вторник"),
+                        QStringLiteral("DAY2 Среда"), QStringLiteral("DAY3 Четверг"),
+                        QStringLiteral("DAY4 Пятница"), QStringLiteral("DAY5 Суббота"),
+                        QStringLiteral("DAY6 Воскресенье"), QStringLiteral("DAY7 Предпраздничный")});
+    Place(DayCombo, 36, 3, 150, 22);
+    Place(new QLabel(QStringLiteral("Зона"), ScheduleSelectors), 198, 7, 38, 16);
+    ZoneCombo = new QComboBox(ScheduleSelectors);
+    ZoneCombo->setObjectName(QStringLiteral("ZoneCombo"));
+    ZoneCombo->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    Place(ZoneCombo, 238, 3, 78, 22);
+    for (QComboBox* box : {DayCombo, ZoneCombo})
+        connect(box, &QComboBox::currentIndexChanged, this, Command(&TMainForm::DayOrZoneChange));
+
+    AddEventButton = MakeButton(ScheduleToolbar, QStringLiteral("Добавить событие"), &TMainForm::AddEvent);
+    AddEventButton->setObjectName(QStringLiteral("AddEventButton"));
+    AddLessonButton = MakeButton(ScheduleToolbar, QStringLiteral("Добавить урок"), &TMainForm::AddLesson);
+    AddLessonButton->setObjectName(QStringLiteral("AddLessonButton"));
+    DeleteScheduleButton = MakeButton(ScheduleToolbar, QStringLiteral("Удалить строку"), &TMainForm::DeleteRow);
+    ClearZoneButton = MakeButton(ScheduleToolbar, QStringLiteral("Очистить зону"), &TMainForm::ClearZone);
+    SaveDayButton = MakeButton(ScheduleToolbar, QStringLiteral("Сохранить день"), &TMainForm::SaveDay);
+    SaveDayButton->setObjectName(QStringLiteral("SaveDayButton"));
+    RepeatWeekButton =
+        MakeButton(ScheduleToolbar, QStringLiteral("Повторить на остальные дни"), &TMainForm::RepeatToDays);
+
+    ScheduleGridPanel = new QWidget(ScheduleTab);
+    page->addWidget(ScheduleGridPanel, 1);
+    auto* body = new QHBoxLayout(ScheduleGridPanel);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+
+    ScheduleGrid = new TScheduleTimeGrid(ScheduleGridPanel);
+    ScheduleGrid->setObjectName(QStringLiteral("ScheduleGrid"));
+    ScheduleGrid->setColumnCount(ScheduleColumn::Count);
+    const QStringList headers{QStringLiteral("#"), QStringLiteral("Тип"), QStringLiteral("Начало"),
+                              QStringLiteral("Конец"), QStringLiteral("Музыка начала"),
+                              QStringLiteral("Музыка конца")};
+    for (int col = 0; col < ScheduleColumn::Count; ++col)
+        ScheduleGrid->setHorizontalHeaderItem(col, new QTableWidgetItem(col < headers.size() ? headers[col]
+                                                                                             : QString()));
+    ScheduleGrid->SetRowCount(2);
+    const int widths[ScheduleColumn::Count] = {35, 70, 82, 82, 260, 260, 64, 64, 64, 64, 64};
+    for (int col = 0; col < ScheduleColumn::Count; ++col)
+        ScheduleGrid->setColumnWidth(col, widths[col]);
+    ScheduleGrid->SetCurrent(ScheduleColumn::Type, 1);
+    ScheduleGrid->CanSelectCell = [this](int col, int row) {
+        bool canSelect = true;
+        GridSelectCell(col, row, canSelect);
+        return canSelect;
+    };
+    connect(ScheduleGrid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { LoadRelayEditor(row + 1); });
+    connect(ScheduleGrid, &TScheduleTimeGrid::EditTextSet, this, &TMainForm::GridSetEditText);
+    connect(ScheduleGrid, &TScheduleTimeGrid::FocusLost, this, &TMainForm::GridExit);
+    body->addWidget(ScheduleGrid, 1);
+
+    ScheduleSideScroll = new QScrollArea(ScheduleGridPanel);
+    ScheduleSideScroll->setObjectName(QStringLiteral("ScheduleSideScroll"));
+    ScheduleSideScroll->setFrameShape(QFrame::NoFrame);
+    ScheduleSideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScheduleSideScroll->setFixedWidth(340);
+    ScheduleSideContent = new QWidget;
+    ScheduleSideContent->resize(340, 530);
+    ScheduleSideScroll->setWidget(ScheduleSideContent);
+    body->addWidget(ScheduleSideScroll);
+
+    BuildRelayEditor();
+}
+
+void TMainForm::LayoutScheduleColumns()
+{
+    const QFontMetrics metrics(ScheduleGrid->font());
+    int relayWidth = Scaled(64);
+    for (int action = 0; action <= 6; ++action)
+        relayWidth = std::max(relayWidth,
+                              metrics.horizontalAdvance(Kv3Binary::RelayToText({action, 4095})) + Scaled(12));
+
+    const int lineWidth = ScheduleGrid->showGrid() ? 1 : 0;
+    int sum = 0;
+    const int fixedWidths[] = {35, 70, 82, 82};
+    for (int col = 0; col < 4; ++col) {
+        ScheduleGrid->setColumnWidth(col, Scaled(fixedWidths[col]));
+        sum += Scaled(fixedWidths[col]) + lineWidth;
+    }
+    for (int i = 0; i < RelaysPerJob; ++i) {
+        const int col = ScheduleColumn::FirstRelay + i;
+        const bool shown = i < RelayCount();
+        ScheduleGrid->setColumnHidden(col, !shown);
+        if (shown) {
+            ScheduleGrid->setColumnWidth(col, relayWidth);
+            sum += relayWidth + lineWidth;
+        }
+    }
+    const int rest = ScheduleGrid->viewport()->width() - sum - Scaled(8);
+    const int musicWidth = std::max(rest / 2, Scaled(120));
+    ScheduleGrid->setColumnWidth(ScheduleColumn::StartMusic, musicWidth);
+    ScheduleGrid->setColumnWidth(ScheduleColumn::EndMusic, musicWidth);
+    ScheduleGrid->verticalHeader()->setDefaultSectionSize(metrics.height() + Scaled(10));
+    ScheduleGrid->BadCellTextOffset = Scaled(2);
+}
+
+void TMainForm::ShowZone()
+{
+    using namespace Kv3Binary;
+    TFlagScope loading(LoadingScheduleGrid);
+    const int day = DayCombo->currentIndex();
+    const int zone = ZoneCombo->currentIndex();
+    if (day < 0 || zone < 0)
+        return;
+    const TScheduleItems items = DecodeZone(Schedules[day], zone);
+    CurrentItems = items;
+
+    const int rowCount = std::max(static_cast<int>(items.size()) + 1, 2);
+    ScheduleGrid->SetRowCount(rowCount);
+    for (int row = 1; row < rowCount; ++row)
+        ScheduleGrid->ClearRow(row);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const TScheduleItem& item = items[k];
+        const int row = static_cast<int>(k) + 1;
+        ScheduleGrid->SetCell(ScheduleColumn::Number, row, QString::number(row));
+        ScheduleGrid->SetCell(ScheduleColumn::Type, row, item.IsLesson ? LessonText : EventText);
+        ScheduleGrid->SetCell(ScheduleColumn::Start, row, TimeToText(item.StartJob));
+        ScheduleGrid->SetCell(ScheduleColumn::End, row, item.IsLesson ? TimeToText(item.EndJob) : QString());
+        ScheduleGrid->SetCell(ScheduleColumn::StartMusic, row, MusicDisplayText(item.StartJob));
+        ScheduleGrid->SetCell(ScheduleColumn::EndMusic, row, item.IsLesson ? MusicDisplayText(item.EndJob)
+                                                                           : QString());
+        for (int relay = 0; relay < RelaysPerJob; ++relay)
+            ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + relay, row,
+                                  RelayToText(item.StartJob.Relays[relay]));
+        ScheduleGrid->SetRowOrigin(row, item);
+    }
+    if (ScheduleGrid->CurrentRow() <= 0)
+        ScheduleGrid->SetCurrent(ScheduleColumn::Type, 1);
+    ShownDay = day;
+    ShownZone = zone;
+    ScheduleGridDirty = false;
+    LoadRelayEditor(ScheduleGrid->CurrentRow());
+}
+
+void TMainForm::CommitZone()
+{
+    using namespace Kv3Binary;
+    const int day = DayCombo->currentIndex();
+    const int zone = ZoneCombo->currentIndex();
+    if (day < 0 || zone < 0)
+        return;
+    ValidateTimeCells();
+
+    const int relays = RelayCount();
+    TScheduleItems items;
+    std::vector<int> storedRows;
+    for (int row = 1; row < ScheduleGrid->RowCount(); ++row) {
+        if (TrimText(ScheduleGrid->Cell(ScheduleColumn::Start, row)).isEmpty())
+            continue;
+        // The seconds, the end job's relays and the SD/Flash choice are not on
+        // screen: they come from the row itself, whatever rows were deleted
+        // above it.
+        const QVariant origin = ScheduleGrid->RowOrigin(row);
+        TScheduleItem item = origin.isValid() ? origin.value<TScheduleItem>() : NewScheduleItem();
+        std::int32_t hour = 0, minute = 0, second = 0;
+        if (!TryParseTime(ScheduleGrid->Cell(ScheduleColumn::Start, row), hour, minute, second))
+            throw Exception(QStringLiteral("Неверное время начала в строке %1").arg(row));
+        SetJobTime(item.StartJob, hour, minute, 0);
+        const QString type = LowerAscii(TrimText(ScheduleGrid->Cell(ScheduleColumn::Type, row)));
+        item.IsLesson = type == QStringLiteral("lesson") || type == LessonText
+                        || !TrimText(ScheduleGrid->Cell(ScheduleColumn::End, row)).isEmpty();
+        if (item.IsLesson) {
+            if (!TryParseTime(ScheduleGrid->Cell(ScheduleColumn::End, row), hour, minute, second))
+                throw Exception(QStringLiteral("Неверное время окончания в строке %1").arg(row));
+            SetJobTime(item.EndJob, hour, minute, 0);
+        }
+        SetJobMusicFromText(item.StartJob, ScheduleGrid->Cell(ScheduleColumn::StartMusic, row));
+        if (item.IsLesson)
+            SetJobMusicFromText(item.EndJob, ScheduleGrid->Cell(ScheduleColumn::EndMusic, row));
+        for (int relay = 0; relay < RelaysPerJob; ++relay) {
+            TRelaySetting setting;
+            if (relay < relays
+                && !TryParseRelay(ScheduleGrid->Cell(ScheduleColumn::FirstRelay + relay, row), setting))
+                throw Exception(QStringLiteral("Неверное действие реле в строке %1, Реле %2").arg(row).arg(relay + 1));
+            item.StartJob.Relays[relay] = setting;
+        }
+        items.push_back(item);
+        storedRows.push_back(row);
+    }
+
+    // A day whose file failed to load holds no image: refuse with the
+    // container's own message before anything is stamped.
+    if (Schedules[day].size() != static_cast<std::size_t>(DayImageSize))
+        Schedules[day] = NormalizeDayImage(Schedules[day]);
+    StampSaveTime(Schedules[day], 0);
+    EncodeZone(Schedules[day], zone, items);
+
+    CurrentItems = items;
+    for (std::size_t k = 0; k < items.size(); ++k)
+        ScheduleGrid->SetRowOrigin(storedRows[k], items[k]);
+    ShownDay = day;
+    ShownZone = zone;
+    ScheduleGridDirty = false;
+}
+
+bool TMainForm::IsCellValid(int col, int row) const
+{
+    return ScheduleGrid->IsCellValid(col, row);
+}
+
+QString TMainForm::TimeErrorText(int col, int row) const
+{
+    return QStringLiteral("Неверное время в строке %1, столбец \"%2\". Формат ЧЧ:ММ, от 00:00 до 23:59.")
+        .arg(row)
+        .arg(ScheduleGrid->HeaderText(col));
+}
+
+void TMainForm::ValidateTimeCells()
+{
+    for (int row = 1; row < ScheduleGrid->RowCount(); ++row)
+        for (int col : {ScheduleColumn::Start, ScheduleColumn::End})
+            if (!IsCellValid(col, row)) {
+                SetStatus(TimeErrorText(col, row));
+                throw EConvertError(TimeErrorText(col, row));
+            }
+}
+
+void TMainForm::GridSelectCell(int, int, bool& canSelect)
+{
+    // The grid asks only when the target differs from the current cell.
+    canSelect = true;
+    if (LoadingScheduleGrid)
+        return;
+    const int col = ScheduleGrid->CurrentCol();
+    const int row = ScheduleGrid->CurrentRow();
+    if (!IsCellValid(col, row)) {
+        canSelect = false;
+        SetStatus(TimeErrorText(col, row));
+    }
+}
+
+void TMainForm::GridSetEditText(int col, int row)
+{
+    if (LoadingScheduleGrid)
+        return;
+    ScheduleGridDirty = true;
+    SetStatus(IsCellValid(col, row) ? QString() : TimeErrorText(col, row));
+    ScheduleGrid->viewport()->update();
+}
+
+void TMainForm::GridExit()
+{
+    const int col = ScheduleGrid->CurrentCol();
+    const int row = ScheduleGrid->CurrentRow();
+    if (!IsCellValid(col, row))
+        SetStatus(TimeErrorText(col, row));
+}

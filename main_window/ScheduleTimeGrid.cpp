@@ -1,0 +1,228 @@
+#include "ScheduleTimeGrid.h"
+
+#include "device_files/ValueText.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+const QString LessonText = QStringLiteral("урок");
+
+// Two digits, a colon, two digits. Positions may stay blank so that a
+// half-typed time reaches the grid and is shown as a bad cell rather than
+// being silently completed.
+const QString TimeMask = QStringLiteral("00:00;_");
+
+// The in-place editor of time cells. Every keystroke is handed to the grid
+// at once, so the cell's colour and the status line follow the typing.
+class TTimeCellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TTimeCellDelegate(TScheduleTimeGrid* grid) : QStyledItemDelegate(grid), Grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setInputMask(TimeMask);
+        editor->setFrame(false);
+        connect(editor, &QLineEdit::textEdited, this,
+                [this, editor] { emit const_cast<TTimeCellDelegate*>(this)->commitData(editor); });
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* line = static_cast<QLineEdit*>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        // The view hands the stored text back after each keystroke; setting it
+        // again would move the cursor out from under the user.
+        if (line->text() != text)
+            line->setText(text);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        Grid->SetEditText(index.column(), index.row() + 1, static_cast<QLineEdit*>(editor)->text());
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (Grid->IsCellValid(index.column(), index.row() + 1)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        painter->fillRect(option.rect, QColor(255, 235, 235));
+        painter->setPen(QColor(128, 0, 0));
+        painter->setFont(option.font);
+        const int offset = Grid->BadCellTextOffset;
+        const QRect textRect = option.rect.adjusted(offset, offset, 0, 0);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+private:
+    TScheduleTimeGrid* Grid;
+};
+
+} // namespace
+
+TScheduleTimeGrid::TScheduleTimeGrid(QWidget* parent) : QTableWidget(parent)
+{
+    setItemDelegate(new TTimeCellDelegate(this));
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectItems);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(8);
+    setWordWrap(false);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (OwnsWidget(old) && !OwnsWidget(now))
+            emit FocusLost();
+    });
+}
+
+void TScheduleTimeGrid::SetRowCount(int count)
+{
+    const int oldRows = rowCount();
+    setRowCount(std::max(count, 2) - 1);
+    for (int r = oldRows; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            setItem(r, c, new QTableWidgetItem);
+}
+
+QString TScheduleTimeGrid::Cell(int col, int row) const
+{
+    const QTableWidgetItem* cell = item(row - 1, col);
+    return cell ? cell->text() : QString();
+}
+
+void TScheduleTimeGrid::SetCell(int col, int row, const QString& text)
+{
+    QTableWidgetItem* cell = item(row - 1, col);
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        setItem(row - 1, col, cell);
+    }
+    cell->setText(text);
+}
+
+void TScheduleTimeGrid::ClearRow(int row)
+{
+    for (int c = 0; c < columnCount(); ++c)
+        SetCell(c, row, QString());
+    item(row - 1, ScheduleColumn::Number)->setData(Qt::UserRole, QVariant());
+}
+
+QString TScheduleTimeGrid::HeaderText(int col) const
+{
+    const QTableWidgetItem* header = horizontalHeaderItem(col);
+    return header ? header->text() : QString();
+}
+
+QVariant TScheduleTimeGrid::RowOrigin(int row) const
+{
+    const QTableWidgetItem* cell = item(row - 1, ScheduleColumn::Number);
+    return cell ? cell->data(Qt::UserRole) : QVariant();
+}
+
+void TScheduleTimeGrid::SetRowOrigin(int row, const TScheduleItem& origin)
+{
+    if (!item(row - 1, ScheduleColumn::Number))
+        SetCell(ScheduleColumn::Number, row, QString());
+    item(row - 1, ScheduleColumn::Number)->setData(Qt::UserRole, QVariant::fromValue(origin));
+}
+
+void TScheduleTimeGrid::SetCurrent(int col, int row)
+{
+    setCurrentCell(row - 1, col);
+}
+
+bool TScheduleTimeGrid::IsTimeCell(int col, int row) const
+{
+    if (row <= 0 || row >= RowCount() || Cell(ScheduleColumn::Type, row).isEmpty())
+        return false;
+    if (col == ScheduleColumn::Start)
+        return true;
+    if (col == ScheduleColumn::End) {
+        const QString type = Cell(ScheduleColumn::Type, row);
+        return type == LessonText || type == QStringLiteral("lesson");
+    }
+    return false;
+}
+
+bool TScheduleTimeGrid::IsCellValid(int col, int row) const
+{
+    if (!IsTimeCell(col, row))
+        return true;
+    std::int32_t hour = 0, minute = 0, second = 0;
+    return Kv3Binary::TryParseTime(Cell(col, row), hour, minute, second);
+}
+
+void TScheduleTimeGrid::SetEditText(int col, int row, const QString& text)
+{
+    if (!IsTimeCell(col, row))
+        return;
+    SetCell(col, row, text);
+    emit EditTextSet(col, row);
+}
+
+bool TScheduleTimeGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!IsTimeCell(index.column(), index.row() + 1))
+        return false;
+    return QTableWidget::edit(index, trigger, event);
+}
+
+bool TScheduleTimeGrid::MayMoveTo(const QModelIndex& target) const
+{
+    if (!target.isValid() || target == currentIndex() || !CanSelectCell)
+        return true;
+    return CanSelectCell(target.column(), target.row() + 1);
+}
+
+QModelIndex TScheduleTimeGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex target = QTableWidget::moveCursor(cursorAction, modifiers);
+    return MayMoveTo(target) ? target : currentIndex();
+}
+
+void TScheduleTimeGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (!MayMoveTo(indexAt(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mousePressEvent(event);
+}
+
+void TScheduleTimeGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() != Qt::NoButton && !MayMoveTo(indexAt(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseMoveEvent(event);
+}
+
+void TScheduleTimeGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!MayMoveTo(indexAt(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseDoubleClickEvent(event);
+}
+
+bool TScheduleTimeGrid::OwnsWidget(const QWidget* widget) const
+{
+    return widget && (widget == this || isAncestorOf(widget));
+}

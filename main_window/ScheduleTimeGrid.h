@@ -1,0 +1,79 @@
+#pragma once
+
+// The schedule grid: a table whose only editable cells are the start and end
+// times of a row, typed through a HH:MM mask. Rows are counted as on the
+// controller's editor: row 0 is the header, data rows are 1 .. RowCount()-1.
+// Each data row also carries the schedule row it was shown from, so the
+// values the grid does not show stay with their row when rows move.
+
+#include "device_files/ScheduleZone.h"
+
+#include <QTableWidget>
+#include <functional>
+
+Q_DECLARE_METATYPE(TScheduleItem)
+
+namespace ScheduleColumn {
+constexpr int Number = 0;
+constexpr int Type = 1;
+constexpr int Start = 2;
+constexpr int End = 3;
+constexpr int StartMusic = 4;
+constexpr int EndMusic = 5;
+constexpr int FirstRelay = 6;
+constexpr int Count = 11;
+} // namespace ScheduleColumn
+
+class TScheduleTimeGrid : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TScheduleTimeGrid(QWidget* parent = nullptr);
+
+    int RowCount() const { return rowCount() + 1; }
+    void SetRowCount(int count);
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+    void ClearRow(int row);
+    QString HeaderText(int col) const;
+
+    // The schedule row a data row was shown or last committed from; an
+    // invalid value for a row the user added.
+    QVariant RowOrigin(int row) const;
+    void SetRowOrigin(int row, const TScheduleItem& item);
+
+    // 0 when no data row is current.
+    int CurrentRow() const { return currentRow() + 1; }
+    int CurrentCol() const { return currentColumn(); }
+    void SetCurrent(int col, int row);
+
+    bool IsTimeCell(int col, int row) const;
+    // A non-time cell is always valid; a time cell when it holds HH:MM.
+    bool IsCellValid(int col, int row) const;
+
+    // Asked before the current cell moves elsewhere; false keeps it in place.
+    std::function<bool(int col, int row)> CanSelectCell;
+    // How far the text of a bad cell is drawn from its corner.
+    int BadCellTextOffset = 2;
+
+    // Only time cells take typed text; anything else is dropped.
+    void SetEditText(int col, int row, const QString& text);
+
+signals:
+    // The user changed the text of a time cell (on every keystroke).
+    void EditTextSet(int col, int row);
+    // The focus has left the grid and its in-place editor.
+    void FocusLost();
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool MayMoveTo(const QModelIndex& target) const;
+    bool OwnsWidget(const QWidget* widget) const;
+};

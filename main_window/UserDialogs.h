@@ -1,0 +1,41 @@
+#pragma once
+
+// Every message box, question and file dialog of the main window goes through
+// this one interface, so tests can answer them from a script instead of
+// waiting on a modal loop.
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+class TUserDialogs
+{
+public:
+    virtual ~TUserDialogs() = default;
+
+    // Refusals the user can fix: a warning box with OK.
+    virtual void Warning(QWidget* parent, const QString& text) = 0;
+    // A confirmation box with Yes and No; true only for Yes.
+    virtual bool Question(QWidget* parent, const QString& text) = 0;
+    // The message of a command that failed.
+    virtual void ErrorBox(QWidget* parent, const QString& text) = 0;
+    // An information box with OK.
+    virtual void Information(QWidget* parent, const QString& text) = 0;
+    // The folder chooser; an empty result means the user cancelled.
+    virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startFolder) = 0;
+    // Runs a dialog of our own modally and returns its result code.
+    virtual int RunModal(QDialog& dialog) = 0;
+};
+
+// The real boxes and dialogs of the desktop.
+class TSystemDialogs : public TUserDialogs
+{
+public:
+    void Warning(QWidget* parent, const QString& text) override;
+    bool Question(QWidget* parent, const QString& text) override;
+    void ErrorBox(QWidget* parent, const QString& text) override;
+    void Information(QWidget* parent, const QString& text) override;
+    QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startFolder) override;
+    int RunModal(QDialog& dialog) override;
+};
