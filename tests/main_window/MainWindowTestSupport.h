@@ -1,0 +1,170 @@
+#pragma once
+
+// Shared by the main-window tests: scripted answers for every box and dialog
+// the window shows, card folders built with the device-file library, and
+// small ways to read and drive the schedule grid.
+
+#include "device_files/Kv3Binary.h"
+#include "main_window/MainForm.h"
+#include "main_window/ScheduleTimeGrid.h"
+#include "main_window/UserDialogs.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <memory>
+
+// Answers questions from a queue (No when it runs dry) and records every
+// text shown, so a test can check both what was asked and what followed.
+class TScriptedDialogs : public TUserDialogs
+{
+public:
+    QStringList Warnings;
+    QStringList Errors;
+    QStringList Questions;
+    QStringList Informations;
+    std::deque<bool> Answers;
+    QString FolderChoice;
+    QString FolderCaption;
+    // Drives a modal dialog of ours; by default it is cancelled.
+    std::function<int(QDialog&)> OnModal;
+
+    void Warning(QWidget*, const QString& text) override { Warnings << text; }
+    bool Question(QWidget*, const QString& text) override
+    {
+        Questions << text;
+        if (Answers.empty())
+            return false;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    void ErrorBox(QWidget*, const QString& text) override { Errors << text; }
+    void Information(QWidget*, const QString& text) override { Informations << text; }
+    QString ChooseFolder(QWidget*, const QString& caption, const QString&) override
+    {
+        FolderCaption = caption;
+        return FolderChoice;
+    }
+    int RunModal(QDialog& dialog) override
+    {
+        if (!OnModal)
+            return QDialog::Rejected;
+        dialog.show();
+        return OnModal(dialog);
+    }
+};
+
+namespace TestCard {
+
+inline TScheduleJob Job(int hour, int minute, int second = 0, const QString& music = QString(), int media = 0)
+{
+    TScheduleJob job;
+    job.Hour = hour;
+    job.Minute = minute;
+    job.Second = second;
+    job.Music = music;
+    job.MediaType = media;
+    return job;
+}
+
+inline TScheduleItem Event(const TScheduleJob& start)
+{
+    TScheduleItem item;
+    item.StartJob = start;
+    return item;
+}
+
+inline TScheduleItem Lesson(const TScheduleJob& start, const TScheduleJob& end)
+{
+    TScheduleItem item;
+    item.IsLesson = true;
+    item.StartJob = start;
+    item.EndJob = end;
+    return item;
+}
+
+// A day image whose zone 0 holds items (other zones empty).
+inline TBytes DayImage(const TScheduleItems& zone0, const TScheduleItems& zone1 = {})
+{
+    TBytes image = Kv3Binary::NewDayImage();
+    Kv3Binary::EncodeZone(image, 0, zone0);
+    Kv3Binary::EncodeZone(image, 1, zone1);
+    return image;
+}
+
+inline void WriteDay(const QString& folder, int day, const TBytes& image)
+{
+    QDir().mkpath(folder);
+    Kv3Binary::WriteFileBytes(folder + QStringLiteral("/DAY%1.BIN").arg(day), Kv3Binary::BuildDayFile(image));
+}
+
+inline void WriteSettings(const QString& folder, TKv3FirmwareFormat format)
+{
+    QDir().mkpath(folder);
+    Kv3Binary::WriteFileBytes(folder + QStringLiteral("/STNG.BIN"),
+                              Kv3Binary::BuildSettingsFile(Kv3Binary::NewSettingsImage(), format));
+}
+
+inline void WriteRaw(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+inline qint64 FileSize(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+// The rows a day file holds in one zone, read back as the controller would.
+inline TScheduleItems ReadZone(const QString& path, int zone)
+{
+    return Kv3Binary::DecodeZone(Kv3Binary::ReadFileBytes(path), zone);
+}
+
+} // namespace TestCard
+
+// One data row of the grid as texts: columns 0..10.
+inline QStringList GridRow(const TMainForm& form, int row)
+{
+    QStringList cells;
+    for (int col = 0; col < ScheduleColumn::Count; ++col)
+        cells << form.ScheduleGrid->Cell(col, row);
+    return cells;
+}
+
+inline QRect CellRect(const TMainForm& form, int col, int row)
+{
+    return form.ScheduleGrid->visualRect(form.ScheduleGrid->model()->index(row - 1, col));
+}
+
+inline void ClickCell(TMainForm& form, int col, int row)
+{
+    QTest::mouseClick(form.ScheduleGrid->viewport(), Qt::LeftButton, {}, CellRect(form, col, row).center());
+}
+
+// Types text into a time cell the way a user does: the first key opens the
+// in-place editor, the rest go to it.
+inline void TypeIntoCell(TMainForm& form, int col, int row, const QString& text)
+{
+    ClickCell(form, col, row);
+    QTest::keyClick(form.ScheduleGrid, text.at(0).toLatin1());
+    QWidget* editor = QApplication::focusWidget();
+    QTest::keyClicks(editor, text.mid(1));
+}
+
+// A window shown on screen with its start-up load done on programFolder.
+inline std::unique_ptr<TMainForm> ShownForm(TScriptedDialogs& dialogs, const QString& programFolder)
+{
+    auto form = std::make_unique<TMainForm>(dialogs, programFolder);
+    form->show();
+    if (!QTest::qWaitForWindowActive(form.get()))
+        qWarning("main window did not become active");
+    return form;
+}
