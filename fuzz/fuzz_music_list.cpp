@@ -5,14 +5,19 @@
 
 #include "device_files/Kv3Binary.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace Kv3Binary;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const QTemporaryDir folder;
+    // Every write syncs the file and its folder; in memory-backed /dev/shm a
+    // sync costs nothing, so the run measures the codec, not the disk.
+    static const QTemporaryDir folder(QFileInfo("/dev/shm").isWritable() ? "/dev/shm/kv3-fuzz-XXXXXX"
+                                                                           : QDir::tempPath() + "/kv3-fuzz-XXXXXX");
     static const QString input = folder.filePath("MUSIC.TXT");
     static const QString output = folder.filePath("WRITTEN.TXT");
     {
