@@ -1,0 +1,329 @@
+#include "PulseWaveOut.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+
+namespace {
+
+// How long a server may take to answer a connect before we give up on it.
+constexpr int AnswerTimeoutMs = 5000;
+
+// Latency asked of the server: the sink then holds little more than this,
+// far less than the 200 ms the player keeps queued, so the queue never runs
+// dry between two polls although a buffer only counts as done once heard.
+constexpr std::uint32_t TargetLatencyBytes = 2205 * WaveFrameBytes / 2;
+
+class TLock
+{
+public:
+    explicit TLock(pa_threaded_mainloop* loop) : FLoop(loop) { if (FLoop) pa_threaded_mainloop_lock(FLoop); }
+    ~TLock() { if (FLoop) pa_threaded_mainloop_unlock(FLoop); }
+    TLock(const TLock&) = delete;
+    TLock& operator=(const TLock&) = delete;
+
+private:
+    pa_threaded_mainloop* FLoop;
+};
+
+} // namespace
+
+TPulseWaveOut::~TPulseWaveOut()
+{
+    Shutdown();
+}
+
+std::uint32_t TPulseWaveOut::Fail(std::uint32_t code, const char* reason)
+{
+    FFailCode = code;
+    FFailReason = reason ? QString::fromUtf8(reason) : QString();
+    return code;
+}
+
+QString TPulseWaveOut::ErrorText(std::uint32_t code) const
+{
+    const QString text = WaveResultText(code);
+    if (code == FFailCode && !FFailReason.isEmpty())
+        return text + QStringLiteral(" (") + FFailReason + QStringLiteral(")");
+    return text;
+}
+
+// Waits, with the lock held, until ready() holds or the server has not
+// answered in time. libpulse's thread needs the lock to make progress, so it
+// is released while sleeping.
+template <typename Ready>
+bool TPulseWaveOut::WaitUntil(Ready ready)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > AnswerTimeoutMs)
+            return false;
+        pa_threaded_mainloop_unlock(FLoop);
+        QThread::usleep(500);
+        pa_threaded_mainloop_lock(FLoop);
+    }
+    return true;
+}
+
+std::uint32_t TPulseWaveOut::Open()
+{
+    if (FLoop)
+        return wrAlreadyOpen;
+    FLoop = pa_threaded_mainloop_new();
+    if (!FLoop)
+        return Fail(wrNoMemory, nullptr);
+    if (pa_threaded_mainloop_start(FLoop) < 0) {
+        pa_threaded_mainloop_free(FLoop);
+        FLoop = nullptr;
+        return Fail(wrError, "pa_threaded_mainloop_start");
+    }
+    std::uint32_t result = wrNoError;
+    {
+        TLock lock(FLoop);
+        FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), "KV3 schedule editor");
+        if (!FContext)
+            result = Fail(wrNoMemory, nullptr);
+        else if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            result = Fail(wrNoDevice, pa_strerror(pa_context_errno(FContext)));
+        else if (!WaitUntil([this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext))
+                                            || pa_context_get_state(FContext) == PA_CONTEXT_READY; }))
+            result = Fail(wrTimeout, nullptr);
+        else if (pa_context_get_state(FContext) != PA_CONTEXT_READY)
+            result = Fail(wrNoDevice, pa_strerror(pa_context_errno(FContext)));
+        else
+            FPaused = false;
+    }
+    if (result != wrNoError)
+        Shutdown();
+    return result;
+}
+
+std::uint32_t TPulseWaveOut::CheckConnection()
+{
+    if (!FLoop)
+        return wrNotOpen;
+    if (pa_context_get_state(FContext) != PA_CONTEXT_READY)
+        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
+    if (FStream && pa_stream_get_state(FStream) != PA_STREAM_READY)
+        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
+    return wrNoError;
+}
+
+// A fresh stream starts its clock at zero with nothing queued; Reset throws
+// the old one away, which silences it at once.
+std::uint32_t TPulseWaveOut::CreateStream()
+{
+    const pa_sample_spec spec = {PA_SAMPLE_S16LE, WaveSampleRate, 2};
+    FStream = pa_stream_new(FContext, "Прослушивание фрагмента", &spec, nullptr);
+    if (!FStream)
+        return Fail(wrBadFormat, pa_strerror(pa_context_errno(FContext)));
+    pa_buffer_attr attr;
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = TargetLatencyBytes;
+    // Start as soon as one frame is there: after a stall the next write plays
+    // at once, and a range shorter than the server's default prebuffer plays.
+    attr.prebuf = WaveFrameBytes;
+    attr.minreq = std::uint32_t(-1);
+    attr.fragsize = std::uint32_t(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY
+                                         | (FPaused ? PA_STREAM_START_CORKED : 0));
+    if (pa_stream_connect_playback(FStream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        const std::uint32_t code = Fail(wrBadFormat, pa_strerror(pa_context_errno(FContext)));
+        DropStream();
+        return code;
+    }
+    if (!WaitUntil([this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(FStream))
+                                   || pa_stream_get_state(FStream) == PA_STREAM_READY; })) {
+        DropStream();
+        return Fail(wrTimeout, nullptr);
+    }
+    if (pa_stream_get_state(FStream) != PA_STREAM_READY) {
+        const std::uint32_t code = Fail(wrBadFormat, pa_strerror(pa_context_errno(FContext)));
+        DropStream();
+        return code;
+    }
+    FWrittenBytes = 0;
+    FHeardFrames = 0;
+    return wrNoError;
+}
+
+void TPulseWaveOut::DropStream()
+{
+    if (!FStream)
+        return;
+    pa_stream_disconnect(FStream);
+    pa_stream_unref(FStream);
+    FStream = nullptr;
+}
+
+// The frame being heard, from the server's latest timing report: what the
+// sink has taken from the stream (read index) less what still waits in the
+// sink (its latency), then moved on by the time since the report. While the
+// sink takes data ("playing") the clock cannot pass what we wrote; once it
+// has stopped taking (not started yet, or run dry) only what it took can
+// still come out. libpulse's own interpolation is not used: on a sink that
+// starts late it runs on from the uncork while nothing is heard yet.
+void TPulseWaveOut::Refresh()
+{
+    if (!FStream)
+        return;
+    const pa_timing_info* info = pa_stream_get_timing_info(FStream);
+    if (info) {
+        const std::int64_t taken = std::max<std::int64_t>(info->read_index, 0) / WaveFrameBytes;
+        const std::int64_t waiting = std::int64_t(info->sink_usec) * WaveSampleRate / 1000000;
+        const std::int64_t since = FPaused ? 0 : std::int64_t(pa_timeval_age(&info->timestamp)) * WaveSampleRate / 1000000;
+        const std::int64_t limit = info->playing ? FWrittenBytes / WaveFrameBytes : taken;
+        const std::int64_t heard = std::min(taken - waiting + since, limit);
+        FHeardFrames = std::clamp(heard, FHeardFrames, FWrittenBytes / WaveFrameBytes);
+    }
+    // Ask for a fresh report for the next call; it arrives within a
+    // round trip, long before the next poll.
+    if (pa_operation* op = pa_stream_update_timing_info(FStream, nullptr, nullptr))
+        pa_operation_unref(op);
+    while (!FQueue.empty() && FQueue.front().End <= FHeardFrames * WaveFrameBytes) {
+        TWaveHeader* header = FQueue.front().Header;
+        header->Flags = (header->Flags & ~whdrInQueue) | whdrDone;
+        FQueue.pop_front();
+    }
+}
+
+std::uint32_t TPulseWaveOut::PrepareHeader(TWaveHeader& header)
+{
+    if (!FLoop)
+        return wrNotOpen;
+    header.Flags |= whdrPrepared;
+    return wrNoError;
+}
+
+std::uint32_t TPulseWaveOut::UnprepareHeader(TWaveHeader& header)
+{
+    if (!FLoop)
+        return wrNotOpen;
+    TLock lock(FLoop);
+    Refresh();
+    if (header.Flags & whdrInQueue)
+        return wrStillPlaying;
+    header.Flags &= ~whdrPrepared;
+    return wrNoError;
+}
+
+std::uint32_t TPulseWaveOut::Write(TWaveHeader& header)
+{
+    if (!FLoop)
+        return wrNotOpen;
+    if (!(header.Flags & whdrPrepared))
+        return wrUnprepared;
+    if (header.Flags & whdrInQueue)
+        return wrStillPlaying;
+    TLock lock(FLoop);
+    if (const std::uint32_t code = CheckConnection())
+        return code;
+    if (!FStream)
+        if (const std::uint32_t code = CreateStream())
+            return code;
+    Refresh();
+    // libpulse copies the data, so the header's memory is not touched later.
+    if (pa_stream_write(FStream, header.Data, header.Length, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
+    FWrittenBytes += header.Length;
+    header.Flags = (header.Flags & ~whdrDone) | whdrInQueue;
+    FQueue.push_back({&header, FWrittenBytes});
+    return wrNoError;
+}
+
+std::uint32_t TPulseWaveOut::Reset()
+{
+    if (!FLoop)
+        return wrNotOpen;
+    TLock lock(FLoop);
+    DropStream();
+    for (TQueued& queued : FQueue)
+        queued.Header->Flags = (queued.Header->Flags & ~whdrInQueue) | whdrDone;
+    FQueue.clear();
+    FWrittenBytes = 0;
+    FHeardFrames = 0;
+    return CheckConnection();
+}
+
+std::uint32_t TPulseWaveOut::Pause()
+{
+    if (!FLoop)
+        return wrNotOpen;
+    TLock lock(FLoop);
+    if (const std::uint32_t code = CheckConnection())
+        return code;
+    FPaused = true;
+    if (FStream)
+        if (pa_operation* op = pa_stream_cork(FStream, 1, nullptr, nullptr))
+            pa_operation_unref(op);
+    return wrNoError;
+}
+
+std::uint32_t TPulseWaveOut::Restart()
+{
+    if (!FLoop)
+        return wrNotOpen;
+    TLock lock(FLoop);
+    if (const std::uint32_t code = CheckConnection())
+        return code;
+    FPaused = false;
+    if (FStream)
+        if (pa_operation* op = pa_stream_cork(FStream, 0, nullptr, nullptr))
+            pa_operation_unref(op);
+    return wrNoError;
+}
+
+std::uint32_t TPulseWaveOut::GetPosition(TWaveTime& time)
+{
+    if (!FLoop)
+        return wrNotOpen;
+    TLock lock(FLoop);
+    if (const std::uint32_t code = CheckConnection())
+        return code;
+    Refresh();
+    time.Format = wtSamples;
+    time.Value = std::uint32_t(FHeardFrames);
+    return wrNoError;
+}
+
+std::uint32_t TPulseWaveOut::Close()
+{
+    if (!FLoop)
+        return wrNotOpen;
+    {
+        TLock lock(FLoop);
+        Refresh();
+        if (!FQueue.empty())
+            return wrStillPlaying;
+    }
+    Shutdown();
+    return wrNoError;
+}
+
+void TPulseWaveOut::Shutdown()
+{
+    if (!FLoop)
+        return;
+    {
+        TLock lock(FLoop);
+        DropStream();
+        if (FContext) {
+            pa_context_disconnect(FContext);
+            pa_context_unref(FContext);
+            FContext = nullptr;
+        }
+    }
+    pa_threaded_mainloop_stop(FLoop);
+    pa_threaded_mainloop_free(FLoop);
+    FLoop = nullptr;
+    for (TQueued& queued : FQueue)
+        queued.Header->Flags = (queued.Header->Flags & ~whdrInQueue) | whdrDone;
+    FQueue.clear();
+}

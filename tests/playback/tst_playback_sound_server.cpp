@@ -1,0 +1,248 @@
+// The real backend against a PulseAudio server: the test command starts a
+// private one with a null sink (scripts/test-sound-server.sh), and the test
+// records that sink's monitor to see what the server was given to play.
+
+#include "PcmFiles.h"
+#include "audio_engine/AudioError.h"
+#include "audio_engine/AudioPlayback.h"
+#include "platform/WaveOut.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+constexpr std::int64_t FileFrames = 3 * 44100;
+
+TFrame SineFrame(std::int64_t i)
+{
+    const double value = 20000 * std::sin(2 * M_PI * 441 * double(i) / 44100);
+    return {std::int16_t(std::lround(value)), std::int16_t(-std::lround(value))};
+}
+
+// Records the default sink's monitor on a thread of its own until stopped.
+// A short fragment also keeps the null sink rendering in small blocks, so a
+// new stream starts at once instead of after the sink's idle block.
+class TMonitorRecorder
+{
+public:
+    bool Start(QString& error)
+    {
+        const pa_sample_spec spec = {PA_SAMPLE_S16LE, 44100, 2};
+        pa_buffer_attr attr;
+        attr.maxlength = std::uint32_t(-1);
+        attr.fragsize = 441 * 4;
+        attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
+        int code = 0;
+        FSimple = pa_simple_new(nullptr, "kv3-playback-test", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "monitor",
+                                &spec, nullptr, &attr, &code);
+        if (!FSimple) {
+            error = QString::fromUtf8(pa_strerror(code));
+            return false;
+        }
+        FThread = std::thread([this] {
+            char chunk[441 * 4];
+            while (!FStop && pa_simple_read(FSimple, chunk, sizeof chunk, nullptr) == 0) {
+                FData.append(chunk, sizeof chunk);
+                ++FChunks;
+            }
+        });
+        return true;
+    }
+
+    // Waits until the sink renders in the recorder's small blocks: an idle
+    // null sink first sleeps out a block of up to two seconds.
+    bool WaitForSink()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const int start = FChunks;
+        while (FChunks < start + 5 && clock.elapsed() < 5000)
+            QThread::msleep(5);
+        return FChunks >= start + 5;
+    }
+
+    QByteArray Finish()
+    {
+        if (FThread.joinable()) {
+            FStop = true;
+            FThread.join();
+        }
+        if (FSimple)
+            pa_simple_free(FSimple);
+        FSimple = nullptr;
+        return FData;
+    }
+
+    ~TMonitorRecorder() { Finish(); }
+
+private:
+    pa_simple* FSimple = nullptr;
+    std::thread FThread;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FChunks{0};
+    QByteArray FData;
+};
+
+std::int64_t FirstLoud(const QByteArray& pcm, std::int64_t from)
+{
+    for (std::int64_t i = from; i < FrameCount(pcm); ++i)
+        if (std::abs(FrameAt(pcm, i).Left) >= 1000)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class TestPlaybackSoundServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString FSine;
+    QByteArray FSource;
+
+    void RequireServer(TMonitorRecorder& recorder)
+    {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("PULSE_SERVER is not set: run under scripts/test-sound-server.sh, which starts a private server");
+        QString error;
+        if (!recorder.Start(error))
+            QSKIP(qPrintable(QStringLiteral("the sound server %1 is unreachable: %2")
+                                 .arg(qEnvironmentVariable("PULSE_SERVER"), error)));
+        QVERIFY2(recorder.WaitForSink(), "the sound server's monitor delivers nothing");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        FSine = FDir.filePath("sine.pcm");
+        FSource = MakePcm(FileFrames, SineFrame);
+        WritePcm(FSine, FSource);
+    }
+
+    // One second with 200 ms fades: Poll reports playing for about a second
+    // of wall time, the position only moves forward and ends at the range
+    // end, and the server received exactly the faded source.
+    void playsOneSecondWithFades()
+    {
+        TMonitorRecorder recorder;
+        RequireServer(recorder);
+        TAudioPlayback playback;
+        QElapsedTimer clock;
+        clock.start();
+        playback.Play(FSine, 1000, 2000, 200, 200, false);
+        std::int64_t last = 1000;
+        int moves = 0;
+        while (playback.Poll() && clock.elapsed() < 5000) {
+            const std::int64_t ms = playback.PositionMs();
+            QVERIFY2(ms >= last, qPrintable(QStringLiteral("position went back from %1 to %2").arg(last).arg(ms)));
+            QVERIFY(ms <= 2000);
+            moves += ms > last;
+            last = ms;
+            QThread::msleep(20);
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY(!playback.Playing());
+        QCOMPARE(playback.PositionMs(), 2000);
+        QVERIFY2(elapsed >= 800 && elapsed <= 2000, qPrintable(QStringLiteral("played for %1 ms").arg(elapsed)));
+        QVERIFY(moves >= 10);
+        QThread::msleep(200);
+        const QByteArray recorded = recorder.Finish();
+
+        // The expected output, computed from the source by the fade rule.
+        const std::int64_t first = 44100, frames = 44100, fade = 8820;
+        QByteArray expected = MakePcm(frames, [&](std::int64_t i) {
+            const double gain = std::clamp(std::min({1.0, double(i) / fade, double(frames - i) / fade}), 0.0, 1.0);
+            const TFrame f = FrameAt(FSource, first + i);
+            return TFrame{std::int16_t(std::nearbyint(gain * f.Left)), std::int16_t(std::nearbyint(gain * f.Right))};
+        });
+        const std::int64_t expectedLoud = FirstLoud(expected, 0);
+        const std::int64_t recordedLoud = FirstLoud(recorded, 0);
+        QVERIFY2(recordedLoud >= 0, "the monitor recorded nothing");
+        const std::int64_t offset = recordedLoud - expectedLoud;
+        QVERIFY(offset >= 0 && offset + frames <= FrameCount(recorded));
+        // The first 10 ms are left out: when a stream starts, the sink
+        // rewinds the silence it had rendered ahead, and its monitor, which
+        // cannot take back what it delivered, may show the start as silence.
+        int differing = 0;
+        for (std::int64_t i = 441; i < frames; ++i) {
+            const TFrame got = FrameAt(recorded, offset + i);
+            const TFrame want = FrameAt(expected, i);
+            if (std::abs(got.Left - want.Left) > 1 || std::abs(got.Right - want.Right) > 1) {
+                if (differing < 10)
+                    qWarning("frame %lld: got %d %d want %d %d", (long long)i, got.Left, got.Right, want.Left, want.Right);
+                ++differing;
+            }
+        }
+        QCOMPARE(differing, 0);
+        // Silence after the range: nothing beyond its end was played.
+        QCOMPARE(FirstLoud(recorded, offset + frames), -1);
+    }
+
+    void loopedRangeWraps()
+    {
+        TMonitorRecorder recorder;
+        RequireServer(recorder);
+        TAudioPlayback playback;
+        playback.Play(FSine, 0, 300, 0, 0, true);
+        QElapsedTimer clock;
+        clock.start();
+        std::int64_t last = 0;
+        int wraps = 0;
+        while (clock.elapsed() < 1300) {
+            QVERIFY(playback.Poll());
+            const std::int64_t ms = playback.PositionMs();
+            QVERIFY(ms >= 0 && ms <= 300);
+            wraps += ms < last;
+            last = ms;
+            QThread::msleep(20);
+        }
+        QVERIFY2(wraps >= 2, qPrintable(QStringLiteral("%1 wraps").arg(wraps)));
+        playback.Stop();
+        QVERIFY(!playback.Playing());
+    }
+
+    // Without a sound server the player fails cleanly with the device's text,
+    // and works again once a server is there.
+    void withoutSoundServerFailsCleanly()
+    {
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + FDir.filePath("no-such-server").toUtf8());
+        TAudioPlayback playback;
+        try {
+            playback.Play(FSine, 0, 1000, 0, 0, false);
+            QFAIL("playing without a sound server succeeded");
+        } catch (const EAudioError& e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Воспроизведение: ") + WaveResultText(wrNoDevice)),
+                     qPrintable(e.Message()));
+        }
+        QVERIFY(!playback.Playing());
+        QVERIFY(!playback.Poll());
+        QCOMPARE(playback.PositionMs(), 0);
+        playback.Stop();
+        if (server.isEmpty()) {
+            qunsetenv("PULSE_SERVER");
+            return;
+        }
+        qputenv("PULSE_SERVER", server);
+        TMonitorRecorder recorder;
+        RequireServer(recorder);
+        playback.Play(FSine, 0, 100, 0, 0, false);
+        QVERIFY(playback.Playing());
+        playback.Stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlaybackSoundServer)
+#include "tst_playback_sound_server.moc"
