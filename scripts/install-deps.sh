@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   clang-14 libclang-rt-14-dev
   dosfstools mtools fusefat
+  hyperfine
 )
 missing=()
 for p in "${packages[@]}"; do
