@@ -1,0 +1,216 @@
+// The schedule grid: what it shows, its time cells and their checks, and
+// what a commit stores.
+
+#include "MainWindowTestSupport.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace TestCard;
+
+class TestSchedulePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void showsLessonsAndEventsWithRelays();
+    void badTimeIsPaintedAndCannotBeLeft();
+    void onlyTimeCellsAreEditable();
+    void saveDayWritesWhatTheGridShows();
+    void deletedRowsKeepTheirHiddenValues();
+
+private:
+    std::unique_ptr<QTemporaryDir> Root;
+    std::unique_ptr<TScriptedDialogs> Dialogs;
+    std::unique_ptr<TMainForm> Form;
+    QString DayPath(int day) const { return Root->filePath(QStringLiteral("KV_SCHED/DAY%1.BIN").arg(day)); }
+};
+
+namespace {
+
+TScheduleItem ShownLesson()
+{
+    TScheduleItem item = Lesson(Job(8, 0, 0, QStringLiteral("звонок.mp3"), 1), Job(8, 45, 0, QStringLiteral("b.wav"), 2));
+    item.StartJob.Relays[0] = {6, 15};
+    item.StartJob.Relays[1] = {2, 0};
+    return item;
+}
+
+TScheduleItem ShownEvent()
+{
+    TScheduleItem item = Event(Job(9, 0, 30, QString(), 3));
+    item.StartJob.Relays[0] = {4, 0};
+    return item;
+}
+
+} // namespace
+
+void TestSchedulePage::init()
+{
+    Root = std::make_unique<QTemporaryDir>();
+    WriteDay(Root->filePath(QStringLiteral("KV_SCHED")), 0, DayImage({ShownLesson(), ShownEvent()}));
+    Dialogs = std::make_unique<TScriptedDialogs>();
+    Form = ShownForm(*Dialogs, Root->path());
+}
+
+void TestSchedulePage::cleanup()
+{
+    Form.reset();
+}
+
+void TestSchedulePage::showsLessonsAndEventsWithRelays()
+{
+    TScheduleTimeGrid* grid = Form->ScheduleGrid;
+    QCOMPARE(grid->RowCount(), 3);
+    QCOMPARE(GridRow(*Form, 1), QStringList({"1", "урок", "08:00", "08:45", "звонок.mp3", "b.wav", "импульс:15",
+                                             "вкл", "нет", "нет", "нет"}));
+    QCOMPARE(GridRow(*Form, 2),
+             QStringList({"2", "событие", "09:00", "", "Остановить", "", "выкл", "нет", "нет", "нет", "нет"}));
+    QCOMPARE(grid->HeaderText(ScheduleColumn::FirstRelay), QStringLiteral("Реле"));
+    QVERIFY(!grid->isColumnHidden(ScheduleColumn::FirstRelay));
+    for (int col = ScheduleColumn::FirstRelay + 1; col < ScheduleColumn::Count; ++col)
+        QVERIFY(grid->isColumnHidden(col));
+    QVERIFY(!Form->ScheduleGridDirty);
+
+    // An empty zone shows one empty data row.
+    Form->ZoneCombo->setCurrentIndex(1);
+    QCOMPARE(grid->RowCount(), 2);
+    QCOMPARE(GridRow(*Form, 1), QStringList(ScheduleColumn::Count, QString()));
+}
+
+void TestSchedulePage::badTimeIsPaintedAndCannotBeLeft()
+{
+    TypeIntoCell(*Form, ScheduleColumn::Start, 2, QStringLiteral("2400"));
+    TScheduleTimeGrid* grid = Form->ScheduleGrid;
+    QCOMPARE(grid->Cell(ScheduleColumn::Start, 2), QStringLiteral("24:00"));
+    const QString message =
+        QStringLiteral("Неверное время в строке 2, столбец \"Начало\". Формат ЧЧ:ММ, от 00:00 до 23:59.");
+    QCOMPARE(Form->StatusText(), message);
+    QVERIFY(Form->ScheduleGridDirty);
+    QVERIFY(!Form->IsCellValid(ScheduleColumn::Start, 2));
+
+    // The bad cell is painted light red once the editor is closed.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(grid->Cell(ScheduleColumn::Start, 2), QStringLiteral("24:00"));
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect cell = CellRect(*Form, ScheduleColumn::Start, 2);
+    const qreal ratio = shot.devicePixelRatio();
+    const QPoint inside = (cell.bottomRight() - QPoint(3, 3)) * ratio;
+    QCOMPARE(QColor(shot.pixel(inside)), QColor(255, 235, 235));
+
+    // Neither the mouse nor the keyboard leaves it.
+    Form->SetStatus(QString());
+    ClickCell(*Form, ScheduleColumn::Type, 1);
+    QCOMPARE(grid->CurrentRow(), 2);
+    QCOMPARE(grid->CurrentCol(), ScheduleColumn::Start);
+    QCOMPARE(Form->StatusText(), message);
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(grid->CurrentRow(), 2);
+
+    // A commit refuses it before anything is written.
+    Form->SaveDayButton->click();
+    QCOMPARE(Dialogs->Errors, QStringList{message});
+    QCOMPARE(ReadZone(DayPath(0), 0).at(1).StartJob.Hour, 9);
+
+    // Typing a good time frees the cell.
+    TypeIntoCell(*Form, ScheduleColumn::Start, 2, QStringLiteral("0930"));
+    QCOMPARE(grid->Cell(ScheduleColumn::Start, 2), QStringLiteral("09:30"));
+    QCOMPARE(Form->StatusText(), QString());
+    ClickCell(*Form, ScheduleColumn::Type, 1);
+    QCOMPARE(grid->CurrentRow(), 1);
+}
+
+void TestSchedulePage::onlyTimeCellsAreEditable()
+{
+    struct TCase
+    {
+        int Col;
+        int Row;
+        bool Editable;
+    };
+    for (const TCase& c : {TCase{ScheduleColumn::Start, 1, true}, TCase{ScheduleColumn::End, 1, true},
+                           TCase{ScheduleColumn::End, 2, false}, TCase{ScheduleColumn::StartMusic, 1, false},
+                           TCase{ScheduleColumn::FirstRelay, 2, false}}) {
+        ClickCell(*Form, c.Col, c.Row);
+        QTest::keyClick(Form->ScheduleGrid, Qt::Key_F2);
+        const bool editing = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+        QVERIFY2(editing == c.Editable, qPrintable(QStringLiteral("column %1 row %2").arg(c.Col).arg(c.Row)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    QCOMPARE(Form->ScheduleGrid->IsTimeCell(ScheduleColumn::End, 2), false);
+    QCOMPARE(Form->ScheduleGrid->IsTimeCell(ScheduleColumn::Start, 3), false);
+}
+
+void TestSchedulePage::saveDayWritesWhatTheGridShows()
+{
+    // Rows entered as 10:00 and then 08:00 are stored in time order while the
+    // grid keeps the user's order.
+    Form->AddEventButton->click();
+    TypeIntoCell(*Form, ScheduleColumn::Start, 3, QStringLiteral("0730"));
+    TypeIntoCell(*Form, ScheduleColumn::Start, 1, QStringLiteral("1000"));
+    TypeIntoCell(*Form, ScheduleColumn::End, 1, QStringLiteral("1045"));
+    ClickCell(*Form, ScheduleColumn::Type, 2);
+    Form->SaveDayButton->click();
+    QVERIFY2(Dialogs->Errors.isEmpty(), qPrintable(Dialogs->Errors.join('\n')));
+    QCOMPARE(Form->StatusText(), QStringLiteral("Сохранено: ") + DayPath(0));
+    QVERIFY(!Form->ScheduleGridDirty);
+    QCOMPARE(Form->ScheduleGrid->Cell(ScheduleColumn::Start, 1), QStringLiteral("10:00"));
+
+    const TScheduleItems stored = ReadZone(DayPath(0), 0);
+    QCOMPARE(stored.size(), std::size_t(3));
+    QCOMPARE(Kv3Binary::TimeToText(stored[0].StartJob), QStringLiteral("07:30"));
+    QCOMPARE(Kv3Binary::TimeToText(stored[1].StartJob), QStringLiteral("09:00"));
+    QCOMPARE(stored[1].StartJob.Second, 0);  // 09:00:30 is stored back without seconds
+    QCOMPARE(stored[1].StartJob.MediaType, 3);
+    QCOMPARE(stored[2].StartJob.Music, QStringLiteral("звонок.mp3"));
+    QCOMPARE(Kv3Binary::TimeToText(stored[2].EndJob), QStringLiteral("10:45"));
+    QCOMPARE(stored[2].EndJob.MediaType, 2);  // Flash stays Flash
+    QCOMPARE(stored[2].StartJob.Relays[0], (TRelaySetting{6, 15}));
+    // Relays beyond the one relay without external relays are stored as none.
+    QCOMPARE(stored[2].StartJob.Relays[1], TRelaySetting{});
+    QCOMPARE(stored[0].StartJob.MediaType, 0);
+    QCOMPARE(Form->CurrentItems.size(), std::size_t(3));
+}
+
+void TestSchedulePage::deletedRowsKeepTheirHiddenValues()
+{
+    // A first row above the lesson; deleting it must not hand its hidden
+    // values (SD card, no end relays) to the lesson below.
+    TScheduleItem lesson = ShownLesson();
+    lesson.EndJob.Relays[2] = {3, 0};
+    TScheduleItem early = Event(Job(7, 0, 0, QStringLiteral("early.mp3"), 1));
+    WriteDay(Root->filePath(QStringLiteral("KV_SCHED")), 0, DayImage({early, lesson, ShownEvent()}));
+    Form->LoadButton->click();
+    QCOMPARE(Form->ScheduleGrid->RowCount(), 4);
+
+    ClickCell(*Form, ScheduleColumn::Type, 1);
+    Form->DeleteScheduleButton->click();
+    QCOMPARE(Form->ScheduleGrid->Cell(ScheduleColumn::Number, 1), QStringLiteral("2"));
+    Form->SaveDayButton->click();
+    QVERIFY2(Dialogs->Errors.isEmpty(), qPrintable(Dialogs->Errors.join('\n')));
+
+    const TScheduleItems stored = ReadZone(DayPath(0), 0);
+    QCOMPARE(stored.size(), std::size_t(2));
+    QCOMPARE(stored[0].EndJob.MediaType, 2);
+    QCOMPARE(stored[0].EndJob.Relays[2], (TRelaySetting{3, 0}));
+    QCOMPARE(stored[1].StartJob.MediaType, 3);
+
+    // After the commit the rows carry what was stored: a second deletion
+    // still pairs every row with its own values.
+    ClickCell(*Form, ScheduleColumn::Type, 1);
+    Form->DeleteScheduleButton->click();
+    Form->SaveDayButton->click();
+    const TScheduleItems last = ReadZone(DayPath(0), 0);
+    QCOMPARE(last.size(), std::size_t(1));
+    QCOMPARE(last[0].StartJob.MediaType, 3);
+    QCOMPARE(last[0].StartJob.Relays[0], (TRelaySetting{4, 0}));
+}
+
+QTEST_MAIN(TestSchedulePage)
+#include "tst_schedule_page.moc"
