@@ -1,0 +1,250 @@
+// The schedule toolbar's commands and the question before uncommitted rows
+// are dropped.
+
+#include "MainWindowTestSupport.h"
+#include "main_window/RepeatDaysDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace TestCard;
+
+class TestScheduleCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addSuggestsTimes_data();
+    void addSuggestsTimes();
+    void deleteRowMovesRowsUp();
+    void clearZoneAsksFirst();
+    void repeatToDaysThroughItsDialog();
+    void repeatToDaysRefusals();
+    void discardQuestionBothWays();
+    void declinedDiscardKeepsRowsWithTheirZone();
+    void closingAsksAboutUncommittedRows();
+
+private:
+    std::unique_ptr<TMainForm> FormOn(const TScheduleItems& zone0, const TScheduleItems& zone1 = {});
+    QString DayPath(int day) const { return Root->filePath(QStringLiteral("KV_SCHED/DAY%1.BIN").arg(day)); }
+    std::unique_ptr<QTemporaryDir> Root;
+    TScriptedDialogs Dialogs;
+};
+
+namespace {
+
+const QString DiscardQuestion =
+    QStringLiteral("В текущей таблице расписания есть несохранённые изменения. Отменить их?");
+
+} // namespace
+
+std::unique_ptr<TMainForm> TestScheduleCommands::FormOn(const TScheduleItems& zone0, const TScheduleItems& zone1)
+{
+    Root = std::make_unique<QTemporaryDir>();
+    WriteDay(Root->filePath(QStringLiteral("KV_SCHED")), 0, DayImage(zone0, zone1));
+    Dialogs = TScriptedDialogs();
+    return ShownForm(Dialogs, Root->path());
+}
+
+void TestScheduleCommands::addSuggestsTimes_data()
+{
+    QTest::addColumn<TScheduleItems>("rows");
+    QTest::addColumn<bool>("lesson");
+    QTest::addColumn<int>("expectedRow");
+    QTest::addColumn<QString>("expectedStart");
+    QTest::addColumn<QString>("expectedEnd");
+    QTest::newRow("event into an empty grid") << TScheduleItems{} << false << 1 << "08:00" << "";
+    QTest::newRow("lesson into an empty grid") << TScheduleItems{} << true << 1 << "08:00" << "08:45";
+    QTest::newRow("lesson after an event at 09:10")
+        << TScheduleItems{Event(Job(9, 10))} << true << 2 << "09:15" << "10:00";
+    QTest::newRow("event after 23:57 is clamped")
+        << TScheduleItems{Lesson(Job(23, 0), Job(23, 57))} << false << 2 << "23:59" << "";
+    QTest::newRow("lesson after 23:57 is clamped")
+        << TScheduleItems{Lesson(Job(23, 0), Job(23, 57))} << true << 2 << "23:59" << "23:59";
+    QTest::newRow("earlier than 07:55 counts as 07:55")
+        << TScheduleItems{Event(Job(6, 0))} << false << 2 << "08:00" << "";
+}
+
+void TestScheduleCommands::addSuggestsTimes()
+{
+    QFETCH(TScheduleItems, rows);
+    QFETCH(bool, lesson);
+    QFETCH(int, expectedRow);
+    QFETCH(QString, expectedStart);
+    QFETCH(QString, expectedEnd);
+    auto form = FormOn(rows);
+    (lesson ? form->AddLessonButton : form->AddEventButton)->click();
+    QCOMPARE(form->ScheduleGrid->RowCount(), expectedRow + 1);
+    QCOMPARE(form->ScheduleGrid->CurrentRow(), expectedRow);
+    QCOMPARE(GridRow(*form, expectedRow),
+             QStringList({QString::number(expectedRow), lesson ? "урок" : "событие", expectedStart, expectedEnd, "",
+                          "", "нет", "нет", "нет", "нет", "нет"}));
+    QVERIFY(form->ScheduleGridDirty);
+}
+
+void TestScheduleCommands::deleteRowMovesRowsUp()
+{
+    auto form = FormOn({Event(Job(8, 0)), Event(Job(9, 0)), Event(Job(10, 0))});
+    ClickCell(*form, ScheduleColumn::Type, 2);
+    form->DeleteScheduleButton->click();
+    QCOMPARE(form->ScheduleGrid->RowCount(), 3);
+    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Number, 1), QStringLiteral("1"));
+    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Number, 2), QStringLiteral("3"));
+    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Start, 2), QStringLiteral("10:00"));
+    QVERIFY(form->ScheduleGridDirty);
+    QCOMPARE(form->CurrentItems.size(), std::size_t(3));
+
+    form->DeleteScheduleButton->click();
+    form->DeleteScheduleButton->click();
+    QCOMPARE(form->ScheduleGrid->RowCount(), 2);
+    QCOMPARE(GridRow(*form, 1), QStringList(ScheduleColumn::Count, QString()));
+    QVERIFY(Dialogs.Questions.isEmpty());
+}
+
+void TestScheduleCommands::clearZoneAsksFirst()
+{
+    auto form = FormOn({Event(Job(8, 0)), Event(Job(9, 0))});
+    Dialogs.Answers = {false};
+    form->ClearZoneButton->click();
+    QCOMPARE(Dialogs.Questions, QStringList{"Очистить расписание выбранного дня и зоны?"});
+    QCOMPARE(form->ScheduleGrid->RowCount(), 3);
+    QVERIFY(!form->ScheduleGridDirty);
+
+    Dialogs.Answers = {true};
+    form->ClearZoneButton->click();
+    QCOMPARE(form->ScheduleGrid->RowCount(), 2);
+    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Start, 1), QString());
+    QVERIFY(form->ScheduleGridDirty);
+    // The day file changes only when the grid is committed.
+    QCOMPARE(ReadZone(DayPath(0), 0).size(), std::size_t(2));
+    form->SaveDayButton->click();
+    QCOMPARE(ReadZone(DayPath(0), 0).size(), std::size_t(0));
+}
+
+void TestScheduleCommands::repeatToDaysThroughItsDialog()
+{
+    auto form = FormOn({});
+    form->DayCombo->setCurrentIndex(2);
+    form->AddLessonButton->click();
+
+    QStringList captions;
+    Dialogs.OnModal = [&captions](QDialog& dialog) {
+        auto& days = dynamic_cast<TRepeatDaysDialog&>(dialog);
+        for (QCheckBox* box : days.DayBoxes)
+            captions << box->text() + (box->isChecked() ? "+" : "-") + (box->isEnabled() ? "" : "!");
+        QTest::mouseClick(days.OkButton, Qt::LeftButton);
+        return dialog.result();
+    };
+    Dialogs.Answers = {true};
+    form->RepeatWeekButton->click();
+    QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
+    QCOMPARE(captions, QStringList({"DAY0 Понедельник+", "DAY1 Вторник+", "DAY2 Среда (исходный)-!",
+                                    "DAY3 Четверг+", "DAY4 Пятница+", "DAY5 Суббота+", "DAY6 Воскресенье+"}));
+    QCOMPARE(Dialogs.Questions,
+             QStringList{"Скопировать расписание выбранного дня в эти дни?\r\nDAY0 Понедельник\r\nDAY1 "
+                         "Вторник\r\nDAY3 Четверг\r\nDAY4 Пятница\r\nDAY5 Суббота\r\nDAY6 Воскресенье\r\n"
+                         "Расписания выбранных дней будут заменены."});
+    QCOMPARE(form->StatusText(), QStringLiteral("Расписание скопировано на выбранные дни: 6"));
+    QVERIFY(!form->ScheduleGridDirty);
+    for (int day = 0; day < 7; ++day) {
+        const TScheduleItems stored = ReadZone(DayPath(day), 0);
+        QCOMPARE(stored.size(), std::size_t(1));
+        QCOMPARE(Kv3Binary::TimeToText(stored[0].EndJob), QStringLiteral("08:45"));
+        QVERIFY(form->SchedulePresent[day]);
+    }
+    QVERIFY(!QFile::exists(DayPath(7)));
+}
+
+void TestScheduleCommands::repeatToDaysRefusals()
+{
+    auto form = FormOn({Event(Job(8, 0))});
+    form->DayCombo->setCurrentIndex(7);
+    form->RepeatWeekButton->click();
+    QCOMPARE(Dialogs.Warnings,
+             QStringList{"Выберите обычный день недели DAY0...DAY6. DAY7 предпраздничный не копируется."});
+
+    form->DayCombo->setCurrentIndex(0);
+    Dialogs.OnModal = [](QDialog& dialog) {
+        auto& days = dynamic_cast<TRepeatDaysDialog&>(dialog);
+        for (QCheckBox* box : days.DayBoxes)
+            if (box->isEnabled())
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        QTest::mouseClick(days.OkButton, Qt::LeftButton);
+        return dialog.result();
+    };
+    form->RepeatWeekButton->click();
+    QCOMPARE(Dialogs.Warnings.last(), QStringLiteral("Выберите хотя бы один день недели для повторения расписания."));
+
+    Dialogs.OnModal = [](QDialog& dialog) {
+        QTest::mouseClick(dynamic_cast<TRepeatDaysDialog&>(dialog).CancelButton, Qt::LeftButton);
+        return dialog.result();
+    };
+    form->RepeatWeekButton->click();
+    QVERIFY(Dialogs.Questions.isEmpty());
+    QVERIFY(!QFile::exists(DayPath(1)));
+}
+
+void TestScheduleCommands::discardQuestionBothWays()
+{
+    auto form = FormOn({Event(Job(8, 0))}, {Event(Job(12, 0)), Event(Job(13, 0))});
+    form->ZoneCombo->setCurrentIndex(1);
+    QVERIFY(Dialogs.Questions.isEmpty());
+    QCOMPARE(form->ScheduleGrid->RowCount(), 3);
+    form->ZoneCombo->setCurrentIndex(0);
+
+    form->AddEventButton->click();
+    Dialogs.Answers = {false};
+    form->ZoneCombo->setCurrentIndex(1);
+    QCOMPARE(Dialogs.Questions, QStringList{DiscardQuestion});
+    QCOMPARE(form->ZoneCombo->currentIndex(), 0);
+    QCOMPARE(form->ScheduleGrid->RowCount(), 3);
+    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Start, 2), QStringLiteral("08:05"));
+    QVERIFY(form->ScheduleGridDirty);
+
+    Dialogs.Answers = {true};
+    form->ZoneCombo->setCurrentIndex(1);
+    QCOMPARE(Dialogs.Questions.size(), 2);
+    QCOMPARE(form->ZoneCombo->currentIndex(), 1);
+    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Start, 1), QStringLiteral("12:00"));
+    QVERIFY(!form->ScheduleGridDirty);
+}
+
+void TestScheduleCommands::declinedDiscardKeepsRowsWithTheirZone()
+{
+    auto form = FormOn({Event(Job(8, 0))}, {Event(Job(12, 0))});
+    form->AddEventButton->click();
+    Dialogs.Answers = {false, false};
+    form->DayCombo->setCurrentIndex(4);
+    form->ZoneCombo->setCurrentIndex(1);
+    QCOMPARE(form->DayCombo->currentIndex(), 0);
+    QCOMPARE(form->ZoneCombo->currentIndex(), 0);
+
+    form->SaveDayButton->click();
+    QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
+    QCOMPARE(ReadZone(DayPath(0), 0).size(), std::size_t(2));
+    QCOMPARE(ReadZone(DayPath(0), 1).size(), std::size_t(1));
+    QVERIFY(!QFile::exists(DayPath(4)));
+}
+
+void TestScheduleCommands::closingAsksAboutUncommittedRows()
+{
+    auto form = FormOn({Event(Job(8, 0))});
+    form->AddEventButton->click();
+    Dialogs.Answers = {false};
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QCOMPARE(Dialogs.Questions, QStringList{DiscardQuestion});
+
+    Dialogs.Answers = {true};
+    QVERIFY(form->close());
+    QVERIFY(!form->isVisible());
+
+    auto clean = FormOn({Event(Job(8, 0))});
+    QVERIFY(clean->close());
+    QVERIFY(Dialogs.Questions.isEmpty());
+}
+
+QTEST_MAIN(TestScheduleCommands)
+#include "tst_schedule_commands.moc"
