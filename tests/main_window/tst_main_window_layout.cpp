@@ -1,0 +1,230 @@
+// The window frame: menu, folder bar and toolbar rules at two densities,
+// size limits, and the help windows.
+
+#include "MainWindowTestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+
+class TestMainWindowLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menuHoldsEveryItem();
+    void qtScalingIsNotRepeated();
+    void folderBarAndToolbarFollowDensity_data();
+    void folderBarAndToolbarFollowDensity();
+    void narrowToolbarWraps();
+    void windowFitsTheWorkArea();
+    void showVersion();
+    void showLicences();
+    void browseRootOnlyFillsTheFolderBar();
+
+private:
+    QTemporaryDir Root;
+    TScriptedDialogs Dialogs;
+};
+
+namespace {
+
+// Each menu as "title: item | item | ...", a submenu as "title > item, item";
+// a disabled item is marked with "(off)".
+QStringList MenuOutline(QMenuBar* bar)
+{
+    QStringList outline;
+    for (QAction* top : bar->actions()) {
+        QStringList items;
+        for (QAction* item : top->menu()->actions()) {
+            QString text = item->isSeparator() ? QStringLiteral("-") : item->text();
+            if (item->menu()) {
+                QStringList sub;
+                for (QAction* subItem : item->menu()->actions())
+                    sub << subItem->text() + (subItem->isChecked() ? "*" : "");
+                text += " > " + sub.join(", ");
+            }
+            items << text + (item->isEnabled() ? "" : "(off)");
+        }
+        outline << top->text() + ": " + items.join(" | ");
+    }
+    return outline;
+}
+
+int CaptionWidth(const QPushButton* button)
+{
+    return QFontMetrics(button->font()).horizontalAdvance(button->text());
+}
+
+} // namespace
+
+void TestMainWindowLayout::menuHoldsEveryItem()
+{
+    TMainForm form(Dialogs, Root.path());
+    QCOMPARE(form.windowTitle(), QStringLiteral("Редактор расписания KV3"));
+    QCOMPARE(form.objectName(), QStringLiteral("EditorMainForm"));
+    QCOMPARE(MenuOutline(form.AppMenu),
+             QStringList({"Файл: Загрузить | Сохранить всё | Прошивка Belvox > FW12.02.2026, FW09.09.2026* | - | "
+                          "Выход",
+                          "Расписание: Сохранить выбранный день | Добавить событие | Добавить урок | Удалить строку | "
+                          "Применить все реле | Очистить реле",
+                          "Музыка: Сканировать KV_MUSIC(off) | Обновить(off) | Старт(off) | Стоп(off) | "
+                          "В начало урока(off) | В конец урока(off) | Сохранить список музыки(off) | "
+                          "Открыть в редакторе аудиофайла(off)",
+                          "Справка: Версия программы | Компоненты и лицензии"}));
+    QStringList pages;
+    for (int i = 0; i < form.Pages->count(); ++i)
+        pages << form.Pages->tabText(i);
+    QCOMPARE(pages, QStringList({"Расписание", "Настройки", "Музыка", "Редактор аудиофайла"}));
+}
+
+void TestMainWindowLayout::qtScalingIsNotRepeated()
+{
+    // Qt multiplies device-independent pixels by the pixel ratio itself
+    // (QT_SCALE_FACTOR in the scaled run of this test); our own lengths stay
+    // at 96 DPI so that nothing is enlarged twice.
+    TMainForm form(Dialogs, Root.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.LayoutPPI, 96);
+    QCOMPARE(form.Scaled(44), 44);
+    QCOMPARE(form.TopPanel->height(), 44);
+    const double factor = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    QCOMPARE(form.devicePixelRatioF(), factor);
+}
+
+void TestMainWindowLayout::folderBarAndToolbarFollowDensity_data()
+{
+    QTest::addColumn<int>("ppi");
+    QTest::addColumn<int>("scaled8");
+    QTest::addColumn<int>("scaled44");
+    QTest::newRow("96 DPI") << 96 << 8 << 44;
+    QTest::newRow("144 DPI") << 144 << 12 << 66;
+}
+
+void TestMainWindowLayout::folderBarAndToolbarFollowDensity()
+{
+    QFETCH(int, ppi);
+    QFETCH(int, scaled8);
+    QFETCH(int, scaled44);
+    TMainForm form(Dialogs, Root.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.ChangeDensity(ppi, 96);
+    QCOMPARE(form.LayoutPPI, ppi);
+    QCOMPARE(form.Scaled(8), scaled8);
+    QCOMPARE(form.Scaled(44), scaled44);
+    QTRY_COMPARE(form.TopPanel->height(), scaled44);
+
+    // Folder bar: right to left, each button its caption's width + Scaled(24).
+    int right = form.TopPanel->width() - form.Scaled(8);
+    for (QPushButton* button : {form.SaveAllButton, form.LoadButton, form.BrowseButton}) {
+        QCOMPARE(button->geometry().right() + 1, right);
+        QCOMPARE(button->width(), CaptionWidth(button) + form.Scaled(24));
+        QCOMPARE(button->y(), form.Scaled(8));
+        QCOMPARE(button->height(), form.Scaled(28));
+        right = button->x() - form.Scaled(6);
+    }
+    QCOMPARE(form.RootEdit->x(), form.Scaled(48));
+    QCOMPARE(form.RootEdit->geometry().right() + 1, right);
+
+    // Toolbar: buttons at least Scaled(90) wide, the panel as high as its rows.
+    for (QPushButton* button : {form.AddEventButton, form.AddLessonButton, form.DeleteScheduleButton,
+                                form.ClearZoneButton, form.SaveDayButton, form.RepeatWeekButton}) {
+        QCOMPARE(button->width(), std::max(CaptionWidth(button) + form.Scaled(24), form.Scaled(90)));
+        QCOMPARE(button->height(), form.Scaled(28));
+    }
+    QCOMPARE(form.ScheduleSelectors->geometry(), QRect(scaled8, scaled8, form.Scaled(324), form.Scaled(28)));
+    QCOMPARE(form.ScheduleToolbar->height(), form.RepeatWeekButton->y() + form.Scaled(28) + form.Scaled(8));
+}
+
+void TestMainWindowLayout::narrowToolbarWraps()
+{
+    TMainForm form(Dialogs, Root.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.resize(form.minimumWidth(), form.height());
+    QTRY_VERIFY(form.RepeatWeekButton->y() > form.Scaled(8));
+    QCOMPARE(form.ScheduleSelectors->pos(), QPoint(8, 8));
+    // Every control fits inside the panel, and the panel grows with its rows.
+    for (QWidget* control : form.ScheduleToolbar->findChildren<QPushButton*>())
+        QVERIFY(control->geometry().right() < form.ScheduleToolbar->width() - form.Scaled(8)
+                || control->x() == form.Scaled(8));
+    QCOMPARE(form.ScheduleToolbar->height(), form.RepeatWeekButton->y() + form.Scaled(28) + form.Scaled(8));
+    QVERIFY(form.ScheduleToolbar->height() > form.Scaled(44));
+}
+
+void TestMainWindowLayout::windowFitsTheWorkArea()
+{
+    TMainForm form(Dialogs, Root.path());
+    QCOMPARE(form.minimumSize(), QSize(640, 360));
+    const QRect area = form.screen()->availableGeometry();
+    // No larger than the work area, unless that is below the minimum size.
+    QCOMPARE(form.width(), std::max(640, std::min(1500, area.width())));
+    QCOMPARE(form.height(), std::max(360, std::min(760, area.height())));
+    form.resize(100, 100);
+    QCOMPARE(form.size(), QSize(640, 360));
+}
+
+void TestMainWindowLayout::showVersion()
+{
+    TMainForm form(Dialogs, Root.path());
+    form.ShowVersion();
+    const QString date =
+        QFileInfo(QCoreApplication::applicationFilePath()).lastModified().toString("dd.MM.yyyy hh:mm:ss");
+    QCOMPARE(Dialogs.Informations,
+             QStringList{"Редактор файлов расписания, настроек и музыки KV3.\r\nВерсия: 1.1\r\nДата компиляции: " + date
+                         + "\r\nФорматы: DAY0.BIN...DAY7.BIN, STNG.BIN, MUSIC.TXT.\r\nОбработка звука: FFmpeg "
+                           "(LGPLv3), встроенный в программу.\r\nЛицензии и исходный код: Справка / Компоненты и "
+                           "лицензии."});
+}
+
+void TestMainWindowLayout::showLicences()
+{
+    TMainForm form(Dialogs, Root.path());
+    bool checked = false;
+    Dialogs.OnModal = [&checked](QDialog& window) {
+        [&] {
+            QCOMPARE(window.windowTitle(), QStringLiteral("Компоненты и лицензии"));
+            QCOMPARE(window.size(), QSize(760, 580));
+            QCOMPARE(window.minimumSize(), QSize(360, 240));
+            auto* text = window.findChild<QPlainTextEdit*>();
+            QVERIFY(text && text->isReadOnly());
+            QCOMPARE(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+            auto* close = window.findChild<QPushButton*>();
+            QVERIFY(close);
+            QCOMPARE(close->text(), QStringLiteral("Закрыть"));
+            QVERIFY(close->isDefault());
+            QTest::mouseClick(close, Qt::LeftButton);
+            QCOMPARE(window.result(), int(QDialog::Accepted));
+            checked = true;
+        }();
+        return window.result();
+    };
+    form.ShowLicences();
+    QVERIFY(checked);
+}
+
+void TestMainWindowLayout::browseRootOnlyFillsTheFolderBar()
+{
+    TMainForm form(Dialogs, Root.path());
+    Dialogs.FolderChoice = QStringLiteral("/media/card");
+    QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
+    QCOMPARE(Dialogs.FolderCaption, QStringLiteral("Выберите папку KV3"));
+    QCOMPARE(form.RootEdit->text(), QStringLiteral("/media/card"));
+    QCOMPARE(form.RootDir, Root.path());
+    Dialogs.FolderChoice.clear();
+    form.BrowseRoot();
+    QCOMPARE(form.RootEdit->text(), QStringLiteral("/media/card"));
+}
+
+QTEST_MAIN(TestMainWindowLayout)
+#include "tst_main_window_layout.moc"
