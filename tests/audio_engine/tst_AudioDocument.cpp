@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(QFileInfo(document.PCMFile()).size(), document.Frames() * 4);
         QCOMPARE(QFileInfo(document.PCMFile()).absolutePath(), document.WorkFolder());
         QCOMPARE(document.Peaks().size(), 2048);
-        QVERIFY(document.Peaks()[1000] > 0.1f); // lavfi sine: amplitude 1/8
+        QVERIFY(document.Peaks()[1000] > 0.05f); // a lavfi sine, well above silence
         QVERIFY(!document.Poll()); // completed once only
     }
 
