@@ -18,8 +18,6 @@ std::int32_t LeadingMediaType(const QString& text)
     if (TryStrToInt(text, value))
         return Clamp(value, 0, 255);
     qsizetype i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
-        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
         negative = text[i++] == QLatin1Char('-');

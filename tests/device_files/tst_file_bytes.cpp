@@ -122,6 +122,16 @@ private slots:
         QVERIFY2(error.size() > target.size() + 30, qPrintable(error));  // the system's reason follows
     }
 
+    void readRefusesFilesOver2GiB()
+    {
+        const QString target = Path(QStringLiteral("DAY0.BIN"));
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 31));  // sparse
+        }
+        QCOMPARE(FormatErrorOf([&] { ReadFileBytes(target); }), QStringLiteral("File is too large: ") + target);
+    }
+
     void failedWriteKeepsPrevious_data()
     {
         QTest::addColumn<QString>("failure");
