@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Start-up of the editor as a user sees it: the time from starting the
+process to its main window being on screen with the card loaded (the load
+runs before the window is shown), and the whole process's resident memory
+at that moment. Runs on a bare X server (xvfb-run) with the program inside
+a copy of the card folder, as a technician starts it.
+
+Usage: measure_startup.py EXECUTABLE CARD_FOLDER [RUNS]
+"""
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "main_window"))
+import x11window  # noqa: E402
+
+TITLE = "Редактор расписания KV3"
+
+
+def memory_kib(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def one_run(executable, card, display):
+    with tempfile.TemporaryDirectory() as work:
+        if os.path.isdir(card):
+            shutil.copytree(card, work, dirs_exist_ok=True)
+        program = shutil.copy(executable, work)
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        started = time.monotonic()
+        process = subprocess.Popen([program], env=env, stderr=subprocess.DEVNULL)
+        try:
+            while x11window.find_viewable(display, TITLE) is None:
+                if process.poll() is not None:
+                    sys.exit(f"the editor ended with code {process.returncode} before showing its window")
+                if time.monotonic() - started > 30:
+                    sys.exit("the window did not appear within 30 s")
+                time.sleep(0.001)
+            shown = time.monotonic() - started
+            rss = memory_kib(process.pid, "VmRSS")
+            x11window.close(TITLE)
+            process.wait(timeout=10)
+        finally:
+            if process.poll() is None:
+                process.kill()
+    return shown, rss
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    executable, card = argv[1], argv[2]
+    runs = int(argv[3]) if len(argv) > 3 else 7
+    display = x11window.open_display()
+    one_run(executable, card, display)  # warms the file and font caches
+    results = [one_run(executable, card, display) for _ in range(runs)]
+    times = sorted(t for t, _ in results)
+    memory = sorted(m for _, m in results)
+    print(f"card: {card if os.path.isdir(card) else '(empty folder)'}; {runs} runs after one warm-up")
+    print(f"start to window shown, card loaded: median {statistics.median(times) * 1000:.0f} ms "
+          f"(min {times[0] * 1000:.0f}, max {times[-1] * 1000:.0f}); goal < 500 ms")
+    print(f"resident memory then: median {statistics.median(memory) / 1024:.1f} MiB "
+          f"(max {memory[-1] / 1024:.1f}); goal < 120 MB")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
