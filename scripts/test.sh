@@ -11,7 +11,10 @@ source scripts/test-sound-server.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2 --timeout 600
 
-BUILD_DIR=build-asan scripts/build.sh -DKV3_SANITIZE=ON
+if [ ! -f build-asan/build.ninja ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV3_SANITIZE=ON
+fi
+cmake --build build-asan --target device_files_tests -j"$(nproc)"
 ctest --test-dir build-asan --output-on-failure -L device_files --timeout 600
 
 scripts/fuzz.sh
