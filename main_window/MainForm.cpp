@@ -66,6 +66,13 @@ TMainForm::TMainForm(TUserDialogs& dialogs, const QString& programFolder, QWidge
     }
 }
 
+TMainForm::~TMainForm()
+{
+    // Children are freed one by one from here on; a resize on the way must
+    // not lay out controls that are already gone.
+    UiReady = false;
+}
+
 std::function<void()> TMainForm::Command(void (TMainForm::*command)())
 {
     return [this, command] { RunCommand(Dialogs, this, [this, command] { (this->*command)(); }); };

@@ -40,6 +40,7 @@ public:
     // window proposes and loads at start, and the fallback of an empty
     // folder bar.
     TMainForm(TUserDialogs& dialogs, const QString& programFolder, QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     // Window and layout
     void SetStatus(const QString& text);

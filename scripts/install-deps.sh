@@ -12,6 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   dosfstools mtools fusefat
   hyperfine
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -113,6 +113,11 @@ void TestSchedulePage::badTimeIsPaintedAndCannotBeLeft()
     QTest::keyClick(grid, Qt::Key_Up);
     QCOMPARE(grid->CurrentRow(), 2);
 
+    // Leaving the grid for another control only reports it.
+    Form->SetStatus(QString());
+    Form->RootEdit->setFocus();
+    QTRY_COMPARE(Form->StatusText(), message);
+
     // A commit refuses it before anything is written.
     Form->SaveDayButton->click();
     QCOMPARE(Dialogs->Errors, QStringList{message});
