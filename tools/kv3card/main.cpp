@@ -14,6 +14,8 @@ namespace Kv3Card {
 int RunCheckCommand(const QStringList& arguments);
 int RunDumpCommand(const QStringList& arguments);
 int RunBuildCommand(const QStringList& arguments);
+int RunPeaksCommand(const QStringList& arguments);
+int RunFragmentCommand(const QStringList& arguments);
 
 namespace {
 
@@ -22,6 +24,9 @@ const TCardCommand Commands[] = {
     {"dump", "FILE", "print a day, settings or music list file as JSON", RunDumpCommand},
     {"build", "day|settings|music JSON OUT [--target FW09.09.2026|FW12.02.2026]",
      "write a card file from JSON", RunBuildCommand},
+    {"peaks", "AUDIO [--columns N]", "print the waveform peaks of an audio file as JSON", RunPeaksCommand},
+    {"fragment", "AUDIO OUT --start HH:MM:SS.mmm --end HH:MM:SS.mmm [--fade-in SECONDS] [--fade-out SECONDS] [--overwrite]",
+     "save a fragment of an audio file as MP3 or WAV, with fades", RunFragmentCommand},
 };
 
 void PrintUsage(FILE* stream)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QStringList>
+
+class TAudioDocument;
+
+namespace Kv3Card {
+
+// Drives the document's running operation the way the editor does: Poll
+// from a 50 ms timer in the event loop until it completes. Raises the
+// operation's error after the loop has ended, never through it.
+void RunAudioOperation(TAudioDocument& document);
+
+// Decodes audioFile into document; raises the engine's error.
+void LoadAudio(TAudioDocument& document, const QString& audioFile);
+
+// The value after option at arguments[index] (which is consumed).
+QString OptionValue(QStringList& arguments, qsizetype index);
+
+} // namespace Kv3Card

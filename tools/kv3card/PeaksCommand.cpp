@@ -1,0 +1,49 @@
+// kv3card peaks: the waveform peaks of an audio file as the editor computes
+// them, as JSON.
+
+#include "AudioCommandLoop.h"
+#include "CardCommand.h"
+#include "audio_engine/AudioDocument.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Kv3Card {
+
+int RunPeaksCommand(const QStringList& commandArguments)
+{
+    QStringList arguments = commandArguments;
+    int columns = 0;
+    const qsizetype option = arguments.indexOf(QStringLiteral("--columns"));
+    if (option >= 0) {
+        bool ok = false;
+        columns = OptionValue(arguments, option).toInt(&ok);
+        if (!ok || columns <= 0)
+            throw EUsageError("--columns needs a positive whole number");
+    }
+    if (arguments.size() != 1 || arguments.first().startsWith("--"))
+        throw EUsageError("expected one audio file");
+    const QString audio = arguments.first();
+
+    try {
+        TAudioDocument document;
+        LoadAudio(document, audio);
+        const TAudioPeaks peaks =
+            columns > 0 ? document.ViewPeaks(0, document.DurationMs(), columns) : document.Peaks();
+        QJsonArray values;
+        for (float peak : peaks)
+            values.append(double(peak));
+        const QJsonObject result{{"source", document.SourceFile()},
+                                 {"durationMs", qint64(document.DurationMs())},
+                                 {"frames", qint64(document.Frames())},
+                                 {"peaks", values}};
+        PrintLine(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
+        return ExitOk;
+    } catch (const Exception& error) {
+        PrintError(audio, error.Message());
+        return ExitProblems;
+    }
+}
+
+} // namespace Kv3Card
