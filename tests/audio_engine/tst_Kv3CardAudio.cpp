@@ -1,0 +1,138 @@
+// kv3card's audio commands, run as the program itself on generated audio.
+#include "TestAudio.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestAudio;
+
+namespace {
+
+constexpr int Loud = 20000;
+
+struct TRun
+{
+    int ExitCode = -1;
+    QByteArray Out;
+    QString Error;
+};
+
+} // namespace
+
+class TestKv3CardAudio : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    QTemporaryDir FTemp;
+    QString FSource;
+
+    TRun Kv3Card(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", FTemp.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KV3CARD_PATH), arguments);
+        TRun run;
+        if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit)
+            run.ExitCode = process.exitCode();
+        run.Out = process.readAllStandardOutput();
+        run.Error = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FSource = FDir.filePath("звонок.wav");
+        WriteWav(FSource, MakePcm(3 * 44100, [](qint64 i) {
+                     const qint16 value = i / 50 % 2 ? Loud : -Loud;
+                     return std::pair<qint16, qint16>(value, value);
+                 }));
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(Entries(FTemp.path()), QStringList()); // the work folder is gone
+    }
+
+    void overviewPeaks()
+    {
+        const TRun run = Kv3Card({"peaks", FSource});
+        QCOMPARE(run.ExitCode, 0);
+        const QJsonObject result = QJsonDocument::fromJson(run.Out).object();
+        QCOMPARE(result.value("source").toString(), FSource);
+        QCOMPARE(result.value("durationMs").toInteger(), 3000);
+        QCOMPARE(result.value("frames").toInteger(), 3 * 44100);
+        const QJsonArray peaks = result.value("peaks").toArray();
+        QCOMPARE(peaks.size(), 2048);
+        for (const QJsonValue& peak : peaks)
+            QCOMPARE(peak.toDouble(), double(Loud) / 32768);
+    }
+
+    void columnPeaks()
+    {
+        const TRun run = Kv3Card({"peaks", FSource, "--columns", "7"});
+        QCOMPARE(run.ExitCode, 0);
+        const QJsonArray peaks = QJsonDocument::fromJson(run.Out).object().value("peaks").toArray();
+        QCOMPARE(peaks.size(), 7);
+        QCOMPARE(peaks.at(6).toDouble(), double(Loud) / 32768);
+    }
+
+    void fragmentWithFades()
+    {
+        const QString out = FDir.filePath("cut.wav");
+        const TRun run = Kv3Card({"fragment", FSource, out, "--start", "00:00:00.500", "--end", "00:00:02.500",
+                                  "--fade-in", "0.5", "--fade-out", "1"});
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Out, (out + " 00:00:02.000\n").toUtf8());
+        const QByteArray pcm = DecodeToPcm(out);
+        QCOMPARE(pcm.size(), 2 * 44100 * 4);
+        QVERIFY(PeakOf(pcm, 0, 10) < Loud / 100);
+        QVERIFY(PeakOf(pcm, 30000, 40000) >= Loud - 1);
+        QVERIFY(PeakOf(pcm, 88200 - 10, 88200) < Loud / 100);
+
+        const TRun again = Kv3Card({"fragment", FSource, out, "--start", "00:00:00.000", "--end", "00:00:01.000"});
+        QCOMPARE(again.ExitCode, 1);
+        QCOMPARE(again.Error, out + ": Файл уже существует\n");
+        const TRun overwrite = Kv3Card({"fragment", FSource, out, "--start", "00:00:00.000", "--end",
+                                        "00:00:01.000", "--overwrite"});
+        QCOMPARE(overwrite.ExitCode, 0);
+        QCOMPARE(DecodeToPcm(out).size(), 44100 * 4);
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        const QString missing = FDir.filePath("absent.mp3");
+        QTest::newRow("missing file") << QStringList{"peaks", missing} << 1 << missing + ": Звуковой файл не найден\n";
+        QTest::newRow("past the end")
+            << QStringList{"fragment", FSource, FDir.filePath("x.mp3"), "--start", "00:00:00.000", "--end", "00:00:03.001"}
+            << 1 << FDir.filePath("x.mp3") + ": Начало должно быть раньше конца, в пределах дорожки\n";
+        QTest::newRow("bad time")
+            << QStringList{"fragment", FSource, FDir.filePath("x.mp3"), "--start", "0:00", "--end", "00:00:01.000"}
+            << 2 << "kv3card fragment: --start needs a time HH:MM:SS.mmm, not \"0:00\"\n";
+        QTest::newRow("bad columns") << QStringList{"peaks", FSource, "--columns", "0"} << 2
+                                     << "kv3card peaks: --columns needs a positive whole number\n";
+    }
+    void errors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        const TRun run = Kv3Card(arguments);
+        QCOMPARE(run.ExitCode, exitCode);
+        QVERIFY2(run.Error.startsWith(error), qPrintable(run.Error));
+        QVERIFY(run.Out.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKv3CardAudio)
+#include "tst_Kv3CardAudio.moc"
