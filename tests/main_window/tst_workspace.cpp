@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,6 +102,18 @@ void TestWorkspace::legacySettingsSelectTheLegacyLayout()
 
     TScriptedDialogs dialogs;
     TMainForm form(dialogs, root.path());
+    // The internet, RS-485 and NTP controls belong to the settings page; here
+    // stand-ins take their places to see the firmware target switch them.
+    form.CbInternetEnabled = new QCheckBox(form.SettingsTab);
+    form.CbInternetSettingsEnabled = new QCheckBox(form.SettingsTab);
+    form.Rs485Combo = new QComboBox(form.SettingsTab);
+    form.EdNtp1 = new QLineEdit(form.SettingsTab);
+    form.EdNtp2 = new QLineEdit(form.SettingsTab);
+    const std::vector<QWidget*> currentOnly{form.CbInternetEnabled, form.CbInternetSettingsEnabled,
+                                            form.Rs485Combo, form.EdNtp1, form.EdNtp2};
+    form.LoadAll();
+    for (QWidget* control : currentOnly)
+        QVERIFY(!control->isEnabled());
     QVERIFY(form.TargetFirmware == TKv3FirmwareFormat::ffFebruary2026);
     QVERIFY(form.FirmwareLegacyItem->isChecked());
     QVERIFY(!form.FirmwareCurrentItem->isChecked());
@@ -119,6 +132,8 @@ void TestWorkspace::legacySettingsSelectTheLegacyLayout()
     QCOMPARE(form.StatusText(), QStringLiteral("Формат сохранения BIN: FW09.09.2026"));
     QVERIFY(form.TargetFirmware == TKv3FirmwareFormat::ffSeptember2026);
     QVERIFY(!form.FirmwareLegacyItem->isChecked());
+    for (QWidget* control : currentOnly)
+        QVERIFY(control->isEnabled());
     form.SaveAll();
     QCOMPARE(FileSize(settingsPath), qint64(9860));
     QByteArray currentDays;
