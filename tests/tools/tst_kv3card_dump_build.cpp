@@ -48,6 +48,8 @@ private slots:
     void musicRoundTrip();
     void refusedInputWritesNothing_data();
     void refusedInputWritesNothing();
+    void dumpRefusesBadFiles_data();
+    void dumpRefusesBadFiles();
 
 private:
     QTemporaryDir FDir;
@@ -207,6 +209,35 @@ void TestKv3CardDumpBuild::refusedInputWritesNothing()
     QCOMPARE(run.Err.count('\n'), 1);
     QCOMPARE(ReadAll(out), QByteArray("previous contents"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), input.isEmpty() ? 1 : 2);
+}
+
+void TestKv3CardDumpBuild::dumpRefusesBadFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QByteArray brokenDay = AsBytes(BuildDayFile(RichDayImage()));
+    brokenDay[200] = brokenDay[200] ^ 1;
+    QTest::newRow("missing file") << "DAY0.BIN" << QByteArray() << "no such file";
+    QTest::newRow("unknown kind") << "notes.bin" << QByteArray("hello") << "unknown kind of file";
+    QTest::newRow("day CRC") << "DAY2.BIN" << brokenDay << "DAYx.BIN has unsupported size 110044";
+    QTest::newRow("settings size") << "STNG.BIN" << QByteArray(100, 0) << "STNG.BIN has unsupported size 100";
+}
+
+void TestKv3CardDumpBuild::dumpRefusesBadFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(name);
+    if (!content.isEmpty())
+        WriteText(file, content);
+    const TRun run = RunKv3Card({"dump", file});
+    QCOMPARE(run.ExitCode, 1);
+    QCOMPARE(run.Out, QString());
+    QVERIFY2(run.Err.startsWith(file + ": ") && run.Err.contains(reason) && run.Err.count('\n') == 1,
+             qPrintable(run.Err));
 }
 
 QTEST_GUILESS_MAIN(TestKv3CardDumpBuild)
