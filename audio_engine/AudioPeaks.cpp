@@ -26,6 +26,15 @@ inline float FrameLevel(const char* frame)
     return float(std::max(std::abs(left), std::abs(right))) / 32768.0f;
 }
 
+// The largest absolute value of count 16-bit little-endian samples.
+int LargestMagnitude(const char* samples, int64_t count)
+{
+    int largest = 0;
+    for (int64_t k = 0; k < count; ++k)
+        largest = std::max(largest, std::abs(int(qFromLittleEndian<qint16>(samples + k * 2))));
+    return largest;
+}
+
 } // namespace
 
 bool TAudioDocument::ScanChunk()
@@ -35,22 +44,41 @@ bool TAudioDocument::ScanChunk()
     const int64_t detailCount = FNewDetailPeaks.size();
     float* overview = FNewPeaks.data();
     float* detail = FNewDetailPeaks.data();
+    // Element e of an array of n covers the frames f with f * n div total = e.
+    // Rather than dividing for every frame, find the element once and then
+    // only compare with the frame where the next element begins:
+    // ceil((e + 1) * total / n).
+    auto elementOf = [this](int64_t n) { return std::min(n - 1, FScanFrames * n / FTotalFrames); };
+    auto nextStart = [this](int64_t e, int64_t n) { return ((e + 1) * FTotalFrames + n - 1) / n; };
+    int64_t o = elementOf(overviewCount), oNext = nextStart(o, overviewCount);
+    int64_t d = elementOf(detailCount), dNext = nextStart(d, detailCount);
     for (int piece = 0; piece < PiecesPerChunk; ++piece) {
         const qint64 got = FScan->read(buffer, ReadPieceBytes);
         if (got < 0)
             throw Exception(QStringLiteral("Не удалось прочитать %1: %2").arg(FPending, FScan->errorString()));
         if (got == 0)
             break;
-        // Reads of whole 32 KiB pieces always end on a frame boundary.
-        for (qint64 at = 0; at + PcmBytesPerFrame <= got; at += PcmBytesPerFrame) {
-            const float level = FrameLevel(buffer + at);
-            const int64_t o = std::min(overviewCount - 1, FScanFrames * overviewCount / FTotalFrames);
+        // Reads of whole 32 KiB pieces always end on a frame boundary. The
+        // frames are taken in runs that stay inside one overview and one
+        // detail element, so the inner loop is a plain maximum.
+        const int64_t frames = got / PcmBytesPerFrame;
+        for (int64_t i = 0; i < frames;) {
+            if (FScanFrames >= oNext) {
+                o = elementOf(overviewCount);
+                oNext = nextStart(o, overviewCount);
+            }
+            if (FScanFrames >= dNext) {
+                d = elementOf(detailCount);
+                dNext = nextStart(d, detailCount);
+            }
+            const int64_t run = std::min(frames - i, std::min(oNext, dNext) - FScanFrames);
+            const float level = float(LargestMagnitude(buffer + i * PcmBytesPerFrame, run * 2)) / 32768.0f;
             if (level > overview[o])
                 overview[o] = level;
-            const int64_t d = std::min(detailCount - 1, FScanFrames * detailCount / FTotalFrames);
             if (level > detail[d])
                 detail[d] = level;
-            ++FScanFrames;
+            FScanFrames += run;
+            i += run;
         }
     }
     if (FScanFrames >= FTotalFrames)
