@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,9 @@ const QString LessonText = QStringLiteral("урок");
 // being silently completed.
 const QString TimeMask = QStringLiteral("00:00;_");
 
+const char* const OriginalTextProperty = "kv3OriginalText";
+const char* const EditedCellProperty = "kv3EditedCell";
+
 // The in-place editor of time cells. Every keystroke is handed to the grid
 // at once, so the cell's colour and the status line follow the typing.
 class TTimeCellDelegate : public QStyledItemDelegate
@@ -25,11 +29,15 @@ class TTimeCellDelegate : public QStyledItemDelegate
 public:
     explicit TTimeCellDelegate(TScheduleTimeGrid* grid) : QStyledItemDelegate(grid), Grid(grid) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         auto* editor = new QLineEdit(parent);
         editor->setInputMask(TimeMask);
         editor->setFrame(false);
+        // Typing reaches the cell at once, so Escape has to put back the text
+        // the cell held when editing began.
+        editor->setProperty(OriginalTextProperty, index.data(Qt::EditRole));
+        editor->setProperty(EditedCellProperty, QVariant::fromValue(QPersistentModelIndex(index)));
         connect(editor, &QLineEdit::textEdited, this,
                 [this, editor] { emit const_cast<TTimeCellDelegate*>(this)->commitData(editor); });
         return editor;
@@ -48,6 +56,19 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
         Grid->SetEditText(index.column(), index.row() + 1, static_cast<QLineEdit*>(editor)->text());
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            const auto index = editor->property(EditedCellProperty).value<QPersistentModelIndex>();
+            editor->setText(editor->property(OriginalTextProperty).toString());
+            if (index.isValid())
+                Grid->SetEditText(index.column(), index.row() + 1, editor->text());
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override

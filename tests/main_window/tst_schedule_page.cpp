@@ -123,6 +123,12 @@ void TestSchedulePage::badTimeIsPaintedAndCannotBeLeft()
     QCOMPARE(Dialogs->Errors, QStringList{message});
     QCOMPARE(ReadZone(DayPath(0), 0).at(1).StartJob.Hour, 9);
 
+    // Escape puts back the text the cell held when editing began.
+    TypeIntoCell(*Form, ScheduleColumn::Start, 2, QStringLiteral("1"));
+    QCOMPARE(grid->Cell(ScheduleColumn::Start, 2), QStringLiteral("1:"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(grid->Cell(ScheduleColumn::Start, 2), QStringLiteral("24:00"));
+
     // Typing a good time frees the cell.
     TypeIntoCell(*Form, ScheduleColumn::Start, 2, QStringLiteral("0930"));
     QCOMPARE(grid->Cell(ScheduleColumn::Start, 2), QStringLiteral("09:30"));
