@@ -86,6 +86,7 @@ void TMainForm::PlaceSideContent()
 {
     // The side column scrolls vertically only: its content is as wide as the
     // visible area, and the relay editor sits at its bottom.
+    ScheduleSideScroll->setFixedWidth(Scaled(340));
     const QWidget* viewport = ScheduleSideScroll->viewport();
     const int height = std::max(Scaled(280) + RelayEditorPanel->height(), viewport->height());
     ScheduleSideContent->resize(viewport->width(), height);

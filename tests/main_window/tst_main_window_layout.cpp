@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 class TestMainWindowLayout : public QObject
@@ -134,6 +135,7 @@ void TestMainWindowLayout::folderBarAndToolbarFollowDensity()
         right = button->x() - form.Scaled(6);
     }
     QCOMPARE(form.RootEdit->x(), form.Scaled(48));
+    QCOMPARE(form.ScheduleSideScroll->width(), form.Scaled(340));
     QCOMPARE(form.RootEdit->geometry().right() + 1, right);
 
     // Toolbar: buttons at least Scaled(90) wide, the panel as high as its rows.
