@@ -141,6 +141,10 @@ private slots:
         QCOMPARE(tools.Prepare(parent), tool);
         QVERIFY(!QFileInfo::exists(tool));
         QCOMPARE(Entries(parent).size(), 1);
+        // The process runner is the one to notice.
+        TAudioProcess process;
+        QCOMPARE(MessageOf([&] { process.Start(tool, {"-version"}, parent + "/x.log"); }),
+                 QStringLiteral("Не найден FFmpeg: ") + tool);
     }
 
     void namesInAnotherCaseAreAccepted()
