@@ -66,7 +66,7 @@ bool TPulseWaveOut::WaitUntil(Ready ready)
         if (clock.elapsed() > AnswerTimeoutMs)
             return false;
         pa_threaded_mainloop_unlock(FLoop);
-        QThread::usleep(500);
+        QThread::usleep(100);
         pa_threaded_mainloop_lock(FLoop);
     }
     return true;
@@ -151,6 +151,7 @@ std::uint32_t TPulseWaveOut::CreateStream()
     }
     FWrittenBytes = 0;
     FHeardFrames = 0;
+    FStopped = false;
     return wrNoError;
 }
 
@@ -163,35 +164,58 @@ void TPulseWaveOut::DropStream()
     FStream = nullptr;
 }
 
-// The frame being heard, from the server's latest timing report: what the
-// sink has taken from the stream (read index) less what still waits in the
-// sink (its latency), then moved on by the time since the report. While the
-// sink takes data ("playing") the clock cannot pass what we wrote; once it
-// has stopped taking (not started yet, or run dry) only what it took can
-// still come out. libpulse's own interpolation is not used: on a sink that
-// starts late it runs on from the uncork while nothing is heard yet.
-void TPulseWaveOut::Refresh()
+// The frame being heard, from a timing report fetched for this call: what
+// the sink has taken from the stream (read index) less what still waits in
+// the sink (its latency), moved on by the report's age. While the sink takes
+// data the clock cannot pass what we wrote. Once it has stopped taking (not
+// started yet, or run dry) what it took still comes out in real time, counted
+// from the first report that saw it stop: later reports of a dry stream give
+// the sink's latency over silence, which says nothing about our frames.
+// libpulse's own interpolation is not used: on a sink that starts late it
+// runs on from the uncork while nothing is heard yet, and a report left
+// over from before a stall of the caller would run far ahead.
+std::uint32_t TPulseWaveOut::Refresh()
 {
     if (!FStream)
-        return;
+        return wrNoError;
+    pa_operation* op = pa_stream_update_timing_info(FStream, nullptr, nullptr);
+    if (!op)
+        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
+    const bool answered = WaitUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+    const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+    pa_operation_unref(op);
+    if (!answered)
+        return Fail(wrTimeout, nullptr);
+    if (!done)
+        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
     const pa_timing_info* info = pa_stream_get_timing_info(FStream);
-    if (info) {
-        const std::int64_t taken = std::max<std::int64_t>(info->read_index, 0) / WaveFrameBytes;
-        const std::int64_t waiting = std::int64_t(info->sink_usec) * WaveSampleRate / 1000000;
-        const std::int64_t since = FPaused ? 0 : std::int64_t(pa_timeval_age(&info->timestamp)) * WaveSampleRate / 1000000;
-        const std::int64_t limit = info->playing ? FWrittenBytes / WaveFrameBytes : taken;
-        const std::int64_t heard = std::min(taken - waiting + since, limit);
-        FHeardFrames = std::clamp(heard, FHeardFrames, FWrittenBytes / WaveFrameBytes);
+    if (!info)
+        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
+    const auto toFrames = [](std::int64_t usec) { return usec * WaveSampleRate / 1000000; };
+    const std::int64_t written = FWrittenBytes / WaveFrameBytes;
+    const std::int64_t taken = std::max<std::int64_t>(info->read_index, 0) / WaveFrameBytes;
+    const std::int64_t waiting = toFrames(std::int64_t(info->sink_usec));
+    std::int64_t heard;
+    if (info->playing) {
+        FStopped = false;
+        heard = std::min(taken - waiting + toFrames(std::int64_t(pa_timeval_age(&info->timestamp))), written);
+    } else {
+        if (!FStopped || FStopTaken != taken) {
+            FStopped = true;
+            FStopTaken = taken;
+            FStopHeard = taken - waiting;
+            FStopTime = info->timestamp;
+        }
+        const std::int64_t since = FPaused ? 0 : toFrames(std::int64_t(pa_timeval_age(&FStopTime)));
+        heard = std::min(FStopHeard + since, taken);
     }
-    // Ask for a fresh report for the next call; it arrives within a
-    // round trip, long before the next poll.
-    if (pa_operation* op = pa_stream_update_timing_info(FStream, nullptr, nullptr))
-        pa_operation_unref(op);
+    FHeardFrames = std::clamp(heard, FHeardFrames, written);
     while (!FQueue.empty() && FQueue.front().End <= FHeardFrames * WaveFrameBytes) {
         TWaveHeader* header = FQueue.front().Header;
         header->Flags = (header->Flags & ~whdrInQueue) | whdrDone;
         FQueue.pop_front();
     }
+    return wrNoError;
 }
 
 std::uint32_t TPulseWaveOut::PrepareHeader(TWaveHeader& header)
@@ -207,7 +231,9 @@ std::uint32_t TPulseWaveOut::UnprepareHeader(TWaveHeader& header)
     if (!FLoop)
         return wrNotOpen;
     TLock lock(FLoop);
-    Refresh();
+    if (header.Flags & whdrInQueue)
+        if (const std::uint32_t code = Refresh())
+            return code;
     if (header.Flags & whdrInQueue)
         return wrStillPlaying;
     header.Flags &= ~whdrPrepared;
@@ -228,7 +254,6 @@ std::uint32_t TPulseWaveOut::Write(TWaveHeader& header)
     if (!FStream)
         if (const std::uint32_t code = CreateStream())
             return code;
-    Refresh();
     // libpulse copies the data, so the header's memory is not touched later.
     if (pa_stream_write(FStream, header.Data, header.Length, nullptr, 0, PA_SEEK_RELATIVE) < 0)
         return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
@@ -287,7 +312,8 @@ std::uint32_t TPulseWaveOut::GetPosition(TWaveTime& time)
     TLock lock(FLoop);
     if (const std::uint32_t code = CheckConnection())
         return code;
-    Refresh();
+    if (const std::uint32_t code = Refresh())
+        return code;
     time.Format = wtSamples;
     time.Value = std::uint32_t(FHeardFrames);
     return wrNoError;
@@ -299,7 +325,8 @@ std::uint32_t TPulseWaveOut::Close()
         return wrNotOpen;
     {
         TLock lock(FLoop);
-        Refresh();
+        if (!FQueue.empty() && CheckConnection() == wrNoError)
+            Refresh();
         if (!FQueue.empty())
             return wrStillPlaying;
     }

@@ -9,6 +9,8 @@
 
 #include "WaveOut.h"
 
+#include <sys/time.h>
+
 #include <cstdint>
 #include <deque>
 
@@ -49,7 +51,7 @@ private:
     std::uint32_t CheckConnection();
     std::uint32_t CreateStream();
     void DropStream();
-    void Refresh();
+    std::uint32_t Refresh();
     void Shutdown();
 
     pa_threaded_mainloop* FLoop = nullptr;
@@ -58,6 +60,11 @@ private:
     bool FPaused = false;
     std::int64_t FWrittenBytes = 0;
     std::int64_t FHeardFrames = 0;
+    // The first report that found the sink no longer taking data.
+    bool FStopped = false;
+    std::int64_t FStopTaken = 0;
+    std::int64_t FStopHeard = 0;
+    timeval FStopTime{};
     std::deque<TQueued> FQueue;
     std::uint32_t FFailCode = wrNoError;
     QString FFailReason;

@@ -187,6 +187,7 @@ void MeasureCpu(const QString& file)
     const double cpuStart = CpuMs();
     const double monitorStart = warm.FThreadCpuMs;
     playback.Play(file, 500, 1500, 300, 300, false);
+    const double opening = CpuMs() - cpuStart - (warm.FThreadCpuMs - monitorStart);
     int polls = 0;
     while (playback.Poll()) {
         ++polls;
@@ -197,7 +198,8 @@ void MeasureCpu(const QString& file)
     const double wall = MsSince(start, TClock::now());
     warm.Finish();
     std::printf("cpu: 1 s range with 300 ms fades: %.1f ms CPU (user + system, the player and libpulse's thread) "
-                "in %.0f ms wall, %d polls\n", cpu - monitor, wall, polls);
+                "in %.0f ms wall, %d polls; of it %.1f ms in Play (connecting to the server, first 200 ms)\n",
+                cpu - monitor, wall, polls, opening);
 }
 
 } // namespace

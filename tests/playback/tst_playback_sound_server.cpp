@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <thread>
 
@@ -22,9 +24,12 @@ namespace {
 
 constexpr std::int64_t FileFrames = 3 * 44100;
 
+// A rising tone (441 Hz up by 100 Hz per second): no stretch of it repeats,
+// so a stretch of the recording can be found by its content alone.
 TFrame SineFrame(std::int64_t i)
 {
-    const double value = 20000 * std::sin(2 * M_PI * 441 * double(i) / 44100);
+    const double t = double(i) / 44100;
+    const double value = 20000 * std::sin(2 * M_PI * (441 * t + 50 * t * t));
     return {std::int16_t(std::lround(value)), std::int16_t(-std::lround(value))};
 }
 
@@ -51,6 +56,7 @@ public:
         FThread = std::thread([this] {
             char chunk[441 * 4];
             while (!FStop && pa_simple_read(FSimple, chunk, sizeof chunk, nullptr) == 0) {
+                std::lock_guard lock(FMutex);
                 FData.append(chunk, sizeof chunk);
                 ++FChunks;
             }
@@ -70,7 +76,14 @@ public:
         return FChunks >= start + 5;
     }
 
-    QByteArray Finish()
+    // Everything recorded so far.
+    QByteArray Recorded()
+    {
+        std::lock_guard lock(FMutex);
+        return FData;
+    }
+
+    ~TMonitorRecorder()
     {
         if (FThread.joinable()) {
             FStop = true;
@@ -78,17 +91,14 @@ public:
         }
         if (FSimple)
             pa_simple_free(FSimple);
-        FSimple = nullptr;
-        return FData;
     }
-
-    ~TMonitorRecorder() { Finish(); }
 
 private:
     pa_simple* FSimple = nullptr;
     std::thread FThread;
     std::atomic<bool> FStop{false};
     std::atomic<int> FChunks{0};
+    std::mutex FMutex;
     QByteArray FData;
 };
 
@@ -110,17 +120,15 @@ private:
     QTemporaryDir FDir;
     QString FSine;
     QByteArray FSource;
+    // Records the monitor for the whole run; null without a server.
+    std::unique_ptr<TMonitorRecorder> FRecorder;
+    QString FNoServer;
 
-    void RequireServer(TMonitorRecorder& recorder)
-    {
-        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-            QSKIP("PULSE_SERVER is not set: run under scripts/test-sound-server.sh, which starts a private server");
-        QString error;
-        if (!recorder.Start(error))
-            QSKIP(qPrintable(QStringLiteral("the sound server %1 is unreachable: %2")
-                                 .arg(qEnvironmentVariable("PULSE_SERVER"), error)));
-        QVERIFY2(recorder.WaitForSink(), "the sound server's monitor delivers nothing");
-    }
+#define REQUIRE_SERVER()                          \
+    do {                                          \
+        if (!FRecorder)                           \
+            QSKIP(qPrintable(FNoServer));         \
+    } while (false)
 
 private slots:
     void initTestCase()
@@ -129,6 +137,19 @@ private slots:
         FSine = FDir.filePath("sine.pcm");
         FSource = MakePcm(FileFrames, SineFrame);
         WritePcm(FSine, FSource);
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
+            FNoServer = "PULSE_SERVER is not set: run under scripts/test-sound-server.sh, which starts a private server";
+            return;
+        }
+        auto recorder = std::make_unique<TMonitorRecorder>();
+        QString error;
+        if (!recorder->Start(error)) {
+            FNoServer = QStringLiteral("the sound server %1 is unreachable: %2")
+                            .arg(qEnvironmentVariable("PULSE_SERVER"), error);
+            return;
+        }
+        QVERIFY2(recorder->WaitForSink(), "the sound server's monitor delivers nothing");
+        FRecorder = std::move(recorder);
     }
 
     // One second with 200 ms fades: Poll reports playing for about a second
@@ -136,8 +157,7 @@ private slots:
     // end, and the server received exactly the faded source.
     void playsOneSecondWithFades()
     {
-        TMonitorRecorder recorder;
-        RequireServer(recorder);
+        REQUIRE_SERVER();
         TAudioPlayback playback;
         QElapsedTimer clock;
         clock.start();
@@ -158,7 +178,9 @@ private slots:
         QVERIFY2(elapsed >= 800 && elapsed <= 2000, qPrintable(QStringLiteral("played for %1 ms").arg(elapsed)));
         QVERIFY(moves >= 10);
         QThread::msleep(200);
-        const QByteArray recorded = recorder.Finish();
+        // The whole recording: the monitor may place the range's first frames
+        // before the moment Play was called (see below).
+        const QByteArray recorded = FRecorder->Recorded();
 
         // The expected output, computed from the source by the fade rule.
         const std::int64_t first = 44100, frames = 44100, fade = 8820;
@@ -167,19 +189,29 @@ private slots:
             const TFrame f = FrameAt(FSource, first + i);
             return TFrame{std::int16_t(std::nearbyint(gain * f.Left)), std::int16_t(std::nearbyint(gain * f.Right))};
         });
-        const std::int64_t expectedLoud = FirstLoud(expected, 0);
-        const std::int64_t recordedLoud = FirstLoud(recorded, 0);
-        QVERIFY2(recordedLoud >= 0, "the monitor recorded nothing");
-        const std::int64_t offset = recordedLoud - expectedLoud;
-        QVERIFY(offset >= 0 && offset + frames <= FrameCount(recorded));
-        // The first 10 ms are left out: when a stream starts, the sink
-        // rewinds the silence it had rendered ahead, and its monitor, which
-        // cannot take back what it delivered, may show the start as silence.
+        // Find the range in the recording by a stretch at full level.
+        const auto same = [](TFrame a, TFrame b) { return std::abs(a.Left - b.Left) <= 1 && std::abs(a.Right - b.Right) <= 1; };
+        const std::int64_t probe = frames / 2;
+        std::int64_t offset = -1;
+        for (std::int64_t o = 0; offset < 0 && o + probe + 441 <= FrameCount(recorded); ++o) {
+            std::int64_t k = 0;
+            while (k < 441 && same(FrameAt(recorded, o + probe + k), FrameAt(expected, probe + k)))
+                ++k;
+            if (k == 441)
+                offset = o;
+        }
+        QVERIFY2(offset >= 0, "the range is not in the monitor's recording");
+        QVERIFY2(offset + frames <= FrameCount(recorded),
+                 qPrintable(QStringLiteral("range at frame %1 of %2 recorded").arg(offset).arg(FrameCount(recorded))));
+        // The first 50 ms are left out: when a stream starts, the sink
+        // rewinds the silence it had rendered ahead and mixes the stream in,
+        // but its monitor cannot take back the silence it already delivered,
+        // so the stream's first milliseconds may be missing from it.
         int differing = 0;
-        for (std::int64_t i = 441; i < frames; ++i) {
+        for (std::int64_t i = 2205; i < frames; ++i) {
             const TFrame got = FrameAt(recorded, offset + i);
             const TFrame want = FrameAt(expected, i);
-            if (std::abs(got.Left - want.Left) > 1 || std::abs(got.Right - want.Right) > 1) {
+            if (!same(got, want)) {
                 if (differing < 10)
                     qWarning("frame %lld: got %d %d want %d %d", (long long)i, got.Left, got.Right, want.Left, want.Right);
                 ++differing;
@@ -192,8 +224,7 @@ private slots:
 
     void loopedRangeWraps()
     {
-        TMonitorRecorder recorder;
-        RequireServer(recorder);
+        REQUIRE_SERVER();
         TAudioPlayback playback;
         playback.Play(FSine, 0, 300, 0, 0, true);
         QElapsedTimer clock;
@@ -211,6 +242,40 @@ private slots:
         QVERIFY2(wraps >= 2, qPrintable(QStringLiteral("%1 wraps").arg(wraps)));
         playback.Stop();
         QVERIFY(!playback.Playing());
+    }
+
+    // A caller that stalls for longer than the 200 ms queue: the server runs
+    // dry, the next poll refills, and the position neither jumps ahead nor
+    // goes back, and still ends at the range end.
+    void callerStallLongerThanTheQueue()
+    {
+        REQUIRE_SERVER();
+        TAudioPlayback playback;
+        playback.Play(FSine, 0, 800, 0, 0, false);
+        std::int64_t last = 0;
+        bool stalled = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (playback.Poll() && clock.elapsed() < 5000) {
+            const std::int64_t ms = playback.PositionMs();
+            QVERIFY2(ms >= last, qPrintable(QStringLiteral("position went back from %1 to %2").arg(last).arg(ms)));
+            last = ms;
+            if (!stalled && ms > 100) {
+                stalled = true;
+                QThread::msleep(400);
+                // Poll first, as the editor's timer does; nothing beyond what
+                // was queued before the stall has been heard.
+                QVERIFY(playback.Poll());
+                const std::int64_t after = playback.PositionMs();
+                QVERIFY(after >= ms);
+                QVERIFY2(after <= ms + 250, qPrintable(QStringLiteral("%1 ms after the stall").arg(after)));
+                last = after;
+            }
+            QThread::msleep(20);
+        }
+        QVERIFY(stalled);
+        QVERIFY(!playback.Playing());
+        QCOMPARE(playback.PositionMs(), 800);
     }
 
     // Without a sound server the player fails cleanly with the device's text,
@@ -236,8 +301,7 @@ private slots:
             return;
         }
         qputenv("PULSE_SERVER", server);
-        TMonitorRecorder recorder;
-        RequireServer(recorder);
+        REQUIRE_SERVER();
         playback.Play(FSine, 0, 100, 0, 0, false);
         QVERIFY(playback.Playing());
         playback.Stop();
