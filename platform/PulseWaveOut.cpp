@@ -120,8 +120,8 @@ std::uint32_t TPulseWaveOut::CheckConnection()
 // the old one away, which silences it at once.
 std::uint32_t TPulseWaveOut::CreateStream()
 {
-    const pa_sample_spec spec = {PA_SAMPLE_S16LE, WaveSampleRate, 2};
-    FStream = pa_stream_new(FContext, "Прослушивание фрагмента", &spec, nullptr);
+    const pa_sample_spec sampleFormat = {PA_SAMPLE_S16LE, WaveSampleRate, 2};
+    FStream = pa_stream_new(FContext, "Прослушивание фрагмента", &sampleFormat, nullptr);
     if (!FStream)
         return Fail(wrBadFormat, pa_strerror(pa_context_errno(FContext)));
     pa_buffer_attr attr;

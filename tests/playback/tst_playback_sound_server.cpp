@@ -41,14 +41,14 @@ class TMonitorRecorder
 public:
     bool Start(QString& error)
     {
-        const pa_sample_spec spec = {PA_SAMPLE_S16LE, 44100, 2};
+        const pa_sample_spec sampleFormat = {PA_SAMPLE_S16LE, 44100, 2};
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
         attr.fragsize = 441 * 4;
         attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
         int code = 0;
         FSimple = pa_simple_new(nullptr, "kv3-playback-test", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "monitor",
-                                &spec, nullptr, &attr, &code);
+                                &sampleFormat, nullptr, &attr, &code);
         if (!FSimple) {
             error = QString::fromUtf8(pa_strerror(code));
             return false;
