@@ -2,6 +2,7 @@
 
 #include "MainForm.h"
 #include "UserDialogs.h"
+#include "audio_engine/BundledAudioTools.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,11 +18,13 @@ void TMainForm::ShowVersion()
     const QFileInfo program(QCoreApplication::applicationFilePath());
     const QString date = program.exists() ? program.lastModified().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))
                                           : QStringLiteral("не определена");
+    // The bundled ffmpeg is Debian's build, configured with --enable-gpl, so
+    // the line names the licence that build is really under.
     Dialogs.Information(this, QStringLiteral("Редактор файлов расписания, настроек и музыки KV3.\r\nВерсия: 1.1\r\n"
                                              "Дата компиляции: ")
                                   + date + QStringLiteral("\r\n") + QStringLiteral("Форматы: DAY0.BIN...DAY7.BIN, STNG.BIN, MUSIC.TXT.")
                                   + QStringLiteral("\r\n")
-                                  + QStringLiteral("Обработка звука: FFmpeg (LGPLv3), встроенный в программу.")
+                                  + QStringLiteral("Обработка звука: FFmpeg (GPLv2+), встроенный в программу.")
                                   + QStringLiteral("\r\n")
                                   + QStringLiteral("Лицензии и исходный код: Справка / Компоненты и лицензии."));
 }
@@ -38,13 +41,14 @@ void TMainForm::ShowLicences()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The licence texts come with the bundled audio tools; until those are
-    // part of the program the box stays empty.
     auto* text = new QPlainTextEdit(&window);
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The texts keep the CR LF line ends of the resources; the text box
+    // breaks lines at LF alone and would show each CR as a stray glyph.
+    text->setPlainText(AudioToolsLicenseText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     column->addWidget(text, 1);
 
     auto* bottom = new QWidget(&window);

@@ -185,7 +185,7 @@ void TestMainWindowLayout::showVersion()
     QCOMPARE(Dialogs.Informations,
              QStringList{"Редактор файлов расписания, настроек и музыки KV3.\r\nВерсия: 1.1\r\nДата компиляции: " + date
                          + "\r\nФорматы: DAY0.BIN...DAY7.BIN, STNG.BIN, MUSIC.TXT.\r\nОбработка звука: FFmpeg "
-                           "(LGPLv3), встроенный в программу.\r\nЛицензии и исходный код: Справка / Компоненты и "
+                           "(GPLv2+), встроенный в программу.\r\nЛицензии и исходный код: Справка / Компоненты и "
                            "лицензии."});
 }
 
@@ -201,6 +201,14 @@ void TestMainWindowLayout::showLicences()
             auto* text = window.findChild<QPlainTextEdit*>();
             QVERIFY(text && text->isReadOnly());
             QCOMPARE(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+            // The bundled ffmpeg's notice first, then the LGPL and GPL texts.
+            const QString licences = text->toPlainText();
+            QVERIFY(licences.contains(QStringLiteral("FFmpeg")));
+            const qsizetype lgpl = licences.indexOf(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE"));
+            const qsizetype gpl = licences.indexOf(QStringLiteral("GNU GENERAL PUBLIC LICENSE"), lgpl + 1);
+            QVERIFY(lgpl > 0);
+            QVERIFY(gpl > lgpl);
+            QVERIFY(!licences.contains(QLatin1Char('\r')));
             auto* close = window.findChild<QPushButton*>();
             QVERIFY(close);
             QCOMPARE(close->text(), QStringLiteral("Закрыть"));
