@@ -1,5 +1,7 @@
 #include "TestAudio.h"
 
+#include "platform/Exception.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,6 +105,16 @@ bool PollUntilDone(TAudioDocument& document, int timeoutMs)
         QThread::msleep(5);
     }
     return false;
+}
+
+QString MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return QStringLiteral("<no error>");
 }
 
 QStringList Entries(const QString& folder)

@@ -34,6 +34,9 @@ int PeakOf(const QByteArray& pcm, qint64 from, qint64 to);
 // (false). Errors propagate as the document raises them.
 bool PollUntilDone(TAudioDocument& document, int timeoutMs = 30000);
 
+// The message of the general exception the action raises, or "<no error>".
+QString MessageOf(const std::function<void()>& action);
+
 // The names in folder, "." and ".." excluded, hidden files included.
 QStringList Entries(const QString& folder);
 

@@ -25,16 +25,6 @@ float Level(int sample)
     return float(sample) / 32768.0f;
 }
 
-QString MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 } // namespace
 
 class TestAudioDocument : public QObject

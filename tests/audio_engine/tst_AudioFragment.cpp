@@ -15,16 +15,6 @@ namespace {
 
 constexpr int Loud = 16000;
 
-QString MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);

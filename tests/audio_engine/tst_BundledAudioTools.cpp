@@ -3,6 +3,7 @@
 #include "audio_engine/AudioProcess.h"
 #include "audio_engine/BundledAudioTools.h"
 #include "AudioToolFiles.h"
+#include "TestAudio.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <QThread>
 #include <zip.h>
+
+using namespace TestAudio;
 
 namespace {
 
@@ -49,21 +52,6 @@ QList<TEntry> ToolEntries()
     for (const char* name : ToolFileNames)
         entries.append({QString::fromLatin1(name), QByteArray("content of ") + name});
     return entries;
-}
-
-QString MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return QStringLiteral("<no error>");
-}
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 } // namespace
