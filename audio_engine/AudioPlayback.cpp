@@ -223,7 +223,11 @@ bool TAudioPlayback::Poll()
     if (FPlaying) {
         UpdatePosition();
         FillBuffers();
-        if (!FLoop && FPlayed >= FSubmitted) {
+        // A counter in milliseconds stops short of a written total that is no
+        // whole number of milliseconds; the buffers all being back tells then.
+        const bool allReturned = std::none_of(FBuffers.begin(), FBuffers.end(),
+                                              [](const TPlaybackBuffer& buffer) { return buffer.Queued; });
+        if (!FLoop && (FPlayed >= FSubmitted || allReturned)) {
             FPosition = FEnd;
             Stop();
         }

@@ -230,6 +230,41 @@ private slots:
         QCOMPARE(playback.PositionMs(), 2000);
     }
 
+    // A device that counts whole milliseconds cannot show a played frame
+    // count that is no whole number of milliseconds; the range must still
+    // end, exactly when its last frame has been played.
+    void millisecondCounterEnds_data()
+    {
+        QTest::addColumn<qint64>("startMs");
+        QTest::addColumn<qint64>("endMs");
+        QTest::newRow("whole milliseconds of frames") << qint64(1000) << qint64(2000);
+        QTest::newRow("a fraction of a millisecond over") << qint64(100) << qint64(1234);
+        QTest::newRow("one millisecond") << qint64(7) << qint64(8);
+        QTest::newRow("shorter than a buffer") << qint64(1000) << qint64(1013);
+    }
+
+    void millisecondCounterEnds()
+    {
+        QFETCH(qint64, startMs);
+        QFETCH(qint64, endMs);
+        TSimulatedWaveOut device;
+        device.SetTimeFormat(wtMs);
+        TAudioPlayback playback(device);
+        playback.Play(FIndexed, startMs, endMs, 0, 0, false);
+        const std::int64_t frames = MsToFrames(endMs) - MsToFrames(startMs);
+        while (true) {
+            device.Advance(10);
+            const std::int64_t played = device.Played();
+            const bool playing = playback.Poll();
+            QCOMPARE(playing, played < frames);
+            if (!playing)
+                break;
+        }
+        QCOMPARE(FrameCount(device.Heard()), frames);
+        QCOMPARE(playback.PositionMs(), endMs);
+        QVERIFY(!device.IsOpen());
+    }
+
     void updateRange_data()
     {
         QTest::addColumn<qint64>("startMs");
