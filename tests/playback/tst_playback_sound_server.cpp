@@ -11,6 +11,8 @@
 #include <pulse/simple.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -276,6 +278,47 @@ private slots:
         QVERIFY(stalled);
         QVERIFY(!playback.Playing());
         QCOMPARE(playback.PositionMs(), 800);
+    }
+
+    // The server drops the player's connection while it plays: the next poll
+    // reports the lost server, stopping closes everything, and a new Play
+    // connects afresh. The player reaches the server through a second socket
+    // whose module is unloaded, which ends only the connections made to it.
+    void lostConnectionIsReported()
+    {
+        REQUIRE_SERVER();
+        const QString socket = FDir.filePath("second-socket");
+        QProcess pactl;
+        pactl.start("pactl", {"load-module", "module-native-protocol-unix", "auth-anonymous=1", "socket=" + socket});
+        QVERIFY(pactl.waitForFinished(5000));
+        const QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+        QVERIFY2(pactl.exitCode() == 0, pactl.readAllStandardError().constData());
+        TAudioPlayback playback;
+        {
+            const QByteArray server = qgetenv("PULSE_SERVER");
+            const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", server); });
+            qputenv("PULSE_SERVER", "unix:" + socket.toUtf8());
+            playback.Play(FSine, 0, 2000, 0, 0, false);
+        }
+        QVERIFY(playback.Poll());
+        pactl.start("pactl", {"unload-module", module});
+        QVERIFY(pactl.waitForFinished(5000));
+        QVERIFY2(pactl.exitCode() == 0, pactl.readAllStandardError().constData());
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            while (clock.elapsed() < 5000 && playback.Poll())
+                QThread::msleep(20);
+            QFAIL("the lost connection was not reported");
+        } catch (const EAudioError& e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Воспроизведение: ") + WaveResultText(wrDeviceLost)),
+                     qPrintable(e.Message()));
+        }
+        playback.Stop();
+        QVERIFY(!playback.Playing());
+        playback.Play(FSine, 0, 100, 0, 0, false);
+        QVERIFY(playback.Poll());
+        playback.Stop();
     }
 
     // Without a sound server the player fails cleanly with the device's text,
