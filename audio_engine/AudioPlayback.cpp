@@ -112,8 +112,12 @@ TWaveTime TAudioPlayback::ReadCounter()
 void TAudioPlayback::ReadFrames(std::int64_t first, std::int64_t count, char* target)
 {
     const std::int64_t bytes = count * PcmBytesPerFrame;
-    if (!FStream.seek(first * PcmBytesPerFrame) || FStream.read(target, bytes) != bytes)
-        throw Exception(QStringLiteral("Не удалось прочитать %1: %2").arg(FStream.fileName(), FStream.errorString()));
+    const std::int64_t got = FStream.seek(first * PcmBytesPerFrame) ? FStream.read(target, bytes) : -1;
+    if (got == bytes)
+        return;
+    // A file cut short while playing reads short without any error to tell.
+    const QString reason = got >= 0 ? QStringLiteral("файл короче ожидаемого") : FStream.errorString();
+    throw Exception(QStringLiteral("Не удалось прочитать %1: %2").arg(FStream.fileName(), reason));
 }
 
 // The gain depends only on the source frame, so every loop pass is faded

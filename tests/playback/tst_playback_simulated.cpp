@@ -540,6 +540,34 @@ private slots:
         QVERIFY(!device.IsOpen());
     }
 
+    // The file is cut short while it plays: the next fill that reaches past
+    // the new end reports it, and stopping closes the device.
+    void fileCutShortWhilePlaying()
+    {
+        const QString name = FDir.filePath("cut.pcm");
+        QFile::remove(name);
+        QVERIFY(QFile::copy(FIndexed, name));
+        TSimulatedWaveOut device;
+        TAudioPlayback playback(device);
+        playback.Play(name, 0, 2000, 0, 0, false);
+        QVERIFY(QFile::resize(name, 44100 * 4));
+        try {
+            PlayOut(playback, device, 2205);
+            QFAIL("reading past the end of the file was not reported");
+        } catch (const EAudioError&) {
+            QFAIL("a read error is a file error, not an audio error");
+        } catch (const Exception& e) {
+            QCOMPARE(e.Message(), QStringLiteral("Не удалось прочитать %1: файл короче ожидаемого").arg(name));
+        }
+        playback.Stop();
+        QVERIFY(!device.IsOpen());
+        // What was heard before is the file's beginning, unchanged.
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(FrameCount(device.Heard()) > 0);
+        QCOMPARE(device.Heard(), file.read(device.Heard().size()));
+    }
+
     void playAgainRestartsCleanly()
     {
         TSimulatedWaveOut device;
