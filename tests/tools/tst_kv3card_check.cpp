@@ -26,9 +26,9 @@ void WriteDayImageWith(const QString& fileName, std::int32_t offset, std::uint8_
     WriteBytes(fileName, image);
 }
 
-void WriteDayWithMusic(const QString& fileName, const QString& music)
+void WriteDayWithMusic(const QString& fileName, const QString& music, int media = 1)
 {
-    WriteBytes(fileName, BuildDayFile(DayImage({Single(Job(10, 0, music, 1))})));
+    WriteBytes(fileName, BuildDayFile(DayImage({Single(Job(10, 0, music, media))})));
 }
 
 } // namespace
@@ -92,6 +92,9 @@ void TestKv3CardCheck::reportsEachProblem_data()
     QTest::newRow("music missing from KV_MUSIC")
         << TCardChange([](const QDir& root) { WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "gong.mp3"); })
         << QStringList{"KV_SCHED/DAY7.BIN: Музыка отсутствует в KV_MUSIC: gong.mp3"};
+    QTest::newRow("stop event with a leftover name")
+        << TCardChange([](const QDir& root) { WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "gong.mp3", 3); })
+        << QStringList();
     QTest::newRow("Latin letters match in any case")
         << TCardChange([](const QDir& root) { WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "BELL.MP3"); })
         << QStringList();

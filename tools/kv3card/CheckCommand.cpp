@@ -34,6 +34,13 @@ QString FileFolder(const QDir& root, const QString& folder, const QString& first
     return root.filePath(folder);
 }
 
+// A stop event plays nothing, whatever name its record still holds; the
+// editor shows it as "Остановить" and never the name.
+bool PlaysMusic(const TScheduleJob& job)
+{
+    return !job.Music.isEmpty() && job.MediaType != 3;
+}
+
 bool IsMusicFile(const QString& name)
 {
     const QString lower = LowerAscii(name);
@@ -112,7 +119,7 @@ private:
             }
             for (const TScheduleItem& item : items)
                 for (const TScheduleJob* job : {&item.StartJob, item.IsLesson ? &item.EndJob : nullptr})
-                    if (job && !job->Music.isEmpty() && !FMusicNames.contains(LowerAscii(job->Music))
+                    if (job && PlaysMusic(*job) && !FMusicNames.contains(LowerAscii(job->Music))
                         && !missing.contains(job->Music))
                         missing << job->Music;
         }
