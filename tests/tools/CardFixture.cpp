@@ -63,7 +63,8 @@ TBytes RichDayImage()
     end.Relays[1] = {2, 0};
     TScheduleJob stop = Job(15, 0, {}, 3);
     stop.Relays[1] = {4, 0};
-    return DayImage({Single(stop), Lesson(start, end), Single(Job(7, 50, "bell.mp3", 1))},
+    // Media 7 is no code the editor writes, but validation lets it pass.
+    return DayImage({Single(stop), Lesson(start, end), Single(Job(7, 50, "bell.mp3", 7))},
                     {Lesson(Job(9, 0, "bell.mp3", 1), Job(9, 40, "bell.mp3", 1))});
 }
 
@@ -91,11 +92,18 @@ TBytes RichSettingsImage()
     WriteMzOrder(image, 2, 0, 2);
     WriteMzOrder(image, 2, 1, 0);
     WriteMzOrder(image, 2, 2, 1);
+    WriteMzOrder(image, 0, 3, 9);  // beyond the queue length: any byte is kept
     WriteMzRelayBySchedule(image, 3, false);
     WriteMzRelayZone(image, 3, 1, true);
     WriteMzRelayZone(image, 4, 3, true);
     WriteIpText(image, SettingsOffset::Ntp1, "192.168.1.10", "ntp1");
     WriteIpText(image, SettingsOffset::Ntp2, "10.0.0.255", "ntp2");
+    // Bytes no field names, in settings block A, block C and block E.
+    PutU8(image, 23, 0x5A);
+    PutU32(image, 100, 0x02000001);
+    PutU8(image, 8000, 0xFF);
+    PutU8(image, 8744, 0x07);
+    PutU16(image, 9000, 0xCDAB);
     RestampSettingsImage(image);
     return image;
 }

@@ -27,10 +27,11 @@ TScheduleItem Single(const TScheduleJob& job);
 // A working image with a stamp and the given rows in zones 1 and 2.
 TBytes DayImage(const TScheduleItems& zone1, const TScheduleItems& zone2 = {});
 // A varied day: lessons, single events, an impulse relay, every media type
-// and a Cyrillic music name.
+// (and one code beyond them) and a Cyrillic music name.
 TBytes RichDayImage();
 
-// A settings image with every field away from its default.
+// A settings image with every field away from its default, and some bytes
+// that no field names.
 TBytes RichSettingsImage();
 
 void WriteBytes(const QString& fileName, const TBytes& bytes);

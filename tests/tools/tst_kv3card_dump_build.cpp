@@ -80,6 +80,7 @@ void TestKv3CardDumpBuild::dayRoundTrip()
     QCOMPARE(lesson.value("end").toObject().value("time").toString(), "08:45:30");
     QCOMPARE(lesson.value("end").toObject().value("music").toString(), "перемена.wav");
     QVERIFY(!zone1.at(0).toObject().contains("end"));
+    QCOMPARE(zone1.at(0).toObject().value("start").toObject().value("media").toInt(), 7);
 
     const QString json = FDir.filePath("day.json");
     WriteText(json, QJsonDocument(dump).toJson());
@@ -123,12 +124,18 @@ void TestKv3CardDumpBuild::settingsRoundTrip()
     QCOMPARE(dump.value("ExtClockPort").toInt(), 33);
     QCOMPARE(dump.value("InnerMuted").toBool(), true);
     QCOMPARE(dump.value("ModbusMultiple").toBool(), false);
+    QCOMPARE(dump.value("MzOrderTable").toArray().at(0).toArray(), (QJsonArray{0, 0, 0, 9}));
     QCOMPARE(dump.value("MzOrderTable").toArray().at(2).toArray(), (QJsonArray{2, 0, 1, 0}));
     QCOMPARE(dump.value("MzRelayBySchedule").toArray(), (QJsonArray{1, 1, 1, 0, 1}));
     QCOMPARE(dump.value("MzRelayZoneMap").toArray().at(3).toArray(), (QJsonArray{false, true, false, false}));
     // The legacy layout ends before the internet settings.
     QCOMPARE(dump.value("Ntp1").toString(), version == 0 ? "0.0.0.0" : "192.168.1.10");
     QCOMPARE(dump.value("Rs485Speed").toInt(), version == 6 ? 2 : version == 5 ? 0 : 1);
+    // Unnamed bytes travel as hex runs; zeros inside a run stay in it.
+    const QJsonArray unnamed = dump.value("UnnamedBytes").toArray();
+    QCOMPARE(unnamed.at(0).toObject(), (QJsonObject{{"offset", 23}, {"hex", "5a"}}));
+    QCOMPARE(unnamed.at(1).toObject(), (QJsonObject{{"offset", 100}, {"hex", "01000002"}}));
+    QCOMPARE(unnamed.size(), version == 0 ? 3 : 5);
 
     const QString json = FDir.filePath("settings.json");
     WriteText(json, QJsonDocument(dump).toJson());
@@ -169,9 +176,9 @@ void TestKv3CardDumpBuild::refusedInputWritesNothing_data()
     QTest::newRow("relay action 8")
         << day << QByteArray(R"({"zones": [{"zone": 1, "rows": [{"start": {"time": "08:00:00", "relays": [[8, 0], [0, 0], [0, 0], [0, 0], [0, 0]]}}]}]})")
         << "zones[0].rows[0].start.relays[0][0]: 8 is out of range 0..7";
-    QTest::newRow("media 4")
-        << day << QByteArray(R"({"zones": [{"zone": 1, "rows": [{"start": {"time": "08:00:00", "media": 4}}]}]})")
-        << "start.media: 4 is out of range 0..3";
+    QTest::newRow("media 256")
+        << day << QByteArray(R"({"zones": [{"zone": 1, "rows": [{"start": {"time": "08:00:00", "media": 256}}]}]})")
+        << "start.media: 256 is out of range 0..255";
     QTest::newRow("zone 5") << day << QByteArray(R"({"zones": [{"zone": 5, "rows": []}]})") << "zones[0].zone";
     QTest::newRow("lesson without end")
         << day << QByteArray(R"({"zones": [{"zone": 1, "rows": [{"lesson": true, "start": {"time": "08:00"}}]}]})")
@@ -183,6 +190,15 @@ void TestKv3CardDumpBuild::refusedInputWritesNothing_data()
     QTest::newRow("unknown member") << settings << QByteArray(R"({"Volume": 3})") << "Volume: unknown member";
     QTest::newRow("timezone 13") << settings << QByteArray(R"({"Timezone": 13})") << "Timezone: 13 is out of range -12..12";
     QTest::newRow("flag as number") << settings << QByteArray(R"({"InnerMuted": 1})") << "InnerMuted: expected true or false";
+    QTest::newRow("unnamed bytes over a named field")
+        << settings << QByteArray(R"({"UnnamedBytes": [{"offset": 23, "hex": "0001"}]})")
+        << "UnnamedBytes[0].hex: byte 24 is not an unnamed byte of the settings block";
+    QTest::newRow("unnamed bytes beyond the block")
+        << settings << QByteArray(R"({"UnnamedBytes": [{"offset": 9855, "hex": "0101"}]})")
+        << "UnnamedBytes[0].hex: byte 9856 is not an unnamed byte";
+    QTest::newRow("unnamed bytes not hex")
+        << settings << QByteArray(R"({"UnnamedBytes": [{"offset": 23, "hex": "5"}]})")
+        << "UnnamedBytes[0].hex: expected pairs of hex digits";
     QTest::newRow("bad NTP address") << settings << QByteArray(R"({"Ntp1": "1.2.3"})") << "Ntp1: Неверный адрес NTP сервера 1";
     QTest::newRow("music name outside code page 866")
         << music << QByteArray(R"([{"media": 1, "name": "日本.mp3"}])")

@@ -61,7 +61,9 @@ TScheduleJob JobFromJson(const QJsonValue& value, const QString& path)
             RefuseValue(MemberPath(path, "music"), problem);
     }
     // A named file is played from the card unless the media says otherwise.
-    job.MediaType = object.contains("media") ? RequireInt(object.value("media"), MemberPath(path, "media"), 0, 3)
+    // Any byte is taken: validation leaves the media byte alone, so a file
+    // may hold a code the editor never writes, and its dump must build back.
+    job.MediaType = object.contains("media") ? RequireInt(object.value("media"), MemberPath(path, "media"), 0, 255)
                                              : (job.Music.isEmpty() ? 0 : 1);
     if (object.contains("relays")) {
         const QString relaysPath = MemberPath(path, "relays");

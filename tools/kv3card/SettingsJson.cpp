@@ -1,6 +1,7 @@
 // Settings files to JSON and back. Numeric fields are shown as the editor
-// shows them (clamped into their range) and written as it writes them, so a
-// dump built back gives the file the editor itself would save.
+// shows them (clamped into their range) and written as it writes them, and
+// the bytes no named field covers travel as hex, so a dump built back gives
+// the file the editor itself would save.
 
 #include "SettingsJson.h"
 
@@ -11,7 +12,9 @@
 #include "device_files/SettingsFile.h"
 #include "device_files/ValueText.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <vector>
 
 namespace Kv3Card {
 
@@ -41,6 +44,11 @@ struct TFieldSpec
 
 constexpr int MzRows = 4;
 constexpr int MzRelays = 5;
+// The image bytes a file can carry: everything before the version word.
+constexpr std::int32_t SettingsBlockSize = 9856;
+constexpr const char* UnnamedBytesMember = "UnnamedBytes";
+// Zero bytes shorter than this stay inside one hex run.
+constexpr std::int32_t UnnamedGap = 8;
 
 // In the order of the image, as a technician reads the settings block.
 const TFieldSpec Fields[] = {
@@ -75,6 +83,83 @@ const TFieldSpec Fields[] = {
     {"Ntp1", EField::Ip, SettingsOffset::Ntp1},
     {"Ntp2", EField::Ip, SettingsOffset::Ntp2},
 };
+
+std::int32_t FieldOffset(const TFieldSpec& field)
+{
+    return field.Range ? field.Range->Offset : field.Offset;
+}
+
+std::int32_t FieldWidth(const TFieldSpec& field)
+{
+    switch (field.Kind) {
+    case EField::Stamp: return 8;
+    case EField::Range: return field.Range->Wide ? 4 : 1;
+    case EField::Ip: return 4;
+    case EField::MzOrderTable: return MzRows * MzRows;
+    case EField::MzRelayBySchedule: return MzRelays;
+    case EField::MzRelayZoneMap: return MzRelays * MzRows;
+    default: return 1;
+    }
+}
+
+// The settings block keeps bytes whose meaning nobody has named; the editor
+// carries them through, so the JSON must too.
+std::vector<bool> NamedBytes()
+{
+    std::vector<bool> named(SettingsBlockSize, false);
+    for (const TFieldSpec& field : Fields)
+        std::fill_n(named.begin() + FieldOffset(field), FieldWidth(field), true);
+    return named;
+}
+
+// Runs of unnamed bytes that are not all zero, as offset and hex; a new
+// image holds zero in every unnamed byte.
+TJsonNode UnnamedBytesToJson(const TBytes& image)
+{
+    const std::vector<bool> named = NamedBytes();
+    TJsonNode runs = TJsonNode::Array();
+    std::int32_t pos = 0;
+    while (pos < SettingsBlockSize) {
+        if (named[pos] || image[pos] == 0) {
+            ++pos;
+            continue;
+        }
+        const std::int32_t first = pos;
+        std::int32_t end = pos + 1;  // one past the last non-zero byte of the run
+        for (std::int32_t next = end; next < SettingsBlockSize && !named[next] && next - end < UnnamedGap; ++next)
+            if (image[next] != 0)
+                end = next + 1;
+        const QByteArray run(reinterpret_cast<const char*>(image.data()) + first, end - first);
+        runs.Append(TJsonNode::Object().Add("offset", first).Add("hex", QString::fromLatin1(run.toHex())));
+        pos = end;
+    }
+    return runs;
+}
+
+void ApplyUnnamedBytes(TBytes& image, const QJsonValue& value)
+{
+    const QString path = UnnamedBytesMember;
+    const std::vector<bool> named = NamedBytes();
+    const QJsonArray runs = RequireArray(value, path);
+    for (int i = 0; i < runs.size(); ++i) {
+        const QString runPath = ItemPath(path, i);
+        const QJsonObject run = RequireObject(runs[i], runPath);
+        RefuseUnknownMembers(run, runPath, {"offset", "hex"});
+        const int offset = RequireInt(run.value("offset"), MemberPath(runPath, "offset"), 0, SettingsBlockSize - 1);
+        const QString hexPath = MemberPath(runPath, "hex");
+        const QByteArray hex = RequireString(run.value("hex"), hexPath).toLatin1();
+        static const QRegularExpression hexPattern("^([0-9a-fA-F]{2})+$");
+        if (!hexPattern.match(QString::fromLatin1(hex)).hasMatch())
+            RefuseValue(hexPath, "expected pairs of hex digits");
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        for (int k = 0; k < bytes.size(); ++k) {
+            const std::int32_t at = offset + k;
+            if (at >= SettingsBlockSize || named[at])
+                RefuseValue(hexPath, QString("byte %1 is not an unnamed byte of the settings block").arg(at));
+            PutU8(image, at, std::uint8_t(bytes[k]));
+        }
+    }
+}
 
 TJsonNode FieldToJson(const TBytes& image, const TFieldSpec& field)
 {
@@ -146,12 +231,14 @@ void ApplyField(TBytes& image, const TFieldSpec& field, const QJsonValue& value)
         return;
     }
     case EField::MzOrderTable: {
+        // Any byte: positions beyond a row's queue length keep what they
+        // hold, as the editor keeps them.
         const QJsonArray rows = RequireArray(value, path, MzRows);
         for (int row = 0; row < MzRows; ++row) {
             const QJsonArray positions = RequireArray(rows[row], ItemPath(path, row), MzRows);
             for (int position = 0; position < MzRows; ++position)
                 WriteMzOrder(image, row, position,
-                             RequireInt(positions[position], ItemPath(ItemPath(path, row), position), 0, MzRows - 1));
+                             RequireInt(positions[position], ItemPath(ItemPath(path, row), position), 0, 255));
         }
         return;
     }
@@ -187,14 +274,14 @@ TJsonNode SettingsFileToJson(const TBytes& fileBytes)
                                                 : TKv3FirmwareFormat::ffSeptember2026));
     for (const TFieldSpec& field : Fields)
         json.Add(field.Name, FieldToJson(image, field));
-    return json;
+    return json.Add(UnnamedBytesMember, UnnamedBytesToJson(image));
 }
 
 TBytes SettingsFileFromJson(const QJsonValue& document, TKv3FirmwareFormat target)
 {
     const QJsonObject object = RequireObject(document, QString());
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const bool known = it.key() == "version" || it.key() == "firmware"
+        const bool known = it.key() == "version" || it.key() == "firmware" || it.key() == UnnamedBytesMember
             || std::any_of(std::begin(Fields), std::end(Fields),
                            [&](const TFieldSpec& field) { return it.key() == QLatin1String(field.Name); });
         if (!known)
@@ -202,6 +289,8 @@ TBytes SettingsFileFromJson(const QJsonValue& document, TKv3FirmwareFormat targe
     }
     TBytes image = NewSettingsImage();
     StampSaveTime(image, SettingsOffset::SaveStamp);
+    if (object.contains(UnnamedBytesMember))
+        ApplyUnnamedBytes(image, object.value(UnnamedBytesMember));
     for (const TFieldSpec& field : Fields)
         if (object.contains(field.Name))
             ApplyField(image, field, object.value(field.Name));

@@ -1,8 +1,9 @@
 #pragma once
 
 // A settings file as JSON: the form it was read in, the firmware it selects,
-// and every named field of the settings image; and a settings file built
-// from such JSON with the editor's own write rules.
+// every named field of the settings image and, as hex, the bytes no field
+// names; and a settings file built from such JSON with the editor's own
+// write rules.
 
 #include "JsonText.h"
 
