@@ -108,6 +108,28 @@ int SyncFolderOf(const QString& fileName)
     return 0;
 }
 
+// A link keeps pointing where it did: the file it names is replaced, not
+// the link. A link to nothing is replaced like any missing file.
+QString ReplacedFile(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty())
+            return target;
+    }
+    return fileName;
+}
+
+// A replaced file keeps its permissions rather than taking the defaults of a
+// new one. FAT has no permissions to copy (EPERM); that is no fault.
+void KeepPermissions(int tempFd, const QString& replacedFile)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(replacedFile).constData(), &status) == 0)
+        (void)::fchmod(tempFd, status.st_mode & 07777);
+}
+
 [[noreturn]] void ThrowWriteError(const QString& fileName, const QString& reason)
 {
     throw Exception(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, reason));
@@ -139,10 +161,12 @@ TBytes ReadFileBytes(const QString& fileName)
 // previous file stays as it was and the temporary file is removed.
 void WriteFileBytes(const QString& fileName, const TBytes& bytes)
 {
+    const QString replaced = ReplacedFile(fileName);
     QByteArray tempPath;
-    TFileDescriptor temp(CreateTempBeside(fileName, tempPath));
+    TFileDescriptor temp(CreateTempBeside(replaced, tempPath));
     if (temp.Get() < 0)
         ThrowWriteError(fileName, OsReason(errno));
+    KeepPermissions(temp.Get(), replaced);
 
     const auto fail = [&](const QString& reason) {
         temp.Close();
@@ -164,9 +188,9 @@ void WriteFileBytes(const QString& fileName, const TBytes& bytes)
     if (const int error = temp.Close())
         fail(OsReason(error));
 
-    if (::rename(tempPath.constData(), QFile::encodeName(fileName).constData()) != 0)
+    if (::rename(tempPath.constData(), QFile::encodeName(replaced).constData()) != 0)
         fail(OsReason(errno));
-    if (const int error = SyncFolderOf(fileName))
+    if (const int error = SyncFolderOf(replaced))
         ThrowWriteError(fileName, OsReason(error));
 }
 

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Kv3Binary;
@@ -112,6 +113,26 @@ private slots:
         QCOMPARE(QFileInfo(target).size(), qint64(size));
         QCOMPARE(ReadFileBytes(target), bytes);
         QCOMPARE(Entries(FDir->path()), QStringList{QStringLiteral("DAY0.BIN")});
+    }
+
+    // Replacing a file through a link rewrites the file the link names and
+    // keeps the link; the replaced file keeps its permissions.
+    void writeThroughLinkKeepsLinkAndPermissions()
+    {
+        const QString real = Path(QStringLiteral("real.bin"));
+        const QString link = Path(QStringLiteral("DAY0.BIN"));
+        WriteFileBytes(real, Pattern(10, 1));
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0600) == 0);
+        QVERIFY(QFile::link(real, link));
+
+        const TBytes bytes = Pattern(300, 2);
+        WriteFileBytes(link, bytes);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(ReadFileBytes(real), bytes);
+        struct stat status {};
+        QVERIFY(::stat(QFile::encodeName(real).constData(), &status) == 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+        QCOMPARE(Entries(FDir->path()), (QStringList{link.section('/', -1), real.section('/', -1)}));
     }
 
     void readMissingFileNamesFileAndReason()
