@@ -183,11 +183,14 @@ private slots:
     void logThatCannotBeCreated()
     {
         TAudioProcess process;
+        // A "%1" in the path is part of the name, not a place for the code.
+        const QString log = FDir.path() + "/no folder %1/x.log";
         try {
-            process.Start(QStringLiteral("/usr/bin/ffmpeg"), {"-version"}, FDir.path() + "/no folder/x.log");
+            process.Start(QStringLiteral("/usr/bin/ffmpeg"), {"-version"}, log);
             QFAIL("started");
         } catch (const Exception& error) {
-            QVERIFY2(error.Message().contains(QStringLiteral("системная ошибка 2")), qPrintable(error.Message()));
+            QVERIFY2(error.Message().contains(log + ": "), qPrintable(error.Message()));
+            QVERIFY2(error.Message().endsWith(QStringLiteral("(системная ошибка 2)")), qPrintable(error.Message()));
         }
         uint32_t exitCode = 0;
         QVERIFY(!process.Poll(exitCode));
