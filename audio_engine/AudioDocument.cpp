@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -165,14 +164,8 @@ void TAudioDocument::RaiseProcessError(uint32_t exitCode) const
 {
     QString text;
     QFile log(FLog);
-    if (log.open(QIODevice::ReadOnly)) {
-        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        QStringList lines = QString::fromUtf8(log.readAll()).split(lineBreak);
-        if (lines.last().isEmpty())
-            lines.removeLast();
-        for (const QString& line : lines)
-            text += line + QStringLiteral("\r\n");
-    }
+    if (log.open(QIODevice::ReadOnly))
+        text = CrLfLines(log.readAll());
     throw EAudioError(QStringLiteral("Ошибка обработки звука (%1): ").arg(exitCode)
                       + text.left(LogExcerptLength));
 }

@@ -175,12 +175,9 @@ void TBundledAudioTools::Cleanup()
     FTool.clear();
 }
 
-QString LoadResourceText(const QString& resName)
+QString CrLfLines(const QByteArray& utf8)
 {
-    QFile file(QStringLiteral(":/") + resName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Resource %1 not found").arg(resName));
-    QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(utf8);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -191,6 +188,14 @@ QString LoadResourceText(const QString& resName)
     for (const QString& line : lines)
         result += line + QStringLiteral("\r\n");
     return result;
+}
+
+QString LoadResourceText(const QString& resName)
+{
+    QFile file(QStringLiteral(":/") + resName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Resource %1 not found").arg(resName));
+    return CrLfLines(file.readAll());
 }
 
 QString AudioToolsLicenseText()

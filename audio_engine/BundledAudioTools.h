@@ -36,6 +36,10 @@ private:
     QString FTool;
 };
 
+// UTF-8 text (a leading byte-order mark dropped) split into lines at CR LF,
+// LF or CR, and joined again with CR LF after every line.
+QString CrLfLines(const QByteArray& utf8);
+
 // One text resource of the program, its lines each ending with CR LF.
 QString LoadResourceText(const QString& resName);
 
