@@ -117,6 +117,25 @@ QString MessageOf(const std::function<void()>& action)
     return QStringLiteral("<no error>");
 }
 
+void WriteArgumentEchoTool(const QString& path)
+{
+    QFile script(path);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >&2; done\nexit 1\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+}
+
+QStringList EchoedArguments(const QString& message)
+{
+    const QString prefix = QStringLiteral("Ошибка обработки звука (1): ");
+    if (!message.startsWith(prefix) || !message.endsWith(QStringLiteral("\r\n")))
+        return {message};
+    QStringList lines = message.mid(prefix.size()).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
 QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

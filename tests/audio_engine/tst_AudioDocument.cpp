@@ -282,6 +282,26 @@ private slots:
         QCOMPARE(message, QStringLiteral("Ошибка обработки звука (3): ") + log.left(1800));
     }
 
+    void decodeArguments()
+    {
+        const QString tool = Input("echo tool");
+        WriteArgumentEchoTool(tool);
+        TAudioDocument document;
+        document.SetToolPath(tool);
+        const QStringList arguments = EchoedArguments(MessageOf([&] { Load(document, FCoverMp3); }));
+        const QStringList expected{"-hide_banner", "-nostdin", "-loglevel", "error",
+                                   "-n", "-protocol_whitelist", "file,pipe", "-i", FCoverMp3,
+                                   "-map", "0:a:0", "-vn", "-ar", "44100", "-ac", "2",
+                                   "-c:a", "pcm_s16le", "-f", "s16le"};
+        QCOMPARE(arguments.mid(0, expected.size()), expected);
+        QCOMPARE(arguments.size(), expected.size() + 1);
+        const QFileInfo output(arguments.last());
+        QCOMPARE(output.absolutePath(), document.WorkFolder());
+        QVERIFY2(QRegularExpression("^kv3-\\{[0-9A-F-]{36}\\}\\.pcm$").match(output.fileName()).hasMatch(),
+                 qPrintable(output.fileName()));
+        QVERIFY(document.PCMFile().isEmpty());
+    }
+
     void busyAndLoadReplacesPrevious()
     {
         TAudioDocument document;

@@ -126,6 +126,68 @@ private slots:
         }
     }
 
+    // The exact arguments of a render: trim on the truncated frame positions,
+    // fades in seconds with three decimals, the codec by the extension.
+    void renderArguments_data()
+    {
+        QTest::addColumn<QString>("target"); // empty: a preview
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("end");
+        QTest::addColumn<int>("fadeIn");
+        QTest::addColumn<int>("fadeOut");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("codec");
+        const QStringList wav{"-c:a", "pcm_s16le"};
+        const QStringList mp3{"-c:a", "libmp3lame", "-b:a", "192k", "-id3v2_version", "3"};
+        QTest::newRow("both fades")
+            << QString() << qint64(1000) << qint64(4000) << 500 << 1500
+            << "atrim=start_sample=44100:end_sample=176400,asetpts=PTS-STARTPTS,"
+               "afade=t=in:st=0:d=0.500,afade=t=out:st=1.500:d=1.500"
+            << wav;
+        QTest::newRow("no fades") << QString() << qint64(0) << qint64(4000) << 0 << 0
+                                  << "atrim=start_sample=0:end_sample=176400,asetpts=PTS-STARTPTS" << wav;
+        QTest::newRow("only fade-out, truncated frames")
+            << Out("BELL.MP3") << qint64(1) << qint64(3999) << 0 << 1
+            << "atrim=start_sample=44:end_sample=176355,asetpts=PTS-STARTPTS,afade=t=out:st=3.997:d=0.001" << mp3;
+        QTest::newRow("only fade-in") << Out("bell.wav") << qint64(250) << qint64(1250) << 1000 << 0
+                                      << "atrim=start_sample=11025:end_sample=55125,asetpts=PTS-STARTPTS,"
+                                         "afade=t=in:st=0:d=1.000"
+                                      << wav;
+    }
+    void renderArguments()
+    {
+        QFETCH(QString, target);
+        QFETCH(qint64, start);
+        QFETCH(qint64, end);
+        QFETCH(int, fadeIn);
+        QFETCH(int, fadeOut);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, codec);
+        const QString tool = FInputs.filePath("echo tool");
+        WriteArgumentEchoTool(tool);
+        FDocument->SetToolPath(tool);
+        const QStringList arguments = EchoedArguments(MessageOf([&] {
+            if (target.isEmpty())
+                FDocument->Preview(start, end, fadeIn, fadeOut);
+            else
+                FDocument->SaveFragment(target, start, end, fadeIn, fadeOut, false);
+            PollUntilDone(*FDocument);
+        }));
+        FDocument->SetToolPath(QString());
+        const QStringList expected = QStringList{"-hide_banner", "-nostdin", "-loglevel", "error",
+                                                 "-n", "-f", "s16le", "-ar", "44100", "-ac", "2",
+                                                 "-i", FDocument->PCMFile(), "-af", filter,
+                                                 "-map_metadata", "-1"}
+                                     + codec;
+        QCOMPARE(arguments.mid(0, expected.size()), expected);
+        QCOMPARE(arguments.size(), expected.size() + 1);
+        const QFileInfo output(arguments.last());
+        QCOMPARE(output.absolutePath(), target.isEmpty() ? FDocument->WorkFolder() : FOut);
+        QVERIFY2(output.fileName().startsWith("kv3-{"), qPrintable(output.fileName()));
+        QVERIFY(output.fileName().endsWith(target.isEmpty() ? ".wav" : codec.size() > 2 ? ".mp3" : ".wav"));
+        QVERIFY(!output.exists()); // the partial output is deleted
+    }
+
     void previewWholeTrack()
     {
         FDocument->Preview(0, 4000, 0, 0);
