@@ -46,13 +46,36 @@ string(REGEX MATCH "^ffmpeg version [^\n]*" KV3_FFMPEG_VERSION_LINE "${_kv3_vers
 string(REGEX MATCH "configuration:[^\n]*" KV3_FFMPEG_CONFIGURATION "${_kv3_version}")
 string(REGEX MATCH "built with[^\n]*" KV3_FFMPEG_BUILT_WITH "${_kv3_version}")
 
-execute_process(COMMAND dpkg-query -W -f=\${Version} ffmpeg
+execute_process(COMMAND dpkg-query -W -f=\${source:Version} ffmpeg
   OUTPUT_VARIABLE KV3_FFMPEG_DEB_VERSION RESULT_VARIABLE _kv3_rc
   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 if(NOT _kv3_rc EQUAL 0 OR KV3_FFMPEG_DEB_VERSION STREQUAL "")
   message(FATAL_ERROR "The ffmpeg program must come from Debian's ffmpeg package "
     "(dpkg-query -W ffmpeg failed); the notice names its source package.")
 endif()
+
+# The notice names one source package for all bundled files, so every one of
+# them must come from a Debian package built from exactly that source.
+set(KV3_FFMPEG_DEB_PACKAGES)
+foreach(_file IN LISTS KV3_FFMPEG_FILES)
+  file(REAL_PATH "${_file}" _real)
+  execute_process(COMMAND dpkg-query -S "${_real}"
+    OUTPUT_VARIABLE _owner RESULT_VARIABLE _kv3_rc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REGEX REPLACE "[:,].*" "" _package "${_owner}")
+  set(_source "")
+  if(_kv3_rc EQUAL 0 AND NOT _package STREQUAL "")
+    execute_process(COMMAND dpkg-query -W "-f=\${source:Package} \${source:Version}" "${_package}"
+      OUTPUT_VARIABLE _source OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT _source STREQUAL "ffmpeg ${KV3_FFMPEG_DEB_VERSION}")
+    message(FATAL_ERROR "${_real} does not come from a package built from Debian's source package "
+      "ffmpeg ${KV3_FFMPEG_DEB_VERSION} (owner: '${_owner}', source: '${_source}'); "
+      "the licence notice could not name its source.")
+  endif()
+  list(APPEND KV3_FFMPEG_DEB_PACKAGES ${_package})
+endforeach()
+list(REMOVE_DUPLICATES KV3_FFMPEG_DEB_PACKAGES)
+string(REPLACE ";" ", " KV3_FFMPEG_DEB_PACKAGES "${KV3_FFMPEG_DEB_PACKAGES}")
 # sources.debian.org lists versions without the epoch.
 string(REGEX REPLACE "^[0-9]+:" "" KV3_FFMPEG_DEB_VERSION_NO_EPOCH "${KV3_FFMPEG_DEB_VERSION}")
 

@@ -261,7 +261,10 @@ private slots:
         QVERIFY(notice.contains("--enable-gpl"));
         QVERIFY(notice.contains("GNU General Public License, version 2 or (at your option) any later version"));
         QVERIFY(notice.contains("https://sources.debian.org/src/ffmpeg/"));
-        QVERIFY(notice.contains("runs as a separate child process") || notice.contains("separate child process"));
+        QVERIFY(notice.contains("separate child process"));
+        QVERIFY(notice.contains("ffmpeg, libavcodec"));          // the Debian packages of the files
+        QVERIFY(notice.contains("Open only audio files that come from\r\nsources you trust."));
+        QVERIFY(!notice.contains("@"));                          // every placeholder filled
         QCOMPARE(MessageOf([] { LoadResourceText(QStringLiteral("NO_SUCH_TEXT")); }),
                  QStringLiteral("Resource NO_SUCH_TEXT not found"));
     }
