@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +27,7 @@ private slots:
     void folderBarAndToolbarFollowDensity_data();
     void folderBarAndToolbarFollowDensity();
     void narrowToolbarWraps();
+    void gridColumnsAndSideColumnFollowResize();
     void windowFitsTheWorkArea();
     void showVersion();
     void showLicences();
@@ -162,6 +164,36 @@ void TestMainWindowLayout::narrowToolbarWraps()
                 || control->x() == form.Scaled(8));
     QCOMPARE(form.ScheduleToolbar->height(), form.RepeatWeekButton->y() + form.Scaled(28) + form.Scaled(8));
     QVERIFY(form.ScheduleToolbar->height() > form.Scaled(44));
+}
+
+void TestMainWindowLayout::gridColumnsAndSideColumnFollowResize()
+{
+    TMainForm form(Dialogs, Root.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TScheduleTimeGrid* grid = form.ScheduleGrid;
+    for (const QSize size : {QSize(1200, 700), QSize(900, 500), QSize(1400, 740)}) {
+        form.resize(size);
+        QTRY_COMPARE(form.width(), size.width());
+        // The two music columns share what the grid's visible area leaves
+        // after the fixed columns, the shown relay columns and the margin.
+        const int line = grid->showGrid() ? 1 : 0;
+        int sum = 0;
+        for (int col = 0; col < ScheduleColumn::StartMusic; ++col)
+            sum += grid->columnWidth(col) + line;
+        for (int col = ScheduleColumn::FirstRelay; col < ScheduleColumn::Count; ++col)
+            if (!grid->isColumnHidden(col))
+                sum += grid->columnWidth(col) + line;
+        const int music = std::max((grid->viewport()->width() - sum - form.Scaled(8)) / 2, form.Scaled(120));
+        QCOMPARE(grid->columnWidth(ScheduleColumn::StartMusic), music);
+        QCOMPARE(grid->columnWidth(ScheduleColumn::EndMusic), music);
+        // The side column is at least as high as its visible area, and the
+        // relay editor sits at its bottom.
+        const int visible = form.ScheduleSideScroll->viewport()->height();
+        QCOMPARE(form.ScheduleSideContent->height(),
+                 std::max(form.Scaled(280) + form.RelayEditorPanel->height(), visible));
+        QCOMPARE(form.RelayEditorPanel->geometry().bottom() + 1, form.ScheduleSideContent->height());
+    }
 }
 
 void TestMainWindowLayout::windowFitsTheWorkArea()

@@ -2,6 +2,7 @@
 
 #include "MainWindowTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +25,7 @@ private slots:
     void applyWritesTheRow();
     void clearAndRefusals();
     void oneRelayWithoutExternalRelays();
+    void fiveRelaysWithExternalRelays();
 
 private:
     std::unique_ptr<QTemporaryDir> Root;
@@ -139,6 +141,48 @@ void TestRelayEditor::oneRelayWithoutExternalRelays()
     QCOMPARE(Form->RelayEditorPanel->height(), Form->Scaled(130));
     QCOMPARE(Form->ApplyRelayEditorButton->y(), Form->Scaled(82));
     QCOMPARE(Form->ClearRelayEditorButton->y(), Form->Scaled(82));
+}
+
+void TestRelayEditor::fiveRelaysWithExternalRelays()
+{
+    // The check box belongs to the settings page; a stand-in takes its place.
+    Form->CbExternalRelays = new QCheckBox(Form->SettingsTab);
+    Form->CbExternalRelays->setChecked(true);
+    Form->ApplyRelayCount();
+    QCOMPARE(Form->RelayCount(), 5);
+    for (int i = 0; i < RelayEditorLines; ++i) {
+        QCOMPARE(Form->ScheduleGrid->HeaderText(ScheduleColumn::FirstRelay + i), QStringLiteral("Реле %1").arg(i + 1));
+        QVERIFY(!Form->ScheduleGrid->isColumnHidden(ScheduleColumn::FirstRelay + i));
+        QVERIFY(Form->RelayEditorActions[i]->isVisible());
+        QVERIFY(Form->RelayEditorSeconds[i]->isVisible());
+    }
+    QCOMPARE(Form->RelayEditorPanel->height(), Form->Scaled(250));
+    QCOMPARE(Form->ApplyRelayEditorButton->y(), Form->Scaled(202));
+
+    // A relay 3 cell of "вкл" selects "включить" in the third box.
+    Form->ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + 2, 1, QStringLiteral("вкл"));
+    ClickCell(*Form, ScheduleColumn::Type, 2);
+    ClickCell(*Form, ScheduleColumn::Type, 1);
+    QCOMPARE(Form->RelayEditorActions[2]->currentText(), QStringLiteral("включить"));
+
+    Form->RelayEditorActions[4]->setCurrentIndex(5);
+    Form->RelayEditorSeconds[4]->setText(QStringLiteral("12"));
+    QTest::mouseClick(Form->ApplyRelayEditorButton, Qt::LeftButton);
+    QCOMPARE(GridRow(*Form, 1).mid(ScheduleColumn::FirstRelay),
+             QStringList({"вкл", "нет", "вкл", "нет", "импульс:12"}));
+    Form->SaveDayButton->click();
+    QVERIFY2(Dialogs->Errors.isEmpty(), qPrintable(Dialogs->Errors.join('\n')));
+    const TScheduleItems stored = ReadZone(Form->DayFilePath(0), 0);
+    QCOMPARE(stored[0].StartJob.Relays[2], (TRelaySetting{2, 0}));
+    QCOMPARE(stored[0].StartJob.Relays[4], (TRelaySetting{6, 12}));
+
+    // Off again: one "Реле" column and one editor line.
+    Form->CbExternalRelays->setChecked(false);
+    Form->ApplyRelayCount();
+    QCOMPARE(Form->ScheduleGrid->HeaderText(ScheduleColumn::FirstRelay + 1), QStringLiteral("Реле"));
+    QVERIFY(Form->ScheduleGrid->isColumnHidden(ScheduleColumn::FirstRelay + 1));
+    QVERIFY(!Form->RelayEditorActions[1]->isVisible());
+    QCOMPARE(Form->RelayEditorPanel->height(), Form->Scaled(130));
 }
 
 QTEST_MAIN(TestRelayEditor)

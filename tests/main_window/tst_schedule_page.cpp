@@ -3,6 +3,7 @@
 
 #include "MainWindowTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -23,6 +24,9 @@ private slots:
     void onlyTimeCellsAreEditable();
     void saveDayWritesWhatTheGridShows();
     void deletedRowsKeepTheirHiddenValues();
+    void commitRefusesBadCells_data();
+    void commitRefusesBadCells();
+    void tooManyRowsAreRefusedAtCommit();
 
 private:
     std::unique_ptr<QTemporaryDir> Root;
@@ -187,6 +191,14 @@ void TestSchedulePage::saveDayWritesWhatTheGridShows()
     QCOMPARE(stored[2].StartJob.Relays[1], TRelaySetting{});
     QCOMPARE(stored[0].StartJob.MediaType, 0);
     QCOMPARE(Form->CurrentItems.size(), std::size_t(3));
+
+    // A music name given to a new row means the SD card.
+    Form->ScheduleGrid->SetCell(ScheduleColumn::StartMusic, 3, QStringLiteral("new.mp3"));
+    Form->SaveDayButton->click();
+    const TScheduleItems again = ReadZone(DayPath(0), 0);
+    QCOMPARE(again[0].StartJob.Music, QStringLiteral("new.mp3"));
+    QCOMPARE(again[0].StartJob.MediaType, 1);
+    QCOMPARE(again[2].EndJob.MediaType, 2);
 }
 
 void TestSchedulePage::deletedRowsKeepTheirHiddenValues()
@@ -221,6 +233,67 @@ void TestSchedulePage::deletedRowsKeepTheirHiddenValues()
     QCOMPARE(last.size(), std::size_t(1));
     QCOMPARE(last[0].StartJob.MediaType, 3);
     QCOMPARE(last[0].StartJob.Relays[0], (TRelaySetting{4, 0}));
+}
+
+void TestSchedulePage::commitRefusesBadCells_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("externalRelays");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("lesson end")
+        << int(ScheduleColumn::End) << 1 << "8:45" << false
+        << "Неверное время в строке 1, столбец \"Конец\". Формат ЧЧ:ММ, от 00:00 до 23:59.";
+    QTest::newRow("event given an end")
+        << int(ScheduleColumn::End) << 2 << "9.30" << false << "Неверное время окончания в строке 2";
+    QTest::newRow("relay 1") << int(ScheduleColumn::FirstRelay) << 2 << "вклю" << false
+                             << "Неверное действие реле в строке 2, Реле 1";
+    QTest::newRow("relay 3 with external relays")
+        << int(ScheduleColumn::FirstRelay + 2) << 1 << "импульс:x" << true
+        << "Неверное действие реле в строке 1, Реле 3";
+}
+
+void TestSchedulePage::commitRefusesBadCells()
+{
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(bool, externalRelays);
+    QFETCH(QString, message);
+    if (externalRelays) {
+        Form->CbExternalRelays = new QCheckBox(Form->SettingsTab);
+        Form->CbExternalRelays->setChecked(true);
+        Form->ApplyRelayCount();
+    }
+    QFile day(DayPath(0));
+    QVERIFY(day.open(QIODevice::ReadOnly));
+    const QByteArray before = day.readAll();
+    day.close();
+    const TBytes imageBefore = Form->Schedules[0];
+
+    Form->ScheduleGrid->SetCell(col, row, text);
+    Form->ScheduleGridDirty = true;
+    Form->SaveDayButton->click();
+    QCOMPARE(Dialogs->Errors, QStringList{message});
+    QVERIFY(Form->ScheduleGridDirty);
+    QVERIFY(Form->Schedules[0] == imageBefore);
+    QCOMPARE(Form->CurrentItems.size(), std::size_t(2));
+    QVERIFY(day.open(QIODevice::ReadOnly));
+    QCOMPARE(day.readAll(), before);
+}
+
+void TestSchedulePage::tooManyRowsAreRefusedAtCommit()
+{
+    // 2 rows shown, 49 added: one more than a zone holds.
+    for (int i = 0; i < 49; ++i)
+        Form->AddEventButton->click();
+    QCOMPARE(Form->ScheduleGrid->RowCount(), 52);
+    Form->SaveDayButton->click();
+    QCOMPARE(Dialogs->Errors, QStringList{"Too many schedule items"});
+    QVERIFY(Form->ScheduleGridDirty);
+    QCOMPARE(Form->CurrentItems.size(), std::size_t(2));
+    QCOMPARE(ReadZone(DayPath(0), 0).size(), std::size_t(2));
 }
 
 QTEST_MAIN(TestSchedulePage)
