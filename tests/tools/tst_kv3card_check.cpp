@@ -144,7 +144,6 @@ void TestKv3CardCheck::refusesUsageErrors_data()
     QTest::newRow("dump without file") << QStringList{"dump"};
     QTest::newRow("build unknown kind") << QStringList{"build", "sound", "a.json", "out"};
     QTest::newRow("build without output") << QStringList{"build", "day", "a.json"};
-    QTest::newRow("settings without target") << QStringList{"build", "settings", "a.json", "out"};
     QTest::newRow("unknown target") << QStringList{"build", "settings", "a.json", "out", "--target", "FW01.01.2020"};
     QTest::newRow("target for a day") << QStringList{"build", "day", "a.json", "out", "--target", "FW09.09.2026"};
 }

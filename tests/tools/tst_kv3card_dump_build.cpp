@@ -45,6 +45,8 @@ private slots:
     void dayRoundTrip();
     void settingsRoundTrip_data();
     void settingsRoundTrip();
+    void settingsTargetChoice_data();
+    void settingsTargetChoice();
     void musicRoundTrip();
     void refusedInputWritesNothing_data();
     void refusedInputWritesNothing();
@@ -139,12 +141,40 @@ void TestKv3CardDumpBuild::settingsRoundTrip()
 
     const QString json = FDir.filePath("settings.json");
     WriteText(json, QJsonDocument(dump).toJson());
-    const QString rebuilt = FDir.filePath("rebuilt.bin");
-    QCOMPARE(RunKv3Card({"build", "settings", json, rebuilt, "--target", firmware}).ExitCode, 0);
     const QByteArray expected = AsBytes(BuildSettingsFile(NormalizeSettingsImage(file), target));
-    const QByteArray out = ReadAll(rebuilt);
-    QCOMPARE(out.size(), expected.size());
-    QCOMPARE(Payload(out), Payload(expected));
+    // Without --target the dump's own "firmware" picks the layout.
+    for (const QStringList& targetArguments : {QStringList{"--target", firmware}, QStringList{}}) {
+        const QString rebuilt = FDir.filePath("rebuilt.bin");
+        QCOMPARE(RunKv3Card(QStringList{"build", "settings", json, rebuilt} + targetArguments).ExitCode, 0);
+        const QByteArray out = ReadAll(rebuilt);
+        QCOMPARE(out.size(), expected.size());
+        QCOMPARE(Payload(out), Payload(expected));
+    }
+}
+
+// A settings JSON that names no firmware is written in the current layout;
+// --target overrides the one it names.
+void TestKv3CardDumpBuild::settingsTargetChoice_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("targetArguments");
+    QTest::addColumn<int>("size");
+    QTest::newRow("no firmware") << QByteArray(R"({"SoundVolume": 7})") << QStringList() << SettingsV5Size;
+    QTest::newRow("legacy named") << QByteArray(R"({"firmware": "FW12.02.2026"})") << QStringList() << SettingsLegacySize;
+    QTest::newRow("--target wins") << QByteArray(R"({"firmware": "FW12.02.2026"})")
+                                   << QStringList{"--target", "FW09.09.2026"} << SettingsV5Size;
+}
+
+void TestKv3CardDumpBuild::settingsTargetChoice()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, targetArguments);
+    QFETCH(int, size);
+    const QString json = FDir.filePath("target.json");
+    WriteText(json, input);
+    const QString out = FDir.filePath("STNG.BIN");
+    QCOMPARE(RunKv3Card(QStringList{"build", "settings", json, out} + targetArguments).ExitCode, 0);
+    QCOMPARE(ReadAll(out).size(), size);
 }
 
 void TestKv3CardDumpBuild::musicRoundTrip()
@@ -199,6 +229,9 @@ void TestKv3CardDumpBuild::refusedInputWritesNothing_data()
     QTest::newRow("unnamed bytes not hex")
         << settings << QByteArray(R"({"UnnamedBytes": [{"offset": 23, "hex": "5"}]})")
         << "UnnamedBytes[0].hex: expected pairs of hex digits";
+    QTest::newRow("unknown firmware")
+        << QStringList{"build", "settings", "JSON", "OUT"} << QByteArray(R"({"firmware": "FW01.01.2020"})")
+        << "firmware: unknown firmware \"FW01.01.2020\"";
     QTest::newRow("bad NTP address") << settings << QByteArray(R"({"Ntp1": "1.2.3"})") << "Ntp1: Неверный адрес NTP сервера 1";
     QTest::newRow("music name outside code page 866")
         << music << QByteArray(R"([{"media": 1, "name": "日本.mp3"}])")

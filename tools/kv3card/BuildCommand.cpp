@@ -12,18 +12,6 @@ namespace Kv3Card {
 
 using namespace Kv3Binary;
 
-namespace {
-
-TKv3FirmwareFormat TargetFromText(const QString& text)
-{
-    for (TKv3FirmwareFormat format : {TKv3FirmwareFormat::ffSeptember2026, TKv3FirmwareFormat::ffFebruary2026})
-        if (text == FirmwareCaption(format))
-            return format;
-    throw EUsageError("unknown firmware \"" + text + "\"");
-}
-
-} // namespace
-
 int RunBuildCommand(const QStringList& arguments)
 {
     QStringList positional;
@@ -44,9 +32,16 @@ int RunBuildCommand(const QStringList& arguments)
     const QString& outFile = positional[2];
     if (kind != "day" && kind != "settings" && kind != "music")
         throw EUsageError("unknown kind \"" + kind + "\"");
-    if ((kind == "settings") != !target.isEmpty())
-        throw EUsageError(kind == "settings" ? "settings need --target" : "--target is for settings only");
-    const TKv3FirmwareFormat format = kind == "settings" ? TargetFromText(target) : TKv3FirmwareFormat::ffSeptember2026;
+    if (kind != "settings" && !target.isEmpty())
+        throw EUsageError("--target is for settings only");
+    std::optional<TKv3FirmwareFormat> format;
+    if (!target.isEmpty()) {
+        try {
+            format = FirmwareFromText(target);
+        } catch (const Exception& e) {
+            throw EUsageError(e.Message());
+        }
+    }
 
     TBytes bytes;
     TMusicEntries music;

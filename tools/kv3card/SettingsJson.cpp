@@ -277,7 +277,15 @@ TJsonNode SettingsFileToJson(const TBytes& fileBytes)
     return json.Add(UnnamedBytesMember, UnnamedBytesToJson(image));
 }
 
-TBytes SettingsFileFromJson(const QJsonValue& document, TKv3FirmwareFormat target)
+TKv3FirmwareFormat FirmwareFromText(const QString& text)
+{
+    for (TKv3FirmwareFormat format : {TKv3FirmwareFormat::ffSeptember2026, TKv3FirmwareFormat::ffFebruary2026})
+        if (text == FirmwareCaption(format))
+            return format;
+    throw Exception("unknown firmware \"" + text + "\"");
+}
+
+TBytes SettingsFileFromJson(const QJsonValue& document, std::optional<TKv3FirmwareFormat> target)
 {
     const QJsonObject object = RequireObject(document, QString());
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -294,8 +302,15 @@ TBytes SettingsFileFromJson(const QJsonValue& document, TKv3FirmwareFormat targe
     for (const TFieldSpec& field : Fields)
         if (object.contains(field.Name))
             ApplyField(image, field, object.value(field.Name));
+    if (!target && object.contains("firmware")) {
+        try {
+            target = FirmwareFromText(RequireString(object.value("firmware"), "firmware"));
+        } catch (const Exception& e) {
+            RefuseValue("firmware", e.Message());
+        }
+    }
     RestampSettingsImage(image);
-    return BuildSettingsFile(image, target);
+    return BuildSettingsFile(image, target.value_or(TKv3FirmwareFormat::ffSeptember2026));
 }
 
 } // namespace Kv3Card

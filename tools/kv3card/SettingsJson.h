@@ -10,6 +10,7 @@
 #include "device_files/DayFile.h"
 
 #include <QJsonValue>
+#include <optional>
 
 namespace Kv3Card {
 
@@ -17,7 +18,12 @@ namespace Kv3Card {
 TJsonNode SettingsFileToJson(const TBytes& fileBytes);
 
 // A new settings image with every field present in the document applied,
-// stamped now and written in the layout of target.
-TBytes SettingsFileFromJson(const QJsonValue& document, TKv3FirmwareFormat target);
+// stamped now and written in the layout of target; without a target, in the
+// layout the document's "firmware" names (a dump names the one it was read
+// in), else in the current one.
+TBytes SettingsFileFromJson(const QJsonValue& document, std::optional<TKv3FirmwareFormat> target);
+
+// The firmware a menu caption names ("FW09.09.2026", "FW12.02.2026").
+TKv3FirmwareFormat FirmwareFromText(const QString& text);
 
 } // namespace Kv3Card
