@@ -263,6 +263,23 @@ private slots:
         }
     }
 
+    // A decoder that ends well but leaves a partial frame at the end.
+    void partialFrameRefused()
+    {
+        const QString tool = Input("partial frame tool");
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor last; do :; done\nhead -c 177 /dev/zero > \"$last\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        TAudioDocument document;
+        document.SetToolPath(tool);
+        QCOMPARE(MessageOf([&] { Load(document, FConstantWav); }),
+                 QStringLiteral("Пустая или слишком длинная звуковая дорожка"));
+        QVERIFY(document.PCMFile().isEmpty());
+        QCOMPARE(PcmFilesIn(document.WorkFolder()), QStringList());
+    }
+
     void logExcerptIsCut()
     {
         // A stand-in tool that fails with a 5000-character log.
