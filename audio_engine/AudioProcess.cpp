@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 namespace {
 
@@ -32,6 +33,12 @@ void TAudioProcess::Start(const QString& tool, const QStringList& arguments, con
     if (!toolInfo.isFile())
         throw EAudioError(QStringLiteral("Не найден FFmpeg: ") + tool);
     CheckedArgument(tool);
+    // The loader splits its library path at ':' and ';' and expands '$'
+    // tokens in it: in the tool folder they would make ffmpeg load its
+    // libraries from some other folder.
+    static const QRegularExpression loaderSyntax(QStringLiteral("[:;$]"));
+    if (toolInfo.absolutePath().contains(loaderSyntax))
+        throw EAudioError(QStringLiteral("Недопустимый путь к файлу"));
 
     TChildProcessSetup setup;
     setup.Program = toolInfo.absoluteFilePath();

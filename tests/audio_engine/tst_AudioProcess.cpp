@@ -180,6 +180,25 @@ private slots:
         QCOMPARE(exitCode, 0u);
     }
 
+    // The tool folder becomes the child's library path, where these
+    // characters would split or rewrite it.
+    void toolFolderTheLoaderWouldMisread_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("colon") << "a:b";
+        QTest::newRow("semicolon") << "a;b";
+        QTest::newRow("dollar") << "$ORIGIN";
+    }
+    void toolFolderTheLoaderWouldMisread()
+    {
+        QFETCH(QString, folder);
+        const QString tool = MakeReportingTool(FDir.path() + "/" + folder);
+        const QString log = FDir.path() + "/misread.log";
+        TAudioProcess process;
+        QCOMPARE(ErrorOf([&] { process.Start(tool, {}, log); }), QStringLiteral("Недопустимый путь к файлу"));
+        QVERIFY(!QFileInfo::exists(log));
+    }
+
     void logThatCannotBeCreated()
     {
         TAudioProcess process;
