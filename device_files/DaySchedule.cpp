@@ -5,7 +5,6 @@ namespace {
 
 constexpr std::int32_t EventsBase = 8;
 constexpr std::int32_t RowsBase = EventsBase + ZoneCount * ZoneEventAreaSize;  // 109624
-constexpr std::int32_t BackRefPos = 14;
 // Validation refuses a full zone: the controller never uses the last slot.
 constexpr std::int32_t MaxValidEvents = MaxZoneEvents - 1;
 
@@ -16,7 +15,7 @@ constexpr std::int32_t MaxValidEvents = MaxZoneEvents - 1;
 
 std::int16_t BackReference(const TBytes& image, std::int32_t zone, std::int32_t event)
 {
-    return static_cast<std::int16_t>(GetU16(image, EventRecordOffset(zone, event) + BackRefPos));
+    return static_cast<std::int16_t>(GetU16(image, EventRecordOffset(zone, event) + EventBackRefPos));
 }
 
 } // namespace

@@ -10,11 +10,9 @@ namespace Kv3Binary {
 namespace {
 
 constexpr std::int32_t RelayPos = 4;
-constexpr std::int32_t BackRefPos = 14;
 constexpr std::int32_t MusicPos = 16;
 constexpr std::int32_t MusicWidth = 256;
 constexpr std::int32_t MediaPos = 272;
-constexpr std::int32_t ImpulseAction = 6;
 
 // The exchange sort the controller's rows have always been written in. It is
 // not stable; the row order in the file is exactly what it produces, so it
@@ -167,7 +165,7 @@ void EncodeZone(TBytes& image, std::int32_t zone, const TScheduleItems& items)
         job.Second = Clamp(job.Second, 0, 59);
         const auto k = static_cast<std::int32_t>(i);
         EncodeJob(image, zone, k, job);
-        PutU16(image, EventRecordOffset(zone, k) + BackRefPos, static_cast<std::uint32_t>(entries[i].ItemIndex));
+        PutU16(image, EventRecordOffset(zone, k) + EventBackRefPos, static_cast<std::uint32_t>(entries[i].ItemIndex));
         (entries[i].IsEnd ? endIndex : startIndex)[entries[i].ItemIndex] = static_cast<std::uint8_t>(k);
     }
     for (std::size_t c = 0; c < sorted.size(); ++c) {

@@ -15,6 +15,8 @@ struct TRelaySetting
 };
 
 constexpr int RelaysPerJob = 5;
+// The only action that keeps a duration.
+constexpr std::int32_t ImpulseAction = 6;
 
 struct TScheduleJob
 {

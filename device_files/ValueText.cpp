@@ -10,8 +10,6 @@
 namespace Kv3Binary {
 namespace {
 
-constexpr std::int32_t ImpulseAction = 6;
-
 bool IsOneOf(const QString& text, std::initializer_list<const char16_t*> words)
 {
     for (const char16_t* word : words)
