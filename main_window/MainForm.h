@@ -176,6 +176,9 @@ private:
     void BuildSchedulePage();
     void BuildRelayEditor();
     void FillActionItems(QComboBox* box);
+    // The grid's current row when it holds a schedule row (a start time);
+    // otherwise the user is told to choose one and the result is 0.
+    int SelectedScheduleRow();
     void FitIntoWorkArea();
     void FollowScreenDensity();
     void PlaceSideContent();

@@ -121,14 +121,22 @@ void TMainForm::ActionChange(QObject* sender)
             RelayEditorSeconds[i]->setEnabled(RelayEditorActions[i]->currentIndex() == ImpulseItem);
 }
 
-void TMainForm::ApplyRelayEditor()
+int TMainForm::SelectedScheduleRow()
 {
     const int row = ScheduleGrid->CurrentRow();
     if (row <= 0 || row >= ScheduleGrid->RowCount()
         || Kv3Binary::TrimText(ScheduleGrid->Cell(ScheduleColumn::Start, row)).isEmpty()) {
         Dialogs.Warning(this, QStringLiteral("Выберите строку расписания"));
-        return;
+        return 0;
     }
+    return row;
+}
+
+void TMainForm::ApplyRelayEditor()
+{
+    const int row = SelectedScheduleRow();
+    if (row == 0)
+        return;
     const int relays = RelayCount();
     for (int i = 0; i < RelaysPerJob; ++i) {
         TRelaySetting relay;
@@ -152,12 +160,9 @@ void TMainForm::ApplyRelayEditor()
 
 void TMainForm::ClearRelayEditor()
 {
-    const int row = ScheduleGrid->CurrentRow();
-    if (row <= 0 || row >= ScheduleGrid->RowCount()
-        || Kv3Binary::TrimText(ScheduleGrid->Cell(ScheduleColumn::Start, row)).isEmpty()) {
-        Dialogs.Warning(this, QStringLiteral("Выберите строку расписания"));
+    const int row = SelectedScheduleRow();
+    if (row == 0)
         return;
-    }
     for (int i = 0; i < RelaysPerJob; ++i)
         ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + i, row, Kv3Binary::RelayToText({}));
     ScheduleGridDirty = true;

@@ -99,7 +99,7 @@ void TMainForm::AddScheduleRow(bool lesson)
     const int row = NewScheduleRow();
     const QString start = SuggestNextTime();
     ScheduleGrid->SetCell(ScheduleColumn::Number, row, QString::number(row));
-    ScheduleGrid->SetCell(ScheduleColumn::Type, row, lesson ? QStringLiteral("урок") : QStringLiteral("событие"));
+    ScheduleGrid->SetCell(ScheduleColumn::Type, row, lesson ? LessonText : EventText);
     ScheduleGrid->SetCell(ScheduleColumn::Start, row, start);
     ScheduleGrid->SetCell(ScheduleColumn::End, row,
                           lesson ? MinutesToText(Kv3Binary::Clamp(TextToMinutes(start) + LessonMinutes, 0, 1439))

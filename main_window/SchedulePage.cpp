@@ -19,9 +19,6 @@
 
 namespace {
 
-const QString LessonText = QStringLiteral("урок");
-const QString EventText = QStringLiteral("событие");
-
 // A row the card never held starts at 08:00:00 with no music and no relay
 // actions; its end job is a copy of it.
 TScheduleItem NewScheduleItem()

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString LessonText = QStringLiteral("урок");
-
 // Two digits, a colon, two digits. Positions may stay blank so that a
 // half-typed time reaches the grid and is shown as a bad cell rather than
 // being silently completed.

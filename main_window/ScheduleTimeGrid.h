@@ -24,6 +24,10 @@ constexpr int FirstRelay = 6;
 constexpr int Count = 11;
 } // namespace ScheduleColumn
 
+// The type cell of a lesson row and of a single event row.
+inline const QString LessonText = QStringLiteral("урок");
+inline const QString EventText = QStringLiteral("событие");
+
 class TScheduleTimeGrid : public QTableWidget
 {
     Q_OBJECT

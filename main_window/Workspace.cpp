@@ -54,26 +54,28 @@ struct TLoadedCard
     TMusicEntries MusicEntries;
 };
 
-TLoadedCard ReadCard(const QString& root)
+void LoadSchedules(const QString& root, TLoadedCard& card)
 {
     using namespace Kv3Binary;
-    TLoadedCard card;
     for (int day = 0; day < DayCount; ++day) {
         const QString path = JoinPath(ScheduleFolderOf(root), DayFileName(day));
         card.SchedulePresent[day] = QFileInfo::exists(path);
         card.Schedules[day] = card.SchedulePresent[day] ? NormalizeDayImage(ReadFileBytes(path)) : NewDayImage();
     }
-    const QString settingsPath = JoinPath(SettingsFolderOf(root), QStringLiteral("STNG.BIN"));
-    card.SettingsPresent = QFileInfo::exists(settingsPath);
+}
+
+void LoadSettings(const QString& root, TLoadedCard& card)
+{
+    using namespace Kv3Binary;
+    const QString path = JoinPath(SettingsFolderOf(root), QStringLiteral("STNG.BIN"));
+    card.SettingsPresent = QFileInfo::exists(path);
     if (card.SettingsPresent) {
-        const TBytes bytes = ReadFileBytes(settingsPath);
+        const TBytes bytes = ReadFileBytes(path);
         card.SettingsData = NormalizeSettingsImage(bytes);
         card.SettingsLegacy = bytes.size() == static_cast<std::size_t>(SettingsLegacySize);
     } else {
         card.SettingsData = NewSettingsImage();
     }
-    card.MusicEntries = ReadMusicListFile(JoinPath(root, QStringLiteral("MUSIC.TXT")));
-    return card;
 }
 
 } // namespace
@@ -115,7 +117,10 @@ void TMainForm::LoadAll()
     // fails part-way must not leave a mix of two cards that a later save
     // would write out. The zone the grid is about to show is decoded too, so
     // the grid cannot stay on rows of the previous card.
-    TLoadedCard card = ReadCard(root);
+    TLoadedCard card;
+    LoadSchedules(root, card);
+    LoadSettings(root, card);
+    card.MusicEntries = Kv3Binary::ReadMusicListFile(JoinPath(root, QStringLiteral("MUSIC.TXT")));
     const int day = DayCombo->currentIndex();
     const int zone = ZoneCombo->currentIndex();
     if (day >= 0 && zone >= 0)
