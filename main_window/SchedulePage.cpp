@@ -155,6 +155,7 @@ void TMainForm::ShowZone()
         return;
     const TScheduleItems items = DecodeZone(Schedules[day], zone);
     CurrentItems = items;
+    ScheduleGrid->DropEditor();
 
     const int rowCount = std::max(static_cast<int>(items.size()) + 1, 2);
     ScheduleGrid->SetRowCount(rowCount);

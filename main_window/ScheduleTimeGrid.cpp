@@ -194,6 +194,12 @@ void TScheduleTimeGrid::SetEditText(int col, int row, const QString& text)
     emit EditTextSet(col, row);
 }
 
+void TScheduleTimeGrid::DropEditor()
+{
+    for (QLineEdit* editor : viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 bool TScheduleTimeGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     if (!IsTimeCell(index.column(), index.row() + 1))

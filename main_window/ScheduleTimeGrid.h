@@ -63,6 +63,9 @@ public:
 
     // Only time cells take typed text; anything else is dropped.
     void SetEditText(int col, int row, const QString& text);
+    // Closes an open in-place editor without handing its text to the grid:
+    // once the rows are replaced, that text belongs to rows no longer shown.
+    void DropEditor();
 
 signals:
     // The user changed the text of a time cell (on every keystroke).

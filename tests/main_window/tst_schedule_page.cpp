@@ -27,6 +27,7 @@ private slots:
     void commitRefusesBadCells_data();
     void commitRefusesBadCells();
     void tooManyRowsAreRefusedAtCommit();
+    void loadDropsTheCellBeingTyped();
 
 private:
     std::unique_ptr<QTemporaryDir> Root;
@@ -294,6 +295,21 @@ void TestSchedulePage::tooManyRowsAreRefusedAtCommit()
     QVERIFY(Form->ScheduleGridDirty);
     QCOMPARE(Form->CurrentItems.size(), std::size_t(2));
     QCOMPARE(ReadZone(DayPath(0), 0).size(), std::size_t(2));
+}
+
+void TestSchedulePage::loadDropsTheCellBeingTyped()
+{
+    // "Файл" > "Загрузить" leaves the focus in the cell being typed into; the
+    // rows of the card loaded then must not receive that cell's text.
+    TypeIntoCell(*Form, ScheduleColumn::Start, 2, QStringLiteral("1"));
+    WriteDay(Root->filePath(QStringLiteral("KV_SCHED")), 0, DayImage({Event(Job(10, 0)), Event(Job(11, 0))}));
+    Form->LoadAll();
+    QCOMPARE(Form->ScheduleGrid->Cell(ScheduleColumn::Start, 2), QStringLiteral("11:00"));
+    QVERIFY(!Form->ScheduleGridDirty);
+    QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(Form->ScheduleGrid->Cell(ScheduleColumn::Start, 2), QStringLiteral("11:00"));
+    QVERIFY(!Form->ScheduleGridDirty);
 }
 
 QTEST_MAIN(TestSchedulePage)
