@@ -117,13 +117,18 @@ QString MessageOf(const std::function<void()>& action)
     return QStringLiteral("<no error>");
 }
 
+void WriteStandInTool(const QString& path, const QByteArray& script)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+}
+
 void WriteArgumentEchoTool(const QString& path)
 {
-    QFile script(path);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >&2; done\nexit 1\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    WriteStandInTool(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >&2; done\nexit 1\n");
 }
 
 QStringList EchoedArguments(const QString& message)

@@ -267,11 +267,7 @@ private slots:
     void partialFrameRefused()
     {
         const QString tool = Input("partial frame tool");
-        QFile script(tool);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor last; do :; done\nhead -c 177 /dev/zero > \"$last\"\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        WriteStandInTool(tool, "#!/bin/sh\nfor last; do :; done\nhead -c 177 /dev/zero > \"$last\"\n");
         TAudioDocument document;
         document.SetToolPath(tool);
         QCOMPARE(MessageOf([&] { Load(document, FConstantWav); }),
@@ -284,11 +280,7 @@ private slots:
     {
         // A stand-in tool that fails with a 5000-character log.
         const QString tool = Input("failing tool");
-        QFile script(tool);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor i in $(seq 50); do printf '%099d\\n' $i >&2; done\nexit 3\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        WriteStandInTool(tool, "#!/bin/sh\nfor i in $(seq 50); do printf '%099d\\n' $i >&2; done\nexit 3\n");
         TAudioDocument document;
         document.SetToolPath(tool);
         const QString message = MessageOf([&] { Load(document, FConstantWav); });
