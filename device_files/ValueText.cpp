@@ -4,8 +4,11 @@
 #include "platform/MediaControlErrors.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <limits>
+#include <string_view>
 
 namespace Kv3Binary {
 namespace {
@@ -128,23 +131,27 @@ bool TryParseRelay(const QString& text, TRelaySetting& relay)
 {
     relay = TRelaySetting{};
     const QString s = Normalized(text);
-    if (s.isEmpty() || IsOneOf(s, {u"none", u"нет", u"0"}))
+    if (s.isEmpty())
         return true;
-    if (IsOneOf(s, {u"toggle", u"перекл", u"переключить", u"1"})) {
-        relay.Action = 1;
-        return true;
-    }
-    if (IsOneOf(s, {u"on", u"вкл", u"включить", u"2"})) {
-        relay.Action = 2;
-        return true;
-    }
-    if (IsOneOf(s, {u"press", u"нажатие", u"удержание", u"3"})) {
-        relay.Action = 3;
-        return true;
-    }
-    if (IsOneOf(s, {u"off", u"выкл", u"выключить", u"4"})) {
-        relay.Action = 4;
-        return true;
+    // Spellings of the plain actions, in the order they are tried; an empty
+    // slot never matches because s is not empty here.
+    struct TActionWords
+    {
+        std::int32_t Action;
+        std::array<std::u16string_view, 4> Words;
+    };
+    static constexpr TActionWords plainActions[] = {
+        {0, {u"none", u"нет", u"0"}},
+        {1, {u"toggle", u"перекл", u"переключить", u"1"}},
+        {2, {u"on", u"вкл", u"включить", u"2"}},
+        {3, {u"press", u"нажатие", u"удержание", u"3"}},
+        {4, {u"off", u"выкл", u"выключить", u"4"}},
+    };
+    for (const TActionWords& entry : plainActions) {
+        if (std::find(entry.Words.begin(), entry.Words.end(), QStringView(s)) != entry.Words.end()) {
+            relay.Action = entry.Action;
+            return true;
+        }
     }
     if (StartsWithOneOf(s, {u"onoff", u"импульс", u"вкл-выкл"})) {
         relay.Action = ImpulseAction;
