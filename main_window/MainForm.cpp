@@ -1,7 +1,7 @@
 #include "MainForm.h"
 
 #include "CommandRunner.h"
-#include "PathText.h"
+#include "card/PathText.h"
 #include "UserDialogs.h"
 #include "platform/Exception.h"
 

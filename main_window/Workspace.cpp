@@ -2,7 +2,7 @@
 // them in one step, saving all of them in one step, and the firmware target.
 
 #include "MainForm.h"
-#include "PathText.h"
+#include "card/PathText.h"
 
 #include "device_files/SettingsFile.h"
 #include "device_files/ValueText.h"

@@ -1,0 +1,68 @@
+#include "CardLayout.h"
+
+#include "PathText.h"
+#include "platform/FileNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace CardLayout {
+
+namespace {
+
+QString FolderOrFlatRoot(const QString& root, const QString& subFolder, const QString& firstFile)
+{
+    const QString sub = FindEntry(root, subFolder);
+    if (!QFileInfo(sub).isDir() && QFileInfo(FindEntry(root, firstFile)).isFile())
+        return root;
+    return sub;
+}
+
+} // namespace
+
+QString FindEntry(const QString& folder, const QString& name)
+{
+    const QString exact = JoinPath(folder, name);
+    if (QFileInfo::exists(exact) || QFileInfo(exact).isSymLink())
+        return exact;
+    // Sorted, so that two spellings of one name on a case-sensitive copy
+    // always resolve to the same one.
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries)
+        if (SameFileName(entry, name))
+            return JoinPath(folder, entry);
+    return exact;
+}
+
+QString ScheduleFolder(const QString& root)
+{
+    return FolderOrFlatRoot(root, QStringLiteral("KV_SCHED"), QStringLiteral("DAY0.BIN"));
+}
+
+QString SettingsFolder(const QString& root)
+{
+    return FolderOrFlatRoot(root, QStringLiteral("KV_SETNG"), QStringLiteral("STNG.BIN"));
+}
+
+QString DayFilePath(const QString& root, int day)
+{
+    return FindEntry(ScheduleFolder(root), QStringLiteral("DAY%1.BIN").arg(day));
+}
+
+QString SettingsFilePath(const QString& root)
+{
+    return FindEntry(SettingsFolder(root), QStringLiteral("STNG.BIN"));
+}
+
+QString MusicListPath(const QString& root)
+{
+    return FindEntry(root, QStringLiteral("MUSIC.TXT"));
+}
+
+QString MusicFolder(const QString& root)
+{
+    return FindEntry(root, QStringLiteral("KV_MUSIC"));
+}
+
+} // namespace CardLayout

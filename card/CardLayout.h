@@ -1,0 +1,36 @@
+#pragma once
+
+// Where each file of a memory card lies under its root folder. The editor
+// and kv3card both ask here, so they always agree.
+//
+// A card keeps its days in KV_SCHED and its settings in KV_SETNG, but older
+// cards hold them flat in the root: the root is used when the sub-folder is
+// not a folder there and the root holds the first file of its kind as a
+// regular file. The rule is evaluated anew for every path, so a folder made
+// later is used from then on.
+//
+// On FAT the card ignores letter case. A copy of it on a case-sensitive file
+// system is often lower-cased by the tool that copied it (kv_sched/day0.bin):
+// every name is looked up as spelt first and then ignoring the case of A-Z,
+// so such a copy is read and written back in its own files. A name that is
+// not there at all is given in the controller's spelling, for creating.
+
+#include <QString>
+
+namespace CardLayout {
+
+constexpr int DayCount = 8;
+
+// The path of the entry called name in folder, as found there (see above),
+// or folder + name when there is none.
+QString FindEntry(const QString& folder, const QString& name);
+
+QString ScheduleFolder(const QString& root);
+QString SettingsFolder(const QString& root);
+QString DayFilePath(const QString& root, int day);
+QString SettingsFilePath(const QString& root);
+// MUSIC.TXT lies in the root on every card.
+QString MusicListPath(const QString& root);
+QString MusicFolder(const QString& root);
+
+} // namespace CardLayout

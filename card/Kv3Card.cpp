@@ -1,0 +1,139 @@
+#include "Kv3Card.h"
+
+#include "device_files/DaySchedule.h"
+#include "device_files/ScheduleZone.h"
+#include "device_files/SettingsFields.h"
+#include "device_files/SettingsFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Kv3Binary;
+
+namespace {
+
+// Everything a load reads, checked before any of it replaces the card.
+struct TLoadedCard
+{
+    std::array<TBytes, CardLayout::DayCount> Schedules;
+    std::array<bool, CardLayout::DayCount> SchedulePresent{};
+    TBytes SettingsData;
+    bool SettingsPresent = false;
+    bool SettingsLegacy = false;
+    TMusicEntries MusicEntries;
+};
+
+// Runs the reading of one file and names that file when it fails.
+template <class TRead>
+void ReadCardFile(const QString& path, TRead read)
+{
+    try {
+        read();
+    } catch (const Exception& error) {
+        throw ECardFileError(path, error.Message());
+    }
+}
+
+bool PresentAndNotSkipped(const QString& path, const QStringList& treatedAsMissing)
+{
+    return QFileInfo::exists(path) && !treatedAsMissing.contains(path);
+}
+
+} // namespace
+
+ECardFileError::ECardFileError(const QString& path, const QString& message) : Exception(message), FPath(path)
+{
+}
+
+TKv3Card::TKv3Card(QObject* parent) : QObject(parent)
+{
+}
+
+bool TKv3Card::UsesExternalRelays() const
+{
+    return static_cast<std::int32_t>(FSettingsData.size()) > SettingsOffset::ExternalRelays
+           && ReadFlag(FSettingsData, SettingsOffset::ExternalRelays);
+}
+
+void TKv3Card::SetTargetFirmware(TKv3FirmwareFormat value)
+{
+    FTargetFirmware = value;
+    emit TargetFirmwareChanged(value);
+}
+
+void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
+{
+    if (!QFileInfo(root).isDir())
+        throw Exception(QStringLiteral("Корневая папка не существует"));
+
+    TLoadedCard card;
+    for (int day = 0; day < CardLayout::DayCount; ++day) {
+        const QString path = CardLayout::DayFilePath(root, day);
+        card.SchedulePresent[day] = PresentAndNotSkipped(path, treatedAsMissing);
+        if (!card.SchedulePresent[day]) {
+            card.Schedules[day] = NewDayImage();
+            continue;
+        }
+        ReadCardFile(path, [&] {
+            card.Schedules[day] = NormalizeDayImage(ReadFileBytes(path));
+            // Every zone must show, or the page would be stuck on this card's
+            // day with the previous card's rows.
+            for (int zone = 0; zone < ZoneCount; ++zone)
+                DecodeZone(card.Schedules[day], zone);
+        });
+    }
+
+    const QString settingsPath = CardLayout::SettingsFilePath(root);
+    card.SettingsPresent = PresentAndNotSkipped(settingsPath, treatedAsMissing);
+    if (card.SettingsPresent) {
+        ReadCardFile(settingsPath, [&] {
+            const TBytes bytes = ReadFileBytes(settingsPath);
+            card.SettingsData = NormalizeSettingsImage(bytes);
+            card.SettingsLegacy = bytes.size() == static_cast<std::size_t>(SettingsLegacySize);
+        });
+    } else {
+        card.SettingsData = NewSettingsImage();
+    }
+
+    const QString musicPath = CardLayout::MusicListPath(root);
+    if (PresentAndNotSkipped(musicPath, treatedAsMissing))
+        ReadCardFile(musicPath, [&] { card.MusicEntries = ReadMusicListFile(musicPath); });
+
+    FRootDir = root;
+    FSchedules = std::move(card.Schedules);
+    FSchedulePresent = card.SchedulePresent;
+    FSettingsData = std::move(card.SettingsData);
+    FSettingsPresent = card.SettingsPresent;
+    FMusicEntries = std::move(card.MusicEntries);
+    if (card.SettingsPresent)
+        SetTargetFirmware(card.SettingsLegacy ? TKv3FirmwareFormat::ffFebruary2026
+                                              : TKv3FirmwareFormat::ffSeptember2026);
+    emit Loaded();
+}
+
+void TKv3Card::SaveDay(int day)
+{
+    QDir().mkpath(ScheduleFolder());
+    WriteFileBytes(DayFilePath(day), BuildDayFile(FSchedules.at(day)));
+    FSchedulePresent.at(day) = true;
+}
+
+void TKv3Card::SaveSettings()
+{
+    QDir().mkpath(SettingsFolder());
+    WriteFileBytes(SettingsFilePath(), BuildSettingsFile(FSettingsData, FTargetFirmware));
+    FSettingsPresent = true;
+}
+
+void TKv3Card::SaveMusicList()
+{
+    WriteMusicListFile(MusicListPath(), FMusicEntries);
+}
+
+void TKv3Card::SaveAll()
+{
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        SaveDay(day);
+    SaveSettings();
+    SaveMusicList();
+}
