@@ -4,13 +4,10 @@
 #include "AudioDocument.h"
 
 #include "AudioError.h"
+#include "platform/FileReplace.h"
 #include "platform/SystemError.h"
 
 #include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,44 +33,19 @@ QString AsciiLower(QString text)
     return text;
 }
 
-// Flushes a file or folder to the medium; the target is often a memory card
-// that is pulled out right after saving.
-void SyncPath(const QString& path, int flags)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        throw SystemError(errno, QStringLiteral("Не удалось сохранить %1").arg(path));
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    // Some file systems cannot sync a folder; the rename itself still stands.
-    if (result != 0 && !(flags & O_DIRECTORY && error == EINVAL))
-        throw SystemError(error, QStringLiteral("Не удалось сохранить %1").arg(path));
-}
-
-// Moves the rendered file into place in one rename. Without permission to
-// overwrite, a target that appeared meanwhile is never replaced.
+// Moves the rendered file into place in one rename, with the file and then
+// the folder flushed: the target is often a memory card that is pulled out
+// right after saving. Without permission to overwrite, a target that
+// appeared meanwhile is never replaced.
 void MoveIntoPlace(const QString& from, const QString& to, bool overwrite)
 {
-    SyncPath(from, O_RDONLY);
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    int result;
-    if (overwrite) {
-        result = ::rename(source.constData(), target.constData());
-    } else {
-        result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-        if (result != 0 && errno == EINVAL) { // file system without no-replace renames
-            if (QFileInfo::exists(to)) {
-                errno = EEXIST;
-            } else {
-                result = ::rename(source.constData(), target.constData());
-            }
-        }
-    }
-    if (result != 0)
-        throw SystemError(errno, QStringLiteral("Не удалось сохранить %1").arg(to));
-    SyncPath(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
+    const auto check = [](int error, const QString& path) {
+        if (error)
+            throw SystemError(error, QStringLiteral("Не удалось сохранить %1").arg(path));
+    };
+    check(SyncFile(from), from);
+    check(ReplaceFile(from, to, overwrite ? TReplaceMode::Overwrite : TReplaceMode::KeepExisting), to);
+    check(SyncFolderOf(to), QFileInfo(to).absolutePath());
 }
 
 } // namespace

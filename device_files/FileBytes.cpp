@@ -3,6 +3,8 @@
 
 #include "BinaryPrimitives.h"
 
+#include "platform/FileReplace.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -79,33 +81,20 @@ int WriteAll(int fd, const TBytes& bytes)
 
 // Creates a new, uniquely named file beside the target. Its name is hidden
 // on Linux and is removed again on every failure path.
-int CreateTempBeside(const QString& fileName, QByteArray& tempPath)
+int CreateTempBeside(const QString& fileName, QString& tempName)
 {
     const QFileInfo info(fileName);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName()
+        tempName = info.absolutePath() + QStringLiteral("/.") + info.fileName()
             + QStringLiteral(".kv3-")
             + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        tempPath = QFile::encodeName(name);
-        const int fd = ::open(tempPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray path = QFile::encodeName(tempName);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
     return -1;
-}
-
-// The rename only becomes durable once the folder entry is on the medium.
-// Some file systems cannot sync a folder at all (EINVAL); that is no fault.
-int SyncFolderOf(const QString& fileName)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
-    TFileDescriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0)
-        return errno;
-    if (::fsync(dir.Get()) != 0 && errno != EINVAL)
-        return errno;
-    return 0;
 }
 
 // A link keeps pointing where it did: the file it names is replaced, not
@@ -162,15 +151,15 @@ TBytes ReadFileBytes(const QString& fileName)
 void WriteFileBytes(const QString& fileName, const TBytes& bytes)
 {
     const QString replaced = ReplacedFile(fileName);
-    QByteArray tempPath;
-    TFileDescriptor temp(CreateTempBeside(replaced, tempPath));
+    QString tempName;
+    TFileDescriptor temp(CreateTempBeside(replaced, tempName));
     if (temp.Get() < 0)
         ThrowWriteError(fileName, OsReason(errno));
     KeepPermissions(temp.Get(), replaced);
 
     const auto fail = [&](const QString& reason) {
         temp.Close();
-        ::unlink(tempPath.constData());
+        ::unlink(QFile::encodeName(tempName).constData());
         ThrowWriteError(fileName, reason);
     };
 
@@ -188,8 +177,8 @@ void WriteFileBytes(const QString& fileName, const TBytes& bytes)
     if (const int error = temp.Close())
         fail(OsReason(error));
 
-    if (::rename(tempPath.constData(), QFile::encodeName(replaced).constData()) != 0)
-        fail(OsReason(errno));
+    if (const int error = ReplaceFile(tempName, replaced, TReplaceMode::Overwrite))
+        fail(OsReason(error));
     if (const int error = SyncFolderOf(replaced))
         ThrowWriteError(fileName, OsReason(error));
 }
