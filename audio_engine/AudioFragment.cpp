@@ -4,34 +4,13 @@
 #include "AudioDocument.h"
 
 #include "AudioError.h"
+#include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/SystemError.h"
 
 #include <QFileInfo>
 
 namespace {
-
-bool SamePathAsciiNoCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
-        if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-QString AsciiLower(QString text)
-{
-    for (QChar& c : text)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() - 'A' + 'a');
-    return text;
-}
 
 // Moves the rendered file into place in one rename, with the file and then
 // the folder flushed: the target is often a memory card that is pulled out
@@ -112,12 +91,12 @@ void TAudioDocument::SaveFragment(const QString& fileName, int64_t startMs, int6
     FDestination = target.absoluteFilePath();
     // Also refused through another spelling of the same file (a link, "..").
     const QString canonicalTarget = target.canonicalFilePath();
-    if (SamePathAsciiNoCase(FDestination, FSource)
+    if (SameFileName(FDestination, FSource)
         || (!canonicalTarget.isEmpty() && canonicalTarget == QFileInfo(FSource).canonicalFilePath()))
         throw EAudioError(QStringLiteral("Выберите новое имя: исходный файл не перезаписывается"));
     const QString name = target.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot < 0 ? QString() : AsciiLower(name.mid(dot));
+    const QString ext = dot < 0 ? QString() : FileNameKey(name.mid(dot));
     if (ext != QStringLiteral(".mp3") && ext != QStringLiteral(".wav"))
         throw EAudioError(QStringLiteral("Сохранение поддерживается в MP3 или WAV"));
     const QString folder = target.absolutePath();
