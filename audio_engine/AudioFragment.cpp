@@ -4,6 +4,7 @@
 #include "AudioDocument.h"
 
 #include "AudioError.h"
+#include "AudioTimeText.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/SystemError.h"

@@ -2,6 +2,7 @@
 // editor's time fields.
 #include "audio_engine/AudioError.h"
 #include "audio_engine/AudioProcess.h"
+#include "audio_engine/AudioTimeText.h"
 
 #include <QTest>
 

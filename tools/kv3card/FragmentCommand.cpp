@@ -4,6 +4,7 @@
 #include "AudioCommandLoop.h"
 #include "CardCommand.h"
 #include "audio_engine/AudioDocument.h"
+#include "audio_engine/AudioTimeText.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
