@@ -2,17 +2,11 @@
 
 #include "AudioError.h"
 #include "AudioTypes.h"
-#include "platform/PulseWaveOut.h"
 
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-TAudioPlayback::TAudioPlayback()
-    : FOwnDevice(std::make_unique<TPulseWaveOut>()), FDevice(*FOwnDevice)
-{
-}
 
 TAudioPlayback::TAudioPlayback(TWaveOut& device)
     : FDevice(device)

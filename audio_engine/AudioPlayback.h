@@ -13,7 +13,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 // Which source frames lie where in the output stream.
@@ -38,8 +37,6 @@ struct TPlaybackBuffer {
 class TAudioPlayback
 {
 public:
-    // Plays through the desktop's sound server.
-    TAudioPlayback();
     // Plays through `device`, which must outlive the player.
     explicit TAudioPlayback(TWaveOut& device);
     ~TAudioPlayback();
@@ -71,7 +68,6 @@ private:
     void ApplyFades(std::int64_t first, std::int64_t count, char* samples) const;
     void RestartAt(std::int64_t frame);
 
-    std::unique_ptr<TWaveOut> FOwnDevice;
     TWaveOut& FDevice;
     TWaveOut* FHandle = nullptr;   // the device while open
     QFile FStream;

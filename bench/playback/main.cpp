@@ -8,6 +8,7 @@
 
 #include "audio_engine/AudioPlayback.h"
 #include "platform/Exception.h"
+#include "platform/PulseWaveOut.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -134,12 +135,12 @@ private:
     std::vector<TMonitorPoint> FPoints;
 };
 
-void MeasureAccuracy(const QString& file)
+void MeasureAccuracy(TWaveOut& device, const QString& file)
 {
     TMonitor monitor;
     if (!monitor.Start())
         return;
-    TAudioPlayback playback;
+    TAudioPlayback playback(device);
     std::vector<std::pair<TClock::time_point, std::int64_t>> polls;
     const auto start = TClock::now();
     playback.Play(file, 0, 3000, 0, 0, false);
@@ -175,14 +176,14 @@ void MeasureAccuracy(const QString& file)
                 wall, diffs.size(), sum / diffs.size(), diffs[diffs.size() / 2], diffs.front(), diffs.back());
 }
 
-void MeasureCpu(const QString& file)
+void MeasureCpu(TWaveOut& device, const QString& file)
 {
     // Keep the null sink rendering so the playback starts at once; the
     // recording thread's own CPU time is taken off the process's.
     TMonitor warm;
     if (!warm.Start())
         return;
-    TAudioPlayback playback;
+    TAudioPlayback playback(device);
     const auto start = TClock::now();
     const double cpuStart = CpuMs();
     const double monitorStart = warm.FThreadCpuMs;
@@ -214,9 +215,10 @@ int main()
         if (!file.open(QIODevice::WriteOnly) || file.write(pcm) != pcm.size())
             return 1;
     }
+    TPulseWaveOut device;
     try {
-        MeasureAccuracy(indexed);
-        MeasureCpu(sine);
+        MeasureAccuracy(device, indexed);
+        MeasureCpu(device, sine);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

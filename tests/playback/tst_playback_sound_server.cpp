@@ -5,6 +5,7 @@
 #include "PcmFiles.h"
 #include "audio_engine/AudioError.h"
 #include "audio_engine/AudioPlayback.h"
+#include "platform/PulseWaveOut.h"
 #include "platform/WaveOut.h"
 
 #include <pulse/error.h>
@@ -125,6 +126,9 @@ private:
     // Records the monitor for the whole run; null without a server.
     std::unique_ptr<TMonitorRecorder> FRecorder;
     QString FNoServer;
+    // One device for every player, as the program keeps one for its whole
+    // run, so every test also opens it again after the one before.
+    TPulseWaveOut FDevice;
 
 #define REQUIRE_SERVER()                          \
     do {                                          \
@@ -160,7 +164,7 @@ private slots:
     void playsOneSecondWithFades()
     {
         REQUIRE_SERVER();
-        TAudioPlayback playback;
+        TAudioPlayback playback(FDevice);
         QElapsedTimer clock;
         clock.start();
         playback.Play(FSine, 1000, 2000, 200, 200, false);
@@ -227,7 +231,7 @@ private slots:
     void loopedRangeWraps()
     {
         REQUIRE_SERVER();
-        TAudioPlayback playback;
+        TAudioPlayback playback(FDevice);
         playback.Play(FSine, 0, 300, 0, 0, true);
         QElapsedTimer clock;
         clock.start();
@@ -252,7 +256,7 @@ private slots:
     void callerStallLongerThanTheQueue()
     {
         REQUIRE_SERVER();
-        TAudioPlayback playback;
+        TAudioPlayback playback(FDevice);
         playback.Play(FSine, 0, 800, 0, 0, false);
         std::int64_t last = 0;
         bool stalled = false;
@@ -293,7 +297,7 @@ private slots:
         QVERIFY(pactl.waitForFinished(5000));
         const QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
         QVERIFY2(pactl.exitCode() == 0, pactl.readAllStandardError().constData());
-        TAudioPlayback playback;
+        TAudioPlayback playback(FDevice);
         {
             const QByteArray server = qgetenv("PULSE_SERVER");
             const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", server); });
@@ -327,7 +331,7 @@ private slots:
     {
         const QByteArray server = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", "unix:" + FDir.filePath("no-such-server").toUtf8());
-        TAudioPlayback playback;
+        TAudioPlayback playback(FDevice);
         try {
             playback.Play(FSine, 0, 1000, 0, 0, false);
             QFAIL("playing without a sound server succeeded");
