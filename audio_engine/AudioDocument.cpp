@@ -19,6 +19,12 @@ constexpr int64_t ShortestTrackFrames = 44;
 // The part of the log shown to the user when ffmpeg fails.
 constexpr int LogExcerptLength = 1800;
 
+// One detail peak per 64 frames (1.45 ms): far finer than a column of any
+// range too long to be drawn from the PCM file itself.
+constexpr int64_t FramesPerDetailPeak = 64;
+// At most 2^18 detail peaks, so the array stays within 1 MiB however long the track.
+constexpr int64_t MostDetailPeaks = 262144;
+
 QString WithSlash(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -142,7 +148,8 @@ void TAudioDocument::OpenScan()
         throw EAudioError(QStringLiteral("Пустая или слишком длинная звуковая дорожка"));
     FScanFrames = 0;
     FNewPeaks = TAudioPeaks(OverviewPeakCount, 0.0f);
-    FNewDetailPeaks = TAudioPeaks(qsizetype(std::clamp<int64_t>(FTotalFrames / 64, 1, 262144)), 0.0f);
+    const int64_t detailCount = std::clamp<int64_t>(FTotalFrames / FramesPerDetailPeak, 1, MostDetailPeaks);
+    FNewDetailPeaks = TAudioPeaks(qsizetype(detailCount), 0.0f);
 }
 
 void TAudioDocument::CompleteLoad()
