@@ -37,12 +37,12 @@ bool PollUntilDone(TAudioDocument& document, int timeoutMs = 30000);
 // The message of the general exception the action raises, or "<no error>".
 QString MessageOf(const std::function<void()>& action);
 
-// Writes at path a stand-in tool that prints each of its arguments on a line
-// of its log and fails with exit code 1, so that the document's error message
-// shows the exact arguments it was started with.
 // An executable shell script at path that stands in for ffmpeg.
 void WriteStandInTool(const QString& path, const QByteArray& script);
 
+// Writes at path a stand-in tool that prints each of its arguments on a line
+// of its log and fails with exit code 1, so that the document's error message
+// shows the exact arguments it was started with.
 void WriteArgumentEchoTool(const QString& path);
 
 // The arguments such a tool reported in the document's error message, or
