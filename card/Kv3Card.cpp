@@ -39,6 +39,14 @@ bool PresentAndNotSkipped(const QString& path, const QStringList& treatedAsMissi
     return QFileInfo::exists(path) && !treatedAsMissing.contains(path);
 }
 
+// Until a load succeeds the card has no root, and every path of an empty
+// root would lie at the top of the file system.
+void RequireRoot(const QString& root)
+{
+    if (root.isEmpty())
+        throw Exception(QStringLiteral("Корневая папка не загружена"));
+}
+
 } // namespace
 
 ECardFileError::ECardFileError(const QString& path, const QString& message) : Exception(message), FPath(path)
@@ -111,22 +119,30 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
     emit Loaded();
 }
 
+// The file is built, and so checked, first: an image it refuses (the empty
+// one of a card never loaded among them) fails with the file format's own
+// message and leaves no new empty folder on the card.
 void TKv3Card::SaveDay(int day)
 {
+    const TBytes file = BuildDayFile(FSchedules.at(day));
+    RequireRoot(FRootDir);
     QDir().mkpath(ScheduleFolder());
-    WriteFileBytes(DayFilePath(day), BuildDayFile(FSchedules.at(day)));
+    WriteFileBytes(DayFilePath(day), file);
     FSchedulePresent.at(day) = true;
 }
 
 void TKv3Card::SaveSettings()
 {
+    const TBytes file = BuildSettingsFile(FSettingsData, FTargetFirmware);
+    RequireRoot(FRootDir);
     QDir().mkpath(SettingsFolder());
-    WriteFileBytes(SettingsFilePath(), BuildSettingsFile(FSettingsData, FTargetFirmware));
+    WriteFileBytes(SettingsFilePath(), file);
     FSettingsPresent = true;
 }
 
 void TKv3Card::SaveMusicList()
 {
+    RequireRoot(FRootDir);
     WriteMusicListFile(MusicListPath(), FMusicEntries);
 }
 

@@ -71,6 +71,9 @@ public:
     void Load(const QString& root, const QStringList& treatedAsMissing = {});
 
     // Each save creates the folder it needs and replaces its file whole.
+    // Before the first successful load the images are empty and refused as
+    // such ("DAYx.BIN has unsupported size 0"); the music list, which has
+    // nothing to refuse, raises "Корневая папка не загружена".
     void SaveDay(int day);
     void SaveSettings();
     void SaveMusicList();

@@ -1,0 +1,140 @@
+// Where the files of a card are found, and where saving writes them: in the
+// sub-folders, flat in the root, mixed, and in copies whose names were
+// lower-cased on a case-sensitive file system.
+
+#include "CardFolder.h"
+
+#include "card/Kv3Card.h"
+#include "platform/FileNames.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace CardFolder;
+
+namespace {
+
+// "NAME/" is a folder; a day, settings or music list file is a valid one
+// of its kind whatever the case of its name; any other name a plain file.
+void MakeEntries(const QString& root, const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        const QString path = root + QLatin1Char('/') + entry;
+        const QString key = FileNameKey(QFileInfo(entry).fileName());
+        if (entry.endsWith(QLatin1Char('/')))
+            QDir().mkpath(path);
+        else if (key.startsWith(QLatin1String("day")))
+            WriteBytes(path, DayImage(0));
+        else if (key == QLatin1String("stng.bin"))
+            WriteBytes(path, SettingsFile(TKv3FirmwareFormat::ffSeptember2026, false));
+        else if (key == QLatin1String("music.txt"))
+            WriteBytes(path, MusicText());
+        else
+            WriteBytes(path, QByteArray("not a card file"));
+    }
+}
+
+// "." for the root itself.
+QString Relative(const QString& root, const QString& path)
+{
+    return QDir(root).relativeFilePath(path);
+}
+
+QStringList DayFiles(const QString& folder, int firstDay = 0)
+{
+    QStringList files;
+    for (int day = firstDay; day < CardLayout::DayCount; ++day)
+        files << folder + QStringLiteral("DAY%1.BIN").arg(day);
+    return files;
+}
+
+} // namespace
+
+class TestCardLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsAndWritesTheFiles_data();
+    void findsAndWritesTheFiles();
+};
+
+void TestCardLayout::findsAndWritesTheFiles_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    // Schedule folder, DAY0.BIN, DAY3.BIN, settings folder, STNG.BIN,
+    // MUSIC.TXT, music folder.
+    QTest::addColumn<QStringList>("found");
+    // Every file after a load and SaveAll.
+    QTest::addColumn<QStringList>("saved");
+
+    QTest::newRow("sub-folders")
+        << QStringList{"KV_SCHED/DAY0.BIN", "KV_SETNG/STNG.BIN", "MUSIC.TXT", "KV_MUSIC/"}
+        << QStringList{"KV_SCHED", "KV_SCHED/DAY0.BIN", "KV_SCHED/DAY3.BIN", "KV_SETNG", "KV_SETNG/STNG.BIN",
+                       "MUSIC.TXT", "KV_MUSIC"}
+        << DayFiles("KV_SCHED/") + QStringList{"KV_SETNG/STNG.BIN", "MUSIC.TXT"};
+    QTest::newRow("flat root")
+        << QStringList{"DAY0.BIN", "STNG.BIN", "MUSIC.TXT"}
+        << QStringList{".", "DAY0.BIN", "DAY3.BIN", ".", "STNG.BIN", "MUSIC.TXT", "KV_MUSIC"}
+        << DayFiles("") + QStringList{"STNG.BIN", "MUSIC.TXT"};
+    QTest::newRow("KV_SCHED with STNG.BIN flat")
+        << QStringList{"KV_SCHED/DAY0.BIN", "STNG.BIN"}
+        << QStringList{"KV_SCHED", "KV_SCHED/DAY0.BIN", "KV_SCHED/DAY3.BIN", ".", "STNG.BIN", "MUSIC.TXT", "KV_MUSIC"}
+        << DayFiles("KV_SCHED/") + QStringList{"STNG.BIN", "MUSIC.TXT"};
+    QTest::newRow("empty KV_SCHED wins over a flat DAY0.BIN")
+        << QStringList{"KV_SCHED/", "DAY0.BIN"}
+        << QStringList{"KV_SCHED", "KV_SCHED/DAY0.BIN", "KV_SCHED/DAY3.BIN", "KV_SETNG", "KV_SETNG/STNG.BIN",
+                       "MUSIC.TXT", "KV_MUSIC"}
+        << QStringList{"DAY0.BIN"} + DayFiles("KV_SCHED/") + QStringList{"KV_SETNG/STNG.BIN", "MUSIC.TXT"};
+    QTest::newRow("KV_SCHED a plain file")
+        << QStringList{"KV_SCHED", "DAY0.BIN"}
+        << QStringList{".", "DAY0.BIN", "DAY3.BIN", "KV_SETNG", "KV_SETNG/STNG.BIN", "MUSIC.TXT", "KV_MUSIC"}
+        << QStringList{"KV_SCHED"} + DayFiles("") + QStringList{"KV_SETNG/STNG.BIN", "MUSIC.TXT"};
+    QTest::newRow("flat DAY0.BIN a folder")
+        << QStringList{"DAY0.BIN/"}
+        << QStringList{"KV_SCHED", "KV_SCHED/DAY0.BIN", "KV_SCHED/DAY3.BIN", "KV_SETNG", "KV_SETNG/STNG.BIN",
+                       "MUSIC.TXT", "KV_MUSIC"}
+        << DayFiles("KV_SCHED/") + QStringList{"KV_SETNG/STNG.BIN", "MUSIC.TXT"};
+    // A missing day is created in the controller's spelling beside the
+    // lower-cased ones, and no upper-case twin of a found file appears.
+    QTest::newRow("lower-cased copy")
+        << QStringList{"kv_sched/day0.bin", "kv_sched/day1.bin", "kv_setng/stng.bin", "music.txt", "kv_music/"}
+        << QStringList{"kv_sched", "kv_sched/day0.bin", "kv_sched/DAY3.BIN", "kv_setng", "kv_setng/stng.bin",
+                       "music.txt", "kv_music"}
+        << QStringList{"kv_sched/day0.bin", "kv_sched/day1.bin"} + DayFiles("kv_sched/", 2)
+               + QStringList{"kv_setng/stng.bin", "music.txt"};
+    QTest::newRow("lower-cased flat copy")
+        << QStringList{"day0.bin", "stng.bin"}
+        << QStringList{".", "day0.bin", "DAY3.BIN", ".", "stng.bin", "MUSIC.TXT", "KV_MUSIC"}
+        << QStringList{"day0.bin"} + DayFiles("", 1) + QStringList{"stng.bin", "MUSIC.TXT"};
+}
+
+void TestCardLayout::findsAndWritesTheFiles()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, saved);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    MakeEntries(root, entries);
+
+    const QStringList paths{CardLayout::ScheduleFolder(root), CardLayout::DayFilePath(root, 0),
+                            CardLayout::DayFilePath(root, 3),  CardLayout::SettingsFolder(root),
+                            CardLayout::SettingsFilePath(root), CardLayout::MusicListPath(root),
+                            CardLayout::MusicFolder(root)};
+    QStringList relative;
+    for (const QString& path : paths)
+        relative << Relative(root, path);
+    QCOMPARE(relative, found);
+
+    TKv3Card card;
+    card.Load(root);
+    card.SaveAll();
+    saved.sort();
+    QCOMPARE(FilesUnder(root), saved);
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        QCOMPARE(QFileInfo(card.DayFilePath(day)).size(), qint64(Kv3Binary::DayPlainFileSize));
+}
+
+QTEST_GUILESS_MAIN(TestCardLayout)
+#include "tst_card_layout.moc"

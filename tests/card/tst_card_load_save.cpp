@@ -1,0 +1,309 @@
+// TKv3Card without any window: a card loaded from real files and saved back,
+// an empty root, loads that fail part-way and keep the previous card, and a
+// bad file loaded again as if it were missing.
+
+#include "CardFolder.h"
+
+#include "card/Kv3Card.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using namespace CardFolder;
+using namespace Kv3Binary;
+
+using TBreakCard = std::function<void(const QString& root)>;
+Q_DECLARE_METATYPE(TBreakCard)
+Q_DECLARE_METATYPE(TKv3FirmwareFormat)
+
+namespace {
+
+// The card held by the previous successful load, compared whole.
+struct TCardState
+{
+    QString RootDir;
+    std::vector<TBytes> Schedules;
+    std::vector<bool> SchedulePresent;
+    TBytes SettingsData;
+    bool SettingsPresent = false;
+    TKv3FirmwareFormat TargetFirmware{};
+    TMusicEntries MusicEntries;
+    bool operator==(const TCardState&) const = default;
+};
+
+TCardState StateOf(const TKv3Card& card)
+{
+    TCardState state{card.RootDir(), {}, {}, card.SettingsData(), card.SettingsPresent(), card.TargetFirmware(),
+                     card.MusicEntries()};
+    for (int day = 0; day < CardLayout::DayCount; ++day) {
+        state.Schedules.push_back(card.Schedule(day));
+        state.SchedulePresent.push_back(card.SchedulePresent(day));
+    }
+    return state;
+}
+
+bool ZonesEmpty(const TBytes& image)
+{
+    for (int zone = 0; zone < ZoneCount; ++zone)
+        if (!DecodeZone(image, zone).empty())
+            return false;
+    return true;
+}
+
+// The rows of a card's bad files; the day is -1 when the file is STNG.BIN.
+void AddBadFileRows()
+{
+    QTest::addColumn<TBreakCard>("breakCard");
+    QTest::addColumn<QString>("badFile");
+    QTest::addColumn<int>("badDay");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("DAY3.BIN of 5 bytes")
+        << TBreakCard([](const QString& root) { WriteBytes(root + "/KV_SCHED/DAY3.BIN", QByteArray("short")); })
+        << "KV_SCHED/DAY3.BIN" << 3 << "DAYx.BIN has unsupported size 5";
+    // The file itself is sound (size, version, CRC); only decoding its zone
+    // 3 finds more events than a zone has room for.
+    QTest::newRow("zone count beyond the records")
+        << TBreakCard([](const QString& root) {
+               TBytes image = DayImage(5, 10);
+               PutU16(image, ZoneEventsOffset(2), MaxZoneEvents + 1);
+               RestampDayImage(image);
+               WriteBytes(root + "/KV_SCHED/DAY5.BIN", image);
+           })
+        << "KV_SCHED/DAY5.BIN" << 5 << "Schedule zone has too many jobs";
+    QTest::newRow("STNG.BIN of 100 bytes")
+        << TBreakCard([](const QString& root) { WriteBytes(root + "/KV_SETNG/STNG.BIN", TBytes(100)); })
+        << "KV_SETNG/STNG.BIN" << -1 << "STNG.BIN has unsupported size 100";
+}
+
+// A card that differs from the first in every file it holds: other rows
+// (lessons from 10 o'clock), the current settings layout, external relays.
+const TCardFiles SecondCard{.SettingsLayout = TKv3FirmwareFormat::ffSeptember2026, .ExternalRelays = true, .FirstHour = 10};
+
+} // namespace
+
+class TestCardLoadSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadsAndSavesAWholeCard_data();
+    void loadsAndSavesAWholeCard();
+    void emptyRootLoadsDefaultsAndSavesEveryFile();
+    void failedLoadKeepsThePreviousCard_data();
+    void failedLoadKeepsThePreviousCard();
+    void badFileLoadsAsMissing_data();
+    void badFileLoadsAsMissing();
+    void externalRelaysFollowTheSettings_data();
+    void externalRelaysFollowTheSettings();
+    void savesRefuseBeforeAnyLoad();
+    void refusedDayCreatesNoFolder();
+};
+
+void TestCardLoadSave::loadsAndSavesAWholeCard_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<TKv3FirmwareFormat>("layout");
+    QTest::addColumn<qint64>("settingsSize");
+
+    QTest::newRow("sub-folders, legacy settings") << false << TKv3FirmwareFormat::ffFebruary2026 << qint64(8740);
+    QTest::newRow("sub-folders, current settings") << false << TKv3FirmwareFormat::ffSeptember2026 << qint64(9860);
+    QTest::newRow("flat, legacy settings") << true << TKv3FirmwareFormat::ffFebruary2026 << qint64(8740);
+}
+
+void TestCardLoadSave::loadsAndSavesAWholeCard()
+{
+    QFETCH(bool, flat);
+    QFETCH(TKv3FirmwareFormat, layout);
+    QFETCH(qint64, settingsSize);
+    QTemporaryDir dir;
+    TCardFiles{.Flat = flat, .SettingsLayout = layout, .ExternalRelays = true}.WriteTo(dir.path());
+
+    TKv3Card card;
+    QSignalSpy loaded(&card, &TKv3Card::Loaded);
+    QSignalSpy targetChanged(&card, &TKv3Card::TargetFirmwareChanged);
+    card.Load(dir.path());
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(targetChanged.count(), 1);
+    QCOMPARE(targetChanged.first().first().value<TKv3FirmwareFormat>(), layout);
+    QCOMPARE(card.TargetFirmware(), layout);
+    QCOMPARE(card.RootDir(), dir.path());
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        QVERIFY(card.SchedulePresent(day));
+    QVERIFY(card.SettingsPresent());
+    QCOMPARE(card.MusicEntries(), MusicEntries);
+
+    card.SaveAll();
+    QCOMPARE(FilesUnder(dir.path()).size(), CardLayout::DayCount + 2);
+    for (int day = 0; day < CardLayout::DayCount; ++day) {
+        const TBytes file = ReadFileBytes(card.DayFilePath(day));
+        QCOMPARE(qint64(file.size()), qint64(DayPlainFileSize));
+        QCOMPARE(DecodeZone(file, 0), DayRows(day, 8));
+    }
+    QCOMPARE(QFileInfo(card.SettingsFilePath()).size(), settingsSize);
+    QCOMPARE(ReadAll(card.MusicListPath()), MusicText());
+    QCOMPARE(loaded.count(), 1);
+}
+
+void TestCardLoadSave::emptyRootLoadsDefaultsAndSavesEveryFile()
+{
+    QTemporaryDir dir;
+    TKv3Card card;
+    QSignalSpy targetChanged(&card, &TKv3Card::TargetFirmwareChanged);
+    card.SetTargetFirmware(TKv3FirmwareFormat::ffFebruary2026);
+    card.Load(dir.path());
+    for (int day = 0; day < CardLayout::DayCount; ++day) {
+        QCOMPARE(card.Schedule(day), NewDayImage());
+        QVERIFY(!card.SchedulePresent(day));
+    }
+    QCOMPARE(card.SettingsData(), NewSettingsImage());
+    QVERIFY(!card.SettingsPresent());
+    QVERIFY(card.MusicEntries().empty());
+    // Without STNG.BIN the target stays as the user chose it.
+    QCOMPARE(card.TargetFirmware(), TKv3FirmwareFormat::ffFebruary2026);
+    QCOMPARE(targetChanged.count(), 1);
+
+    card.SaveAll();
+    QStringList expected{"KV_SETNG/STNG.BIN", "MUSIC.TXT"};
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        expected << QStringLiteral("KV_SCHED/DAY%1.BIN").arg(day);
+    expected.sort();
+    QCOMPARE(FilesUnder(dir.path()), expected);
+    QCOMPARE(QFileInfo(card.SettingsFilePath()).size(), qint64(SettingsLegacySize));
+    QCOMPARE(ReadAll(card.MusicListPath()), QByteArray());
+}
+
+void TestCardLoadSave::failedLoadKeepsThePreviousCard_data()
+{
+    AddBadFileRows();
+    QTest::newRow("missing root") << TBreakCard([](const QString& root) { QVERIFY(QDir(root).removeRecursively()); })
+                                  << QString() << 0 << "Корневая папка не существует";
+}
+
+void TestCardLoadSave::failedLoadKeepsThePreviousCard()
+{
+    QFETCH(TBreakCard, breakCard);
+    QFETCH(QString, badFile);
+    QFETCH(QString, message);
+    QTemporaryDir first;
+    TCardFiles{.SettingsLayout = TKv3FirmwareFormat::ffFebruary2026}.WriteTo(first.path());
+    QTemporaryDir second;
+    SecondCard.WriteTo(second.path());
+    breakCard(second.path());
+
+    TKv3Card card;
+    card.Load(first.path());
+    const TCardState before = StateOf(card);
+    QSignalSpy loaded(&card, &TKv3Card::Loaded);
+    QSignalSpy targetChanged(&card, &TKv3Card::TargetFirmwareChanged);
+    QString error = QStringLiteral("<no exception>");
+    QString errorPath;
+    try {
+        card.Load(second.path());
+    } catch (const Exception& e) {
+        error = e.Message();
+        if (const auto* fileError = dynamic_cast<const ECardFileError*>(&e))
+            errorPath = fileError->FilePath();
+    }
+    QCOMPARE(error, message);
+    QCOMPARE(errorPath, badFile.isEmpty() ? QString() : second.filePath(badFile));
+    QVERIFY(StateOf(card) == before);
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(targetChanged.count(), 0);
+}
+
+void TestCardLoadSave::badFileLoadsAsMissing_data()
+{
+    AddBadFileRows();
+}
+
+void TestCardLoadSave::badFileLoadsAsMissing()
+{
+    QFETCH(TBreakCard, breakCard);
+    QFETCH(QString, badFile);
+    QFETCH(int, badDay);
+    QTemporaryDir first;
+    TCardFiles{.SettingsLayout = TKv3FirmwareFormat::ffFebruary2026}.WriteTo(first.path());
+    QTemporaryDir second;
+    SecondCard.WriteTo(second.path());
+    breakCard(second.path());
+
+    TKv3Card card;
+    card.Load(first.path());
+    QSignalSpy loaded(&card, &TKv3Card::Loaded);
+    card.Load(second.path(), {second.filePath(badFile)});
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(card.RootDir(), second.path());
+    for (int day = 0; day < CardLayout::DayCount; ++day) {
+        QCOMPARE(card.SchedulePresent(day), day != badDay);
+        if (day == badDay)
+            QCOMPARE(card.Schedule(day), NewDayImage());
+        else
+            QCOMPARE(DecodeZone(card.Schedule(day), 0), DayRows(day, 10));
+    }
+    QCOMPARE(card.SettingsPresent(), badDay != -1);
+    if (badDay == -1) {
+        QCOMPARE(card.SettingsData(), NewSettingsImage());
+        QCOMPARE(card.TargetFirmware(), TKv3FirmwareFormat::ffFebruary2026);
+    } else {
+        QVERIFY(card.UsesExternalRelays());
+        QCOMPARE(card.TargetFirmware(), TKv3FirmwareFormat::ffSeptember2026);
+    }
+    QCOMPARE(card.MusicEntries(), MusicEntries);
+}
+
+void TestCardLoadSave::externalRelaysFollowTheSettings_data()
+{
+    QTest::addColumn<TBreakCard>("makeCard");
+    QTest::addColumn<bool>("externalRelays");
+
+    QTest::newRow("flag set") << TBreakCard([](const QString& root) { TCardFiles{.ExternalRelays = true}.WriteTo(root); })
+                              << true;
+    QTest::newRow("flag clear") << TBreakCard([](const QString& root) { TCardFiles{}.WriteTo(root); }) << false;
+    QTest::newRow("empty card") << TBreakCard([](const QString&) {}) << false;
+}
+
+void TestCardLoadSave::externalRelaysFollowTheSettings()
+{
+    QFETCH(TBreakCard, makeCard);
+    QFETCH(bool, externalRelays);
+    QTemporaryDir dir;
+    makeCard(dir.path());
+    TKv3Card card;
+    QVERIFY(!card.UsesExternalRelays());
+    card.Load(dir.path());
+    QCOMPARE(card.UsesExternalRelays(), externalRelays);
+}
+
+// An empty root would put every path at the top of the file system.
+void TestCardLoadSave::savesRefuseBeforeAnyLoad()
+{
+    TKv3Card card;
+    const auto messageOf = [](const std::function<void()>& save) {
+        try {
+            save();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QStringLiteral("<no exception>");
+    };
+    QCOMPARE(messageOf([&] { card.SaveAll(); }), QStringLiteral("DAYx.BIN has unsupported size 0"));
+    QCOMPARE(messageOf([&] { card.SaveSettings(); }), QStringLiteral("STNG.BIN has unsupported size 0"));
+    QCOMPARE(messageOf([&] { card.SaveMusicList(); }), QStringLiteral("Корневая папка не загружена"));
+}
+
+void TestCardLoadSave::refusedDayCreatesNoFolder()
+{
+    QTemporaryDir dir;
+    TKv3Card card;
+    card.Load(dir.path());
+    card.Schedule(2).resize(5);
+    QVERIFY_THROWS_EXCEPTION(EKv3FormatError, card.SaveDay(2));
+    QVERIFY(!card.SchedulePresent(2));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestCardLoadSave)
+#include "tst_card_load_save.moc"
