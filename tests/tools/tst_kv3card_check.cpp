@@ -31,6 +31,19 @@ void WriteDayWithMusic(const QString& fileName, const QString& music, int media 
     WriteBytes(fileName, BuildDayFile(DayImage({Single(Job(10, 0, music, media))})));
 }
 
+// Every name under folder in lower case, as a copy of the card on a
+// case-sensitive file system often has it.
+void LowerCaseNames(QDir folder)
+{
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            LowerCaseNames(QDir(entry.filePath()));
+        const QString lower = entry.fileName().toLower();
+        if (lower != entry.fileName())
+            QVERIFY(folder.rename(entry.fileName(), lower));
+    }
+}
+
 } // namespace
 
 class TestKv3CardCheck : public QObject
@@ -114,6 +127,16 @@ void TestKv3CardCheck::reportsEachProblem_data()
                WriteDayImageWith(root.filePath("DAY2.BIN"), zone1Event1, 0x1A);
            })
         << QStringList{"DAY2.BIN: Неверное время: зона 1, событие 2"};
+    // Its days, settings and music are found in their own lower-case names,
+    // so only the two broken files are reported.
+    QTest::newRow("lower-cased copy")
+        << TCardChange([=](const QDir& root) {
+               LowerCaseNames(root);
+               WriteDayImageWith(root.filePath("kv_sched/day3.bin"), zone1Event1, 0x24);
+               WriteBytes(root.filePath("kv_setng/stng.bin"), TBytes(100));
+           })
+        << QStringList{"kv_sched/day3.bin: Неверное время: зона 1, событие 2",
+                       "kv_setng/stng.bin: STNG.BIN has unsupported size 100"};
     QTest::newRow("sub-folder wins over flat files")
         << TCardChange([](const QDir& root) { WriteText(root.filePath("DAY0.BIN"), "broken"); })
         << QStringList();

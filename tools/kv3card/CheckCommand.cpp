@@ -5,12 +5,13 @@
 #include "CardCommand.h"
 #include "CardValues.h"
 
+#include "card/CardLayout.h"
 #include "device_files/DayFile.h"
 #include "device_files/DaySchedule.h"
 #include "device_files/MusicList.h"
 #include "device_files/ScheduleZone.h"
 #include "device_files/SettingsFile.h"
-#include "device_files/ValueText.h"
+#include "platform/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,18 +23,6 @@ using namespace Kv3Binary;
 
 namespace {
 
-constexpr int DayCount = 8;
-
-// A card keeps its files in KV_SCHED and KV_SETNG, but older cards hold them
-// flat in the root; the editor falls back to the root only when the
-// sub-folder is missing and the root holds the first file of its kind.
-QString FileFolder(const QDir& root, const QString& folder, const QString& firstFile)
-{
-    if (!QFileInfo(root.filePath(folder)).isDir() && QFileInfo(root.filePath(firstFile)).isFile())
-        return root.path();
-    return root.filePath(folder);
-}
-
 // A stop event plays nothing, whatever name its record still holds; the
 // editor shows it as "Остановить" and never the name.
 bool PlaysMusic(const TScheduleJob& job)
@@ -43,8 +32,8 @@ bool PlaysMusic(const TScheduleJob& job)
 
 bool IsMusicFile(const QString& name)
 {
-    const QString lower = LowerAscii(name);
-    return lower.endsWith(".mp3") || lower.endsWith(".wav");
+    const QString key = FileNameKey(name);
+    return key.endsWith(".mp3") || key.endsWith(".wav");
 }
 
 class TCardCheck
@@ -54,12 +43,13 @@ public:
 
     int Run()
     {
-        ScanMusicFolder();
-        const QString scheduleFolder = FileFolder(FRoot, "KV_SCHED", "DAY0.BIN");
-        for (int day = 0; day < DayCount; ++day)
-            CheckDay(QDir(scheduleFolder).filePath(QString("DAY%1.BIN").arg(day)));
-        CheckSettings(QDir(FileFolder(FRoot, "KV_SETNG", "STNG.BIN")).filePath("STNG.BIN"));
-        CheckMusicList(FRoot.filePath("MUSIC.TXT"));
+        // The files the editor would load, wherever and however spelt they lie.
+        const QString root = FRoot.path();
+        ScanMusicFolder(CardLayout::MusicFolder(root));
+        for (int day = 0; day < CardLayout::DayCount; ++day)
+            CheckDay(CardLayout::DayFilePath(root, day));
+        CheckSettings(CardLayout::SettingsFilePath(root));
+        CheckMusicList(CardLayout::MusicListPath(root));
         for (const QString& line : FMusicFolderProblems)
             Report(line);
         return FProblems == 0 ? ExitOk : ExitProblems;
@@ -77,11 +67,11 @@ private:
         Report(FRoot.relativeFilePath(path) + ": " + message);
     }
 
-    void ScanMusicFolder()
+    void ScanMusicFolder(const QString& path)
     {
-        const QDir folder(FRoot.filePath("KV_MUSIC"));
+        const QDir folder(path);
         for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-            FMusicNames.insert(LowerAscii(file.fileName()));
+            FMusicNames.insert(FileNameKey(file.fileName()));
             const QString problem = IsMusicFile(file.fileName()) ? MusicNameProblem(file.fileName()) : QString();
             if (!problem.isEmpty())
                 FMusicFolderProblems << FRoot.relativeFilePath(file.filePath()) + ": " + problem;
@@ -119,7 +109,7 @@ private:
             }
             for (const TScheduleItem& item : items)
                 for (const TScheduleJob* job : {&item.StartJob, item.IsLesson ? &item.EndJob : nullptr})
-                    if (job && PlaysMusic(*job) && !FMusicNames.contains(LowerAscii(job->Music))
+                    if (job && PlaysMusic(*job) && !FMusicNames.contains(FileNameKey(job->Music))
                         && !missing.contains(job->Music))
                         missing << job->Music;
         }
@@ -155,7 +145,7 @@ private:
     }
 
     QDir FRoot;
-    QSet<QString> FMusicNames;  // names in KV_MUSIC, Latin letters lowered
+    QSet<QString> FMusicNames;  // FileNameKey of each name in KV_MUSIC
     QStringList FMusicFolderProblems;
     int FProblems = 0;
 };

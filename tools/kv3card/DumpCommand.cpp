@@ -8,7 +8,7 @@
 
 #include "device_files/DayFile.h"
 #include "device_files/SettingsFile.h"
-#include "device_files/ValueText.h"
+#include "platform/FileNames.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -25,7 +25,7 @@ enum class EFileKind { Unknown, Day, Settings, Music };
 // as a bad day file; a renamed copy is recognised by its size.
 EFileKind KindOfFile(const QFileInfo& file)
 {
-    const QString name = LowerAscii(file.fileName());
+    const QString name = FileNameKey(file.fileName());
     static const QRegularExpression dayName("^day[0-7]\\.bin$");
     if (dayName.match(name).hasMatch())
         return EFileKind::Day;
