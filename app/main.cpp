@@ -6,7 +6,6 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Редактор расписания KV3"));
     QGuiApplication::setDesktopFileName(QStringLiteral("Kv3ScheduleEditor"));
     TSystemDialogs dialogs;
     // The card root proposed at start is the folder the program file lies in:

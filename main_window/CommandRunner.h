@@ -11,3 +11,11 @@ class TUserDialogs;
 
 // Returns true when the command finished without an exception.
 bool RunCommand(TUserDialogs& dialogs, QWidget* parent, const std::function<void()>& command);
+
+// A handler for a signal that runs a member command of a window or page
+// through RunCommand.
+template <class TOwner>
+std::function<void()> CommandOf(TUserDialogs& dialogs, TOwner* owner, void (TOwner::*command)())
+{
+    return [&dialogs, owner, command] { RunCommand(dialogs, owner, [owner, command] { (owner->*command)(); }); };
+}

@@ -1,40 +1,36 @@
 #include "MainForm.h"
 
+#include "ApplicationTitle.h"
 #include "CommandRunner.h"
-#include "card/PathText.h"
+#include "SchedulePage.h"
 #include "UserDialogs.h"
-#include "platform/Exception.h"
+
+#include "card/PathText.h"
+#include "device_files/ValueText.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString WindowCaption = QStringLiteral("Редактор расписания KV3");
-
-} // namespace
 
 TMainForm::TMainForm(TUserDialogs& dialogs, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), Dialogs(dialogs), ProgramFolder(WithoutTrailingDelimiter(programFolder))
 {
     setObjectName(QStringLiteral("EditorMainForm"));
-    setWindowTitle(WindowCaption);
+    setWindowTitle(ApplicationTitle);
     // Tahoma 8 point at 96 DPI on the controller's own editor; the desktop's
     // sans-serif family at the same size here. Qt scales points by itself.
     QFont windowFont = font();
     windowFont.setPointSize(8);
     setFont(windowFont);
+    connect(&FCard, &TKv3Card::TargetFirmwareChanged, this, &TMainForm::ShowTargetFirmware);
 
     BuildMenu();
     BuildFolderBar();
@@ -43,27 +39,18 @@ TMainForm::TMainForm(TUserDialogs& dialogs, const QString& programFolder, QWidge
     StatusLabel = new QLabel(statusBar());
     StatusLabel->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(StatusLabel, 1);
-    BuildSchedulePage();
 
     resize(1500, 760);
     setMinimumSize(640, 360);
-    PlaceFixedControls();
     UiReady = true;
-    for (QWidget* watched : std::initializer_list<QWidget*>{TopPanel, ScheduleToolbar, ScheduleSideScroll, ScheduleGridPanel})
-        watched->installEventFilter(this);
+    TopPanel->installEventFilter(this);
     ApplyRelayCount();
 
     FollowScreenDensity();
     FitIntoWorkArea();
 
     RootEdit->setText(ProgramFolder);
-    try {
-        LoadAll();
-    } catch (const Exception& error) {
-        SetStatus(QStringLiteral("Ошибка загрузки: ") + error.Message());
-    } catch (const std::exception& error) {
-        SetStatus(QStringLiteral("Ошибка загрузки: ") + QString::fromLocal8Bit(error.what()));
-    }
+    LoadAtStartUp();
 }
 
 TMainForm::~TMainForm()
@@ -73,27 +60,34 @@ TMainForm::~TMainForm()
     UiReady = false;
 }
 
-std::function<void()> TMainForm::Command(void (TMainForm::*command)())
+QPushButton* TMainForm::MakeButton(QWidget* parent, const QString& caption, void (TMainForm::*command)())
 {
-    return [this, command] { RunCommand(Dialogs, this, [this, command] { (this->*command)(); }); };
+    auto* button = new QPushButton(caption, parent);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, CommandOf(Dialogs, this, command));
+    return button;
 }
 
 void TMainForm::BuildMenu()
 {
     AppMenu = menuBar();
     AppMenu->setObjectName(QStringLiteral("AppMenu"));
-    auto addItem = [this](QMenu* menu, const QString& caption, void (TMainForm::*command)()) {
+    auto addItem = [this](QMenu* menu, const QString& caption, const std::function<void()>& command) {
         QAction* item = menu->addAction(caption);
         if (command)
-            connect(item, &QAction::triggered, this, Command(command));
+            connect(item, &QAction::triggered, this, command);
         else
             item->setEnabled(false);  // its page is not part of this window yet
         return item;
     };
+    auto formCommand = [this](void (TMainForm::*command)()) { return CommandOf(Dialogs, this, command); };
+    auto scheduleCommand = [this](void (TSchedulePage::*command)()) {
+        return [this, command] { RunCommand(Dialogs, this, [this, command] { (ScheduleTab->*command)(); }); };
+    };
 
     QMenu* fileMenu = AppMenu->addMenu(QStringLiteral("Файл"));
-    addItem(fileMenu, QStringLiteral("Загрузить"), &TMainForm::LoadAll);
-    addItem(fileMenu, QStringLiteral("Сохранить всё"), &TMainForm::SaveAll);
+    addItem(fileMenu, QStringLiteral("Загрузить"), formCommand(&TMainForm::LoadAll));
+    addItem(fileMenu, QStringLiteral("Сохранить всё"), formCommand(&TMainForm::SaveAll));
     QMenu* firmwareMenu = fileMenu->addMenu(QStringLiteral("Прошивка Belvox"));
     auto* firmwareGroup = new QActionGroup(this);
     FirmwareLegacyItem = firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffFebruary2026));
@@ -111,12 +105,12 @@ void TMainForm::BuildMenu()
     connect(fileMenu->addAction(QStringLiteral("Выход")), &QAction::triggered, this, &QWidget::close);
 
     QMenu* scheduleMenu = AppMenu->addMenu(QStringLiteral("Расписание"));
-    addItem(scheduleMenu, QStringLiteral("Сохранить выбранный день"), &TMainForm::SaveDay);
-    addItem(scheduleMenu, QStringLiteral("Добавить событие"), &TMainForm::AddEvent);
-    addItem(scheduleMenu, QStringLiteral("Добавить урок"), &TMainForm::AddLesson);
-    addItem(scheduleMenu, QStringLiteral("Удалить строку"), &TMainForm::DeleteRow);
-    addItem(scheduleMenu, QStringLiteral("Применить все реле"), &TMainForm::ApplyRelayEditor);
-    addItem(scheduleMenu, QStringLiteral("Очистить реле"), &TMainForm::ClearRelayEditor);
+    addItem(scheduleMenu, QStringLiteral("Сохранить выбранный день"), scheduleCommand(&TSchedulePage::SaveDay));
+    addItem(scheduleMenu, QStringLiteral("Добавить событие"), scheduleCommand(&TSchedulePage::AddEvent));
+    addItem(scheduleMenu, QStringLiteral("Добавить урок"), scheduleCommand(&TSchedulePage::AddLesson));
+    addItem(scheduleMenu, QStringLiteral("Удалить строку"), scheduleCommand(&TSchedulePage::DeleteRow));
+    addItem(scheduleMenu, QStringLiteral("Применить все реле"), scheduleCommand(&TSchedulePage::ApplyRelayEditor));
+    addItem(scheduleMenu, QStringLiteral("Очистить реле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
 
     QMenu* musicMenu = AppMenu->addMenu(QStringLiteral("Музыка"));
     for (const char* caption : {"Сканировать KV_MUSIC", "Обновить", "Старт", "Стоп", "В начало урока",
@@ -124,16 +118,8 @@ void TMainForm::BuildMenu()
         addItem(musicMenu, QString::fromUtf8(caption), nullptr);
 
     QMenu* helpMenu = AppMenu->addMenu(QStringLiteral("Справка"));
-    addItem(helpMenu, QStringLiteral("Версия программы"), &TMainForm::ShowVersion);
-    addItem(helpMenu, QStringLiteral("Компоненты и лицензии"), &TMainForm::ShowLicences);
-}
-
-QPushButton* TMainForm::MakeButton(QWidget* parent, const QString& caption, void (TMainForm::*command)())
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, Command(command));
-    return button;
+    addItem(helpMenu, QStringLiteral("Версия программы"), formCommand(&TMainForm::ShowVersion));
+    addItem(helpMenu, QStringLiteral("Компоненты и лицензии"), formCommand(&TMainForm::ShowLicences));
 }
 
 void TMainForm::BuildFolderBar()
@@ -148,11 +134,10 @@ void TMainForm::BuildFolderBar()
     TopPanel->setObjectName(QStringLiteral("TopPanel"));
     TopPanel->setFixedHeight(42);
     column->addWidget(TopPanel);
-    RootLabel = new QLabel(QStringLiteral("Папка"), TopPanel);
-    Place(RootLabel, 10, 14, 36, 16);
+    Density.Place(new QLabel(QStringLiteral("Папка"), TopPanel), 10, 14, 36, 16);
     RootEdit = new QLineEdit(TopPanel);
     RootEdit->setObjectName(QStringLiteral("RootEdit"));
-    Place(RootEdit, 48, 9, 650, 24);
+    Density.Place(RootEdit, 48, 9, 650, 24);
     BrowseButton = MakeButton(TopPanel, QStringLiteral("Обзор..."), &TMainForm::BrowseRoot);
     BrowseButton->setGeometry(706, 8, 80, 28);
     LoadButton = MakeButton(TopPanel, QStringLiteral("Загрузить"), &TMainForm::LoadAll);
@@ -166,7 +151,10 @@ void TMainForm::BuildPages()
     Pages = new QTabWidget(centralWidget());
     Pages->setObjectName(QStringLiteral("Pages"));
     centralWidget()->layout()->addWidget(Pages);
-    ScheduleTab = new QWidget;
+    ScheduleTab = new TSchedulePage(FCard, Dialogs, Density);
+    ScheduleTab->setObjectName(QStringLiteral("ScheduleTab"));
+    connect(ScheduleTab, &TSchedulePage::StatusChanged, this, &TMainForm::SetStatus);
+    connect(ScheduleTab, &TSchedulePage::LayoutRequested, this, &TMainForm::UpdateLayout);
     SettingsTab = new QWidget;
     MusicTab = new QWidget;
     AudioTab = new QWidget;
@@ -174,16 +162,6 @@ void TMainForm::BuildPages()
     Pages->addTab(SettingsTab, QStringLiteral("Настройки"));
     Pages->addTab(MusicTab, QStringLiteral("Музыка"));
     Pages->addTab(AudioTab, QStringLiteral("Редактор аудиофайла"));
-}
-
-void TMainForm::FitIntoWorkArea()
-{
-    const QScreen* display = screen();
-    if (!display)
-        return;
-    const QRect area = display->availableGeometry();
-    resize(std::min(width(), area.width()), std::min(height(), area.height()));
-    move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 void TMainForm::SetStatus(const QString& text)
@@ -208,9 +186,34 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // Leaving loses the grid's uncommitted rows; the same question as before
     // the grid shows another day guards that.
     bool mayClose = true;
-    RunCommand(Dialogs, this, [this, &mayClose] { mayClose = ConfirmDiscard(); });
+    RunCommand(Dialogs, this, [this, &mayClose] { mayClose = ScheduleTab->ConfirmDiscard(); });
     if (mayClose)
         event->accept();
     else
         event->ignore();
+}
+
+void TMainForm::ShowZone()
+{
+    ScheduleTab->ShowZone();
+}
+
+void TMainForm::CommitZone()
+{
+    ScheduleTab->CommitZone();
+}
+
+void TMainForm::LoadRelayEditor(int row)
+{
+    ScheduleTab->LoadRelayEditor(row);
+}
+
+int TMainForm::RelayCount() const
+{
+    return ScheduleTab->RelayCount();
+}
+
+void TMainForm::ApplyRelayCount()
+{
+    ScheduleTab->ApplyRelayCount(UsesExternalRelays());
 }

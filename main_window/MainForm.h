@@ -1,35 +1,26 @@
 #pragma once
 
-// The editor's main window: menu, folder bar, the four pages and the status
-// line, and the workspace of one memory card (eight day images, the settings
-// image, the music list) that every page edits.
+// The editor's main window: the menu, the folder bar, the four pages and the
+// status line around one memory card. The card is a model object; each page
+// is its own class working on it. The window keeps the operations other
+// parts call by name, as forwards to the card and the pages.
 
-#include "device_files/DayFile.h"
-#include "device_files/MusicList.h"
-#include "device_files/ScheduleZone.h"
+#include "LayoutDensity.h"
+
+#include "card/Kv3Card.h"
 
 #include <QMainWindow>
-#include <QRect>
 #include <QString>
-#include <array>
-#include <functional>
-#include <vector>
+#include <optional>
 
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
-class QScrollArea;
 class QTabWidget;
-class TScheduleTimeGrid;
+class TSchedulePage;
 class TUserDialogs;
-
-constexpr int DayCount = 8;
-constexpr int RelayEditorLines = 5;
 
 class TMainForm : public QMainWindow
 {
@@ -45,9 +36,9 @@ public:
     // Window and layout
     void SetStatus(const QString& text);
     QString StatusText() const;
-    int Scaled(int n) const;
+    int LayoutPPI() const { return Density.LayoutPPI(); }
+    int Scaled(int n) const { return Density.Scaled(n); }
     void UpdateLayout();
-    void FlowToolbar(QWidget* panel, const std::vector<QWidget*>& controls);
     // The window moves to a density of m pixels per inch from d.
     void ChangeDensity(int m, int d);
     void BrowseRoot();
@@ -55,114 +46,26 @@ public:
     void ShowLicences();
 
     // Workspace
-    QString ScheduleFolder() const;
-    QString SettingsFolder() const;
-    QString DayFilePath(int day) const;
-    QString SettingsFilePath() const;
-    QString MusicListPath() const;
+    TKv3Card& Card() { return FCard; }
+    QString ScheduleFolder() const { return FCard.ScheduleFolder(); }
+    QString SettingsFolder() const { return FCard.SettingsFolder(); }
+    QString DayFilePath(int day) const { return FCard.DayFilePath(day); }
+    QString SettingsFilePath() const { return FCard.SettingsFilePath(); }
+    QString MusicListPath() const { return FCard.MusicListPath(); }
     void LoadAll();
     void SetTargetFirmware(TKv3FirmwareFormat value);
     void FirmwareItemClick(QAction* sender);
     void SaveAll();
 
     // Schedule page
-    void LayoutScheduleColumns();
     void ShowZone();
     void CommitZone();
-    bool IsCellValid(int col, int row) const;
-    QString TimeErrorText(int col, int row) const;
-    void ValidateTimeCells();
-
-    // Schedule commands
-    bool ConfirmDiscard();
-    void DayOrZoneChange();
-    QString SuggestNextTime() const;
-    int NewScheduleRow();
-    void AddEvent();
-    void AddLesson();
-    void DeleteRow();
-    void ClearZone();
-    void SaveDay();
-    void RepeatToDays();
-
-    // Relay editor
-    bool UsesExternalRelays() const;
+    void LoadRelayEditor(int row);
+    // Until the settings page edits it, the relay count follows the external
+    // relays of the card's settings.
+    bool UsesExternalRelays() const { return FCard.UsesExternalRelays(); }
     int RelayCount() const;
     void ApplyRelayCount();
-    void LoadRelayEditor(int row);
-    void ActionChange(QObject* sender);
-    void ApplyRelayEditor();
-    void ClearRelayEditor();
-
-    // Menu and folder bar
-    QMenuBar* AppMenu = nullptr;
-    QAction* FirmwareLegacyItem = nullptr;
-    QAction* FirmwareCurrentItem = nullptr;
-    TKv3FirmwareFormat TargetFirmware = TKv3FirmwareFormat::ffSeptember2026;
-    QWidget* TopPanel = nullptr;
-    QLabel* RootLabel = nullptr;
-    QLineEdit* RootEdit = nullptr;
-    QPushButton* BrowseButton = nullptr;
-    QPushButton* LoadButton = nullptr;
-    QPushButton* SaveAllButton = nullptr;
-    int LayoutPPI = 96;
-    bool UiReady = false;
-    bool UpdatingLayout = false;
-
-    // Pages
-    QTabWidget* Pages = nullptr;
-    QWidget* ScheduleTab = nullptr;
-    QWidget* SettingsTab = nullptr;
-    QWidget* MusicTab = nullptr;
-    QWidget* AudioTab = nullptr;
-    QLabel* StatusLabel = nullptr;
-
-    // Schedule page
-    QWidget* ScheduleToolbar = nullptr;
-    QWidget* ScheduleSelectors = nullptr;
-    QWidget* ScheduleGridPanel = nullptr;
-    QScrollArea* ScheduleSideScroll = nullptr;
-    QWidget* ScheduleSideContent = nullptr;
-    QComboBox* DayCombo = nullptr;
-    QComboBox* ZoneCombo = nullptr;
-    TScheduleTimeGrid* ScheduleGrid = nullptr;
-    QPushButton* AddEventButton = nullptr;
-    QPushButton* AddLessonButton = nullptr;
-    QPushButton* DeleteScheduleButton = nullptr;
-    QPushButton* ClearZoneButton = nullptr;
-    QPushButton* SaveDayButton = nullptr;
-    QPushButton* RepeatWeekButton = nullptr;
-
-    // Relay editor
-    QGroupBox* RelayEditorPanel = nullptr;
-    std::array<QLabel*, RelayEditorLines> RelayEditorLabels{};
-    std::array<QComboBox*, RelayEditorLines> RelayEditorActions{};
-    std::array<QLineEdit*, RelayEditorLines> RelayEditorSeconds{};
-    QPushButton* ApplyRelayEditorButton = nullptr;
-    QPushButton* ClearRelayEditorButton = nullptr;
-
-    // Settings controls that depend on the firmware target; they belong to
-    // the settings page and stay absent until it is built.
-    QCheckBox* CbExternalRelays = nullptr;
-    QCheckBox* CbInternetEnabled = nullptr;
-    QCheckBox* CbInternetSettingsEnabled = nullptr;
-    QComboBox* Rs485Combo = nullptr;
-    QLineEdit* EdNtp1 = nullptr;
-    QLineEdit* EdNtp2 = nullptr;
-
-    // Workspace
-    QString RootDir;
-    std::array<TBytes, DayCount> Schedules{};
-    std::array<bool, DayCount> SchedulePresent{};
-    TBytes SettingsData;
-    bool SettingsPresent = false;
-    TMusicEntries MusicEntries;
-    TScheduleItems CurrentItems;
-    bool LoadingScheduleGrid = false;
-    bool ScheduleGridDirty = false;
-    // The day and zone whose rows the grid holds; -1 before anything is shown.
-    int ShownDay = -1;
-    int ShownZone = -1;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -173,36 +76,47 @@ private:
     void BuildMenu();
     void BuildFolderBar();
     void BuildPages();
-    void BuildSchedulePage();
-    void BuildRelayEditor();
-    void FillActionItems(QComboBox* box);
-    // The grid's current row when it holds a schedule row (a start time);
-    // otherwise the user is told to choose one and the result is 0.
-    int SelectedScheduleRow();
-    void FitIntoWorkArea();
-    void FollowScreenDensity();
-    void PlaceSideContent();
-    void GridSelectCell(int col, int row, bool& canSelect);
-    void GridSetEditText(int col, int row);
-    void GridExit();
-    void AddScheduleRow(bool lesson);
-    void WriteDayFile(int day);
-    void RestoreShownSelection();
-
-    // Places a control at a 96-DPI rectangle and remembers it, so a change of
-    // density can place it again.
-    void Place(QWidget* control, int left, int top, int width, int height);
-    void PlaceFixedControls();
     QPushButton* MakeButton(QWidget* parent, const QString& caption, void (TMainForm::*command)());
-    // Wraps a command so that its exceptions end in an error box.
-    std::function<void()> Command(void (TMainForm::*command)());
+    void FitIntoWorkArea();
+    void FitOnceFrameKnown();
+    void FollowScreenDensity();
+    QString ChosenRoot() const;
+    // Loads root into the card; when one of its files is bad, asks whether
+    // to load the rest without it, as often as files fail.
+    void LoadCard(const QString& root, QStringList treatedAsMissing);
+    bool AskToLoadWithout(const ECardFileError& error);
+    void LoadAtStartUp();
+    void AskAboutStartUpFailure();
+    void ShowLoadedCard();
+    void ShowTargetFirmware(TKv3FirmwareFormat value);
 
-    struct TPlacement
-    {
-        QWidget* Control;
-        QRect Design;
-    };
-    std::vector<TPlacement> FixedPlacements;
     TUserDialogs& Dialogs;
     QString ProgramFolder;
+    TKv3Card FCard;
+    TLayoutDensity Density;
+    bool UiReady = false;
+    bool UpdatingLayout = false;
+
+    QMenuBar* AppMenu = nullptr;
+    QAction* FirmwareLegacyItem = nullptr;
+    QAction* FirmwareCurrentItem = nullptr;
+    QWidget* TopPanel = nullptr;
+    QLineEdit* RootEdit = nullptr;
+    QPushButton* BrowseButton = nullptr;
+    QPushButton* LoadButton = nullptr;
+    QPushButton* SaveAllButton = nullptr;
+    QTabWidget* Pages = nullptr;
+    TSchedulePage* ScheduleTab = nullptr;
+    QWidget* SettingsTab = nullptr;
+    QWidget* MusicTab = nullptr;
+    QWidget* AudioTab = nullptr;
+    QLabel* StatusLabel = nullptr;
+
+    // The bad file of the load at start-up: the question about loading the
+    // rest of the card waits until the window is on screen.
+    std::optional<ECardFileError> StartUpFailure;
+    bool Shown = false;
+    // Shown, and the window manager's frame not yet seen: once it is, the
+    // window fits into the work area again with the frame counted.
+    bool AwaitingFrame = false;
 };

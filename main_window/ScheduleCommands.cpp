@@ -1,16 +1,19 @@
-// The schedule toolbar's commands: rows are added, deleted and cleared in the
+// The schedule page's commands: rows are added, deleted and cleared in the
 // grid only; saving a day or repeating it on other weekdays commits the grid
-// and writes day files.
+// and writes day files. The relay editor's commands write a row's relay
+// cells. With external relays off the controller has relay 1 only.
 
-#include "MainForm.h"
+#include "LayoutDensity.h"
+#include "RelayEditor.h"
 #include "RepeatDaysDialog.h"
+#include "SchedulePage.h"
 #include "ScheduleTimeGrid.h"
 #include "UserDialogs.h"
 
+#include "card/Kv3Card.h"
 #include "device_files/ValueText.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QSignalBlocker>
 
 namespace {
@@ -32,7 +35,7 @@ int TextToMinutes(const QString& text)
 
 } // namespace
 
-bool TMainForm::ConfirmDiscard()
+bool TSchedulePage::ConfirmDiscard()
 {
     if (!ScheduleGridDirty)
         return true;
@@ -40,7 +43,7 @@ bool TMainForm::ConfirmDiscard()
                                                  "Отменить их?"));
 }
 
-void TMainForm::DayOrZoneChange()
+void TSchedulePage::DayOrZoneChange()
 {
     // When the user keeps the changes, or the new zone cannot be shown, the
     // boxes go back to the day and zone the grid holds, so a later commit
@@ -57,7 +60,7 @@ void TMainForm::DayOrZoneChange()
     }
 }
 
-void TMainForm::RestoreShownSelection()
+void TSchedulePage::RestoreShownSelection()
 {
     const QSignalBlocker dayBlocker(DayCombo);
     const QSignalBlocker zoneBlocker(ZoneCombo);
@@ -67,7 +70,7 @@ void TMainForm::RestoreShownSelection()
         ZoneCombo->setCurrentIndex(ShownZone);
 }
 
-QString TMainForm::SuggestNextTime() const
+QString TSchedulePage::SuggestNextTime() const
 {
     int latest = LatestDefaultMinutes;
     for (int row = 1; row < ScheduleGrid->RowCount(); ++row)
@@ -79,7 +82,7 @@ QString TMainForm::SuggestNextTime() const
     return MinutesToText(Kv3Binary::Clamp(latest + 5, 0, 1439));
 }
 
-int TMainForm::NewScheduleRow()
+int TSchedulePage::NewScheduleRow()
 {
     if (ScheduleGrid->RowCount() < 2)
         ScheduleGrid->SetRowCount(2);
@@ -94,7 +97,7 @@ int TMainForm::NewScheduleRow()
     return row;
 }
 
-void TMainForm::AddScheduleRow(bool lesson)
+void TSchedulePage::AddScheduleRow(bool lesson)
 {
     const int row = NewScheduleRow();
     const QString start = SuggestNextTime();
@@ -110,26 +113,23 @@ void TMainForm::AddScheduleRow(bool lesson)
     // Moving to the new row is refused like any other move while the current
     // cell holds a bad time.
     const int col = std::max(ScheduleGrid->CurrentCol(), ScheduleColumn::Type);
-    bool canSelect = true;
-    if (row != ScheduleGrid->CurrentRow())
-        GridSelectCell(col, row, canSelect);
-    if (canSelect)
+    if (row == ScheduleGrid->CurrentRow() || MayLeaveCurrentCell())
         ScheduleGrid->SetCurrent(col, row);
     LoadRelayEditor(ScheduleGrid->CurrentRow());
     ScheduleGridDirty = true;
 }
 
-void TMainForm::AddEvent()
+void TSchedulePage::AddEvent()
 {
     AddScheduleRow(false);
 }
 
-void TMainForm::AddLesson()
+void TSchedulePage::AddLesson()
 {
     AddScheduleRow(true);
 }
 
-void TMainForm::DeleteRow()
+void TSchedulePage::DeleteRow()
 {
     const int row = ScheduleGrid->CurrentRow();
     if (row <= 0)
@@ -144,7 +144,7 @@ void TMainForm::DeleteRow()
     ScheduleGridDirty = true;
 }
 
-void TMainForm::ClearZone()
+void TSchedulePage::ClearZone()
 {
     if (!Dialogs.Question(this, QStringLiteral("Очистить расписание выбранного дня и зоны?")))
         return;
@@ -154,22 +154,15 @@ void TMainForm::ClearZone()
     ScheduleGridDirty = true;
 }
 
-void TMainForm::WriteDayFile(int day)
-{
-    QDir().mkpath(ScheduleFolder());
-    Kv3Binary::WriteFileBytes(DayFilePath(day), Kv3Binary::BuildDayFile(Schedules[day]));
-    SchedulePresent[day] = true;
-}
-
-void TMainForm::SaveDay()
+void TSchedulePage::SaveDay()
 {
     CommitZone();
     const int day = DayCombo->currentIndex();
-    WriteDayFile(day);
-    SetStatus(QStringLiteral("Сохранено: ") + DayFilePath(day));
+    Card.SaveDay(day);
+    SetStatus(QStringLiteral("Сохранено: ") + Card.DayFilePath(day));
 }
 
-void TMainForm::RepeatToDays()
+void TSchedulePage::RepeatToDays()
 {
     const int source = DayCombo->currentIndex();
     if (source < 0 || source > 6) {
@@ -180,7 +173,7 @@ void TMainForm::RepeatToDays()
     QStringList captions;
     for (int day = 0; day < DayCombo->count(); ++day)
         captions << DayCombo->itemText(day);
-    TRepeatDaysDialog dialog(this, captions, source, [this](int n) { return Scaled(n); });
+    TRepeatDaysDialog dialog(this, captions, source, [this](int n) { return Density.Scaled(n); });
     if (Dialogs.RunModal(dialog) != QDialog::Accepted)
         return;
     const std::vector<int> days = dialog.ChosenDays();
@@ -197,14 +190,85 @@ void TMainForm::RepeatToDays()
         return;
 
     CommitZone();
-    const TBytes copy = Schedules[source];
-    WriteDayFile(source);
+    const TBytes copy = Card.Schedule(source);
+    Card.SaveDay(source);
     for (int day : days) {
-        Schedules[day] = copy;
-        Kv3Binary::StampSaveTime(Schedules[day], 0);
-        Kv3Binary::RestampDayImage(Schedules[day]);
-        WriteDayFile(day);
+        TBytes& image = Card.Schedule(day);
+        image = copy;
+        Kv3Binary::StampSaveTime(image, 0);
+        Kv3Binary::RestampDayImage(image);
+        Card.SaveDay(day);
     }
     ScheduleGridDirty = false;
     SetStatus(QStringLiteral("Расписание скопировано на выбранные дни: ") + QString::number(days.size()));
+}
+
+int TSchedulePage::RelayCount() const
+{
+    return ExternalRelays ? RelaysPerJob : 1;
+}
+
+void TSchedulePage::ApplyRelayCount(bool externalRelays)
+{
+    ExternalRelays = externalRelays;
+    const int relays = RelayCount();
+    for (int i = 0; i < RelaysPerJob; ++i) {
+        const int col = ScheduleColumn::FirstRelay + i;
+        ScheduleGrid->horizontalHeaderItem(col)->setText(ExternalRelays ? QStringLiteral("Реле %1").arg(i + 1)
+                                                                        : QStringLiteral("Реле"));
+        ScheduleGrid->setColumnHidden(col, i >= relays);
+        if (i < relays)
+            ScheduleGrid->setColumnWidth(col, Density.Scaled(64));
+    }
+    RelayEditorPanel->SetRelayCount(relays);
+    emit LayoutRequested();
+    LoadRelayEditor(ScheduleGrid->CurrentRow());
+}
+
+void TSchedulePage::LoadRelayEditor(int row)
+{
+    if (!RelayEditorPanel)
+        return;
+    TRowRelays relays{};
+    // A cell that does not parse shows as "нет"; the commit reports it.
+    if (row > 0 && row < ScheduleGrid->RowCount())
+        for (int i = 0; i < RelaysPerJob; ++i)
+            Kv3Binary::TryParseRelay(ScheduleGrid->Cell(ScheduleColumn::FirstRelay + i, row), relays[i]);
+    RelayEditorPanel->ShowRelays(relays);
+}
+
+int TSchedulePage::SelectedScheduleRow()
+{
+    const int row = ScheduleGrid->CurrentRow();
+    if (row <= 0 || row >= ScheduleGrid->RowCount()
+        || Kv3Binary::TrimText(ScheduleGrid->Cell(ScheduleColumn::Start, row)).isEmpty()) {
+        Dialogs.Warning(this, QStringLiteral("Выберите строку расписания"));
+        return 0;
+    }
+    return row;
+}
+
+void TSchedulePage::ApplyRelayEditor()
+{
+    const int row = SelectedScheduleRow();
+    if (row == 0)
+        return;
+    const TRowRelays relays = RelayEditorPanel->ChosenRelays(RelayCount());
+    for (int i = 0; i < RelaysPerJob; ++i)
+        ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + i, row, Kv3Binary::RelayToText(relays[i]));
+    ScheduleGridDirty = true;
+    LoadRelayEditor(row);
+    SetStatus(QStringLiteral("Реле применено к строке ") + QString::number(row));
+}
+
+void TSchedulePage::ClearRelayEditor()
+{
+    const int row = SelectedScheduleRow();
+    if (row == 0)
+        return;
+    for (int i = 0; i < RelaysPerJob; ++i)
+        ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + i, row, Kv3Binary::RelayToText({}));
+    ScheduleGridDirty = true;
+    LoadRelayEditor(ScheduleGrid->CurrentRow());
+    SetStatus(QStringLiteral("Реле строки очищены: ") + QString::number(row));
 }

@@ -1,14 +1,17 @@
-// The schedule page: one zone of one day as a grid of rows. ShowZone turns
-// the zone into rows, CommitZone checks the rows and encodes them back.
+#include "SchedulePage.h"
 
+#include "CommandRunner.h"
 #include "ConvertError.h"
 #include "FlagScope.h"
-#include "MainForm.h"
+#include "LayoutDensity.h"
+#include "RelayEditor.h"
 #include "ScheduleTimeGrid.h"
 
+#include "card/Kv3Card.h"
 #include "device_files/ValueText.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,51 +34,87 @@ TScheduleItem NewScheduleItem()
 
 } // namespace
 
-void TMainForm::BuildSchedulePage()
+TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QWidget* parent)
+    : QWidget(parent), Card(card), Dialogs(dialogs), Density(density)
 {
-    auto* page = new QVBoxLayout(ScheduleTab);
+    auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-
-    ScheduleToolbar = new QWidget(ScheduleTab);
-    ScheduleToolbar->setFixedHeight(44);
+    BuildToolbar();
     page->addWidget(ScheduleToolbar);
+
+    ScheduleGridPanel = new QWidget(this);
+    page->addWidget(ScheduleGridPanel, 1);
+    BuildGrid(ScheduleGridPanel);
+
+    ScheduleSideScroll = new QScrollArea(ScheduleGridPanel);
+    ScheduleSideScroll->setObjectName(QStringLiteral("ScheduleSideScroll"));
+    ScheduleSideScroll->setFrameShape(QFrame::NoFrame);
+    ScheduleSideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScheduleSideScroll->setFixedWidth(340);
+    ScheduleSideContent = new QWidget;
+    ScheduleSideContent->resize(340, 530);
+    ScheduleSideScroll->setWidget(ScheduleSideContent);
+    ScheduleGridPanel->layout()->addWidget(ScheduleSideScroll);
+
+    RelayEditorPanel = new TRelayEditor(Density, ScheduleSideContent);
+    connect(RelayEditorPanel, &TRelayEditor::ApplyClicked, this,
+            CommandOf(Dialogs, this, &TSchedulePage::ApplyRelayEditor));
+    connect(RelayEditorPanel, &TRelayEditor::ClearClicked, this,
+            CommandOf(Dialogs, this, &TSchedulePage::ClearRelayEditor));
+
+    for (QWidget* watched : std::initializer_list<QWidget*>{ScheduleToolbar, ScheduleSideScroll, ScheduleGridPanel})
+        watched->installEventFilter(this);
+}
+
+QPushButton* TSchedulePage::MakeButton(const QString& caption, void (TSchedulePage::*command)())
+{
+    auto* button = new QPushButton(caption, ScheduleToolbar);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, CommandOf(Dialogs, this, command));
+    return button;
+}
+
+void TSchedulePage::BuildToolbar()
+{
+    ScheduleToolbar = new QWidget(this);
+    ScheduleToolbar->setFixedHeight(44);
     ScheduleSelectors = new QWidget(ScheduleToolbar);
-    Place(ScheduleSelectors, 0, 0, 324, 28);
-    Place(new QLabel(QStringLiteral("День"), ScheduleSelectors), 2, 7, 32, 16);
+    Density.Place(ScheduleSelectors, 0, 0, 324, 28);
+    Density.Place(new QLabel(QStringLiteral("День"), ScheduleSelectors), 2, 7, 32, 16);
     DayCombo = new QComboBox(ScheduleSelectors);
     DayCombo->setObjectName(QStringLiteral("DayCombo"));
     DayCombo->addItems({QStringLiteral("DAY0 Понедельник"), QStringLiteral("DAY1 Вторник"),
                         QStringLiteral("DAY2 Среда"), QStringLiteral("DAY3 Четверг"),
                         QStringLiteral("DAY4 Пятница"), QStringLiteral("DAY5 Суббота"),
                         QStringLiteral("DAY6 Воскресенье"), QStringLiteral("DAY7 Предпраздничный")});
-    Place(DayCombo, 36, 3, 150, 22);
-    Place(new QLabel(QStringLiteral("Зона"), ScheduleSelectors), 198, 7, 38, 16);
+    Density.Place(DayCombo, 36, 3, 150, 22);
+    Density.Place(new QLabel(QStringLiteral("Зона"), ScheduleSelectors), 198, 7, 38, 16);
     ZoneCombo = new QComboBox(ScheduleSelectors);
     ZoneCombo->setObjectName(QStringLiteral("ZoneCombo"));
     ZoneCombo->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
-    Place(ZoneCombo, 238, 3, 78, 22);
+    Density.Place(ZoneCombo, 238, 3, 78, 22);
     for (QComboBox* box : {DayCombo, ZoneCombo})
-        connect(box, &QComboBox::currentIndexChanged, this, Command(&TMainForm::DayOrZoneChange));
+        connect(box, &QComboBox::currentIndexChanged, this, CommandOf(Dialogs, this, &TSchedulePage::DayOrZoneChange));
 
-    AddEventButton = MakeButton(ScheduleToolbar, QStringLiteral("Добавить событие"), &TMainForm::AddEvent);
+    AddEventButton = MakeButton(QStringLiteral("Добавить событие"), &TSchedulePage::AddEvent);
     AddEventButton->setObjectName(QStringLiteral("AddEventButton"));
-    AddLessonButton = MakeButton(ScheduleToolbar, QStringLiteral("Добавить урок"), &TMainForm::AddLesson);
+    AddLessonButton = MakeButton(QStringLiteral("Добавить урок"), &TSchedulePage::AddLesson);
     AddLessonButton->setObjectName(QStringLiteral("AddLessonButton"));
-    DeleteScheduleButton = MakeButton(ScheduleToolbar, QStringLiteral("Удалить строку"), &TMainForm::DeleteRow);
-    ClearZoneButton = MakeButton(ScheduleToolbar, QStringLiteral("Очистить зону"), &TMainForm::ClearZone);
-    SaveDayButton = MakeButton(ScheduleToolbar, QStringLiteral("Сохранить день"), &TMainForm::SaveDay);
+    DeleteScheduleButton = MakeButton(QStringLiteral("Удалить строку"), &TSchedulePage::DeleteRow);
+    ClearZoneButton = MakeButton(QStringLiteral("Очистить зону"), &TSchedulePage::ClearZone);
+    SaveDayButton = MakeButton(QStringLiteral("Сохранить день"), &TSchedulePage::SaveDay);
     SaveDayButton->setObjectName(QStringLiteral("SaveDayButton"));
-    RepeatWeekButton =
-        MakeButton(ScheduleToolbar, QStringLiteral("Повторить на остальные дни"), &TMainForm::RepeatToDays);
+    RepeatWeekButton = MakeButton(QStringLiteral("Повторить на остальные дни"), &TSchedulePage::RepeatToDays);
+}
 
-    ScheduleGridPanel = new QWidget(ScheduleTab);
-    page->addWidget(ScheduleGridPanel, 1);
-    auto* body = new QHBoxLayout(ScheduleGridPanel);
+void TSchedulePage::BuildGrid(QWidget* gridPanel)
+{
+    auto* body = new QHBoxLayout(gridPanel);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
 
-    ScheduleGrid = new TScheduleTimeGrid(ScheduleGridPanel);
+    ScheduleGrid = new TScheduleTimeGrid(gridPanel);
     ScheduleGrid->setObjectName(QStringLiteral("ScheduleGrid"));
     ScheduleGrid->setColumnCount(ScheduleColumn::Count);
     const QStringList headers{QStringLiteral("#"), QStringLiteral("Тип"), QStringLiteral("Начало"),
@@ -89,44 +128,57 @@ void TMainForm::BuildSchedulePage()
     for (int col = 0; col < ScheduleColumn::Count; ++col)
         ScheduleGrid->setColumnWidth(col, widths[col]);
     ScheduleGrid->SetCurrent(ScheduleColumn::Type, 1);
-    ScheduleGrid->CanSelectCell = [this](int col, int row) {
-        bool canSelect = true;
-        GridSelectCell(col, row, canSelect);
-        return canSelect;
-    };
+    // The grid asks only when the target differs from the current cell.
+    ScheduleGrid->CanSelectCell = [this](int, int) { return MayLeaveCurrentCell(); };
     connect(ScheduleGrid, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { LoadRelayEditor(row + 1); });
-    connect(ScheduleGrid, &TScheduleTimeGrid::EditTextSet, this, &TMainForm::GridSetEditText);
-    connect(ScheduleGrid, &TScheduleTimeGrid::FocusLost, this, &TMainForm::GridExit);
+    connect(ScheduleGrid, &TScheduleTimeGrid::EditTextSet, this, &TSchedulePage::GridSetEditText);
+    connect(ScheduleGrid, &TScheduleTimeGrid::FocusLost, this, &TSchedulePage::GridExit);
     body->addWidget(ScheduleGrid, 1);
-
-    ScheduleSideScroll = new QScrollArea(ScheduleGridPanel);
-    ScheduleSideScroll->setObjectName(QStringLiteral("ScheduleSideScroll"));
-    ScheduleSideScroll->setFrameShape(QFrame::NoFrame);
-    ScheduleSideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScheduleSideScroll->setFixedWidth(340);
-    ScheduleSideContent = new QWidget;
-    ScheduleSideContent->resize(340, 530);
-    ScheduleSideScroll->setWidget(ScheduleSideContent);
-    body->addWidget(ScheduleSideScroll);
-
-    BuildRelayEditor();
 }
 
-void TMainForm::LayoutScheduleColumns()
+bool TSchedulePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        emit LayoutRequested();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSchedulePage::UpdateLayout()
+{
+    Density.FlowToolbar(ScheduleToolbar, {ScheduleSelectors, AddEventButton, AddLessonButton, DeleteScheduleButton,
+                                          ClearZoneButton, SaveDayButton, RepeatWeekButton});
+    RelayEditorPanel->UpdateLayout(RelayCount());
+    PlaceSideContent();
+    LayoutScheduleColumns();
+}
+
+void TSchedulePage::PlaceSideContent()
+{
+    // The side column scrolls vertically only: its content is as wide as the
+    // visible area, and the relay editor sits at its bottom.
+    ScheduleSideScroll->setFixedWidth(Density.Scaled(340));
+    const QWidget* viewport = ScheduleSideScroll->viewport();
+    const int height = std::max(Density.Scaled(280) + RelayEditorPanel->height(), viewport->height());
+    ScheduleSideContent->resize(viewport->width(), height);
+    RelayEditorPanel->setGeometry(0, height - RelayEditorPanel->height(), viewport->width(),
+                                  RelayEditorPanel->height());
+}
+
+void TSchedulePage::LayoutScheduleColumns()
 {
     const QFontMetrics metrics(ScheduleGrid->font());
-    int relayWidth = Scaled(64);
-    for (int action = 0; action <= 6; ++action)
-        relayWidth = std::max(relayWidth,
-                              metrics.horizontalAdvance(Kv3Binary::RelayToText({action, 4095})) + Scaled(12));
+    int relayWidth = Density.Scaled(64);
+    for (int action = 0; action <= ImpulseAction; ++action)
+        relayWidth = std::max(relayWidth, metrics.horizontalAdvance(Kv3Binary::RelayToText({action, 4095}))
+                                              + Density.Scaled(12));
 
     const int lineWidth = ScheduleGrid->showGrid() ? 1 : 0;
     int sum = 0;
     const int fixedWidths[] = {35, 70, 82, 82};
     for (int col = 0; col < 4; ++col) {
-        ScheduleGrid->setColumnWidth(col, Scaled(fixedWidths[col]));
-        sum += Scaled(fixedWidths[col]) + lineWidth;
+        ScheduleGrid->setColumnWidth(col, Density.Scaled(fixedWidths[col]));
+        sum += Density.Scaled(fixedWidths[col]) + lineWidth;
     }
     for (int i = 0; i < RelaysPerJob; ++i) {
         const int col = ScheduleColumn::FirstRelay + i;
@@ -137,15 +189,15 @@ void TMainForm::LayoutScheduleColumns()
             sum += relayWidth + lineWidth;
         }
     }
-    const int rest = ScheduleGrid->viewport()->width() - sum - Scaled(8);
-    const int musicWidth = std::max(rest / 2, Scaled(120));
+    const int rest = ScheduleGrid->viewport()->width() - sum - Density.Scaled(8);
+    const int musicWidth = std::max(rest / 2, Density.Scaled(120));
     ScheduleGrid->setColumnWidth(ScheduleColumn::StartMusic, musicWidth);
     ScheduleGrid->setColumnWidth(ScheduleColumn::EndMusic, musicWidth);
-    ScheduleGrid->verticalHeader()->setDefaultSectionSize(metrics.height() + Scaled(10));
-    ScheduleGrid->BadCellTextOffset = Scaled(2);
+    ScheduleGrid->verticalHeader()->setDefaultSectionSize(metrics.height() + Density.Scaled(10));
+    ScheduleGrid->BadCellTextOffset = Density.Scaled(2);
 }
 
-void TMainForm::ShowZone()
+void TSchedulePage::ShowZone()
 {
     using namespace Kv3Binary;
     TFlagScope loading(LoadingScheduleGrid);
@@ -153,8 +205,7 @@ void TMainForm::ShowZone()
     const int zone = ZoneCombo->currentIndex();
     if (day < 0 || zone < 0)
         return;
-    const TScheduleItems items = DecodeZone(Schedules[day], zone);
-    CurrentItems = items;
+    const TScheduleItems items = DecodeZone(Card.Schedule(day), zone);
     ScheduleGrid->DropEditor();
 
     const int rowCount = std::max(static_cast<int>(items.size()) + 1, 2);
@@ -184,7 +235,7 @@ void TMainForm::ShowZone()
     LoadRelayEditor(ScheduleGrid->CurrentRow());
 }
 
-void TMainForm::CommitZone()
+void TSchedulePage::CommitZone()
 {
     using namespace Kv3Binary;
     const int day = DayCombo->currentIndex();
@@ -232,12 +283,12 @@ void TMainForm::CommitZone()
 
     // A day whose file failed to load holds no image: refuse with the
     // container's own message before anything is stamped.
-    if (Schedules[day].size() != static_cast<std::size_t>(DayImageSize))
-        Schedules[day] = NormalizeDayImage(Schedules[day]);
-    StampSaveTime(Schedules[day], 0);
-    EncodeZone(Schedules[day], zone, items);
+    TBytes& image = Card.Schedule(day);
+    if (image.size() != static_cast<std::size_t>(DayImageSize))
+        image = NormalizeDayImage(image);
+    StampSaveTime(image, 0);
+    EncodeZone(image, zone, items);
 
-    CurrentItems = items;
     for (std::size_t k = 0; k < items.size(); ++k)
         ScheduleGrid->SetRowOrigin(storedRows[k], items[k]);
     ShownDay = day;
@@ -245,19 +296,19 @@ void TMainForm::CommitZone()
     ScheduleGridDirty = false;
 }
 
-bool TMainForm::IsCellValid(int col, int row) const
+bool TSchedulePage::IsCellValid(int col, int row) const
 {
     return ScheduleGrid->IsCellValid(col, row);
 }
 
-QString TMainForm::TimeErrorText(int col, int row) const
+QString TSchedulePage::TimeErrorText(int col, int row) const
 {
     return QStringLiteral("Неверное время в строке %1, столбец \"%2\". Формат ЧЧ:ММ, от 00:00 до 23:59.")
         .arg(row)
         .arg(ScheduleGrid->HeaderText(col));
 }
 
-void TMainForm::ValidateTimeCells()
+void TSchedulePage::ValidateTimeCells()
 {
     for (int row = 1; row < ScheduleGrid->RowCount(); ++row)
         for (int col : {ScheduleColumn::Start, ScheduleColumn::End})
@@ -267,21 +318,19 @@ void TMainForm::ValidateTimeCells()
             }
 }
 
-void TMainForm::GridSelectCell(int, int, bool& canSelect)
+bool TSchedulePage::MayLeaveCurrentCell()
 {
-    // The grid asks only when the target differs from the current cell.
-    canSelect = true;
     if (LoadingScheduleGrid)
-        return;
+        return true;
     const int col = ScheduleGrid->CurrentCol();
     const int row = ScheduleGrid->CurrentRow();
-    if (!IsCellValid(col, row)) {
-        canSelect = false;
-        SetStatus(TimeErrorText(col, row));
-    }
+    if (IsCellValid(col, row))
+        return true;
+    SetStatus(TimeErrorText(col, row));
+    return false;
 }
 
-void TMainForm::GridSetEditText(int col, int row)
+void TSchedulePage::GridSetEditText(int col, int row)
 {
     if (LoadingScheduleGrid)
         return;
@@ -290,7 +339,7 @@ void TMainForm::GridSetEditText(int col, int row)
     ScheduleGrid->viewport()->update();
 }
 
-void TMainForm::GridExit()
+void TSchedulePage::GridExit()
 {
     const int col = ScheduleGrid->CurrentCol();
     const int row = ScheduleGrid->CurrentRow();

@@ -1,18 +1,12 @@
 #include "UserDialogs.h"
 
+#include "ApplicationTitle.h"
+
 #include <QDialog>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace {
-
-// Message boxes carry the application's title as their caption, like every
-// other window of the program.
-QString BoxCaption()
-{
-    return QGuiApplication::applicationDisplayName();
-}
 
 // The messages carry CR LF line breaks; a Qt label wants LF alone.
 QString BoxText(const QString& text)
@@ -25,24 +19,24 @@ QString BoxText(const QString& text)
 
 void TSystemDialogs::Warning(QWidget* parent, const QString& text)
 {
-    QMessageBox::warning(parent, BoxCaption(), BoxText(text), QMessageBox::Ok);
+    QMessageBox::warning(parent, ApplicationTitle, BoxText(text), QMessageBox::Ok);
 }
 
 bool TSystemDialogs::Question(QWidget* parent, const QString& text)
 {
-    return QMessageBox::question(parent, BoxCaption(), BoxText(text), QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(parent, ApplicationTitle, BoxText(text), QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No)
         == QMessageBox::Yes;
 }
 
 void TSystemDialogs::ErrorBox(QWidget* parent, const QString& text)
 {
-    QMessageBox::critical(parent, BoxCaption(), BoxText(text), QMessageBox::Ok);
+    QMessageBox::critical(parent, ApplicationTitle, BoxText(text), QMessageBox::Ok);
 }
 
 void TSystemDialogs::Information(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, BoxCaption(), BoxText(text), QMessageBox::Ok);
+    QMessageBox::information(parent, ApplicationTitle, BoxText(text), QMessageBox::Ok);
 }
 
 QString TSystemDialogs::ChooseFolder(QWidget* parent, const QString& caption, const QString& startFolder)

@@ -1,156 +1,98 @@
-// The root folder workspace: where each file of a card lies, loading all of
-// them in one step, saving all of them in one step, and the firmware target.
+// The root folder workspace: loading the card of the folder bar's folder in
+// one step, saving all of it in one step, and the firmware target. Where the
+// files lie and how they are read and written is the card's business.
 
 #include "MainForm.h"
-#include "card/PathText.h"
+#include "SchedulePage.h"
+#include "UserDialogs.h"
 
-#include "device_files/SettingsFile.h"
+#include "card/PathText.h"
 #include "device_files/ValueText.h"
-#include "platform/Exception.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 
-namespace {
-
-// A card copied flat (files directly in the root, no sub-folder) is read and
-// written flat; the rule is asked anew for every path so a folder created
-// later is used from then on.
-QString SubFolderOrFlat(const QString& root, const QString& subFolder, const QString& marker)
+QString TMainForm::ChosenRoot() const
 {
-    const QString sub = JoinPath(root, subFolder);
-    if (!QFileInfo(sub).isDir() && QFileInfo::exists(JoinPath(root, marker)))
-        return root;
-    return sub;
-}
-
-QString ScheduleFolderOf(const QString& root)
-{
-    return SubFolderOrFlat(root, QStringLiteral("KV_SCHED"), QStringLiteral("DAY0.BIN"));
-}
-
-QString SettingsFolderOf(const QString& root)
-{
-    return SubFolderOrFlat(root, QStringLiteral("KV_SETNG"), QStringLiteral("STNG.BIN"));
-}
-
-QString DayFileName(int day)
-{
-    return QStringLiteral("DAY%1.BIN").arg(day);
-}
-
-// Everything a load reads, checked before any of it replaces the workspace.
-struct TLoadedCard
-{
-    std::array<TBytes, DayCount> Schedules;
-    std::array<bool, DayCount> SchedulePresent{};
-    TBytes SettingsData;
-    bool SettingsPresent = false;
-    bool SettingsLegacy = false;
-    TMusicEntries MusicEntries;
-};
-
-void LoadSchedules(const QString& root, TLoadedCard& card)
-{
-    using namespace Kv3Binary;
-    for (int day = 0; day < DayCount; ++day) {
-        const QString path = JoinPath(ScheduleFolderOf(root), DayFileName(day));
-        card.SchedulePresent[day] = QFileInfo::exists(path);
-        card.Schedules[day] = card.SchedulePresent[day] ? NormalizeDayImage(ReadFileBytes(path)) : NewDayImage();
-    }
-}
-
-void LoadSettings(const QString& root, TLoadedCard& card)
-{
-    using namespace Kv3Binary;
-    const QString path = JoinPath(SettingsFolderOf(root), QStringLiteral("STNG.BIN"));
-    card.SettingsPresent = QFileInfo::exists(path);
-    if (card.SettingsPresent) {
-        const TBytes bytes = ReadFileBytes(path);
-        card.SettingsData = NormalizeSettingsImage(bytes);
-        card.SettingsLegacy = bytes.size() == static_cast<std::size_t>(SettingsLegacySize);
-    } else {
-        card.SettingsData = NewSettingsImage();
-    }
-}
-
-} // namespace
-
-QString TMainForm::ScheduleFolder() const
-{
-    return ScheduleFolderOf(RootDir);
-}
-
-QString TMainForm::SettingsFolder() const
-{
-    return SettingsFolderOf(RootDir);
-}
-
-QString TMainForm::DayFilePath(int day) const
-{
-    return JoinPath(ScheduleFolder(), DayFileName(day));
-}
-
-QString TMainForm::SettingsFilePath() const
-{
-    return JoinPath(SettingsFolder(), QStringLiteral("STNG.BIN"));
-}
-
-QString TMainForm::MusicListPath() const
-{
-    return JoinPath(RootDir, QStringLiteral("MUSIC.TXT"));
+    const QString root = WithoutTrailingDelimiter(Kv3Binary::TrimText(RootEdit->text()));
+    return root.isEmpty() ? ProgramFolder : root;
 }
 
 void TMainForm::LoadAll()
 {
-    QString root = WithoutTrailingDelimiter(Kv3Binary::TrimText(RootEdit->text()));
-    if (root.isEmpty())
-        root = ProgramFolder;
-    if (!QFileInfo(root).isDir())
-        throw Exception(QStringLiteral("Корневая папка не существует"));
+    // Loading replaces the rows on screen as well; uncommitted ones go only
+    // when the user agrees.
+    if (!ScheduleTab->ConfirmDiscard())
+        return;
+    LoadCard(ChosenRoot(), {});
+}
 
-    // Every file is read and checked before anything is replaced: a card that
-    // fails part-way must not leave a mix of two cards that a later save
-    // would write out. The zone the grid is about to show is decoded too, so
-    // the grid cannot stay on rows of the previous card.
-    TLoadedCard card;
-    LoadSchedules(root, card);
-    LoadSettings(root, card);
-    card.MusicEntries = Kv3Binary::ReadMusicListFile(JoinPath(root, QStringLiteral("MUSIC.TXT")));
-    const int day = DayCombo->currentIndex();
-    const int zone = ZoneCombo->currentIndex();
-    if (day >= 0 && zone >= 0)
-        Kv3Binary::DecodeZone(card.Schedules[day], zone);
+void TMainForm::LoadCard(const QString& root, QStringList treatedAsMissing)
+{
+    for (;;) {
+        try {
+            FCard.Load(root, treatedAsMissing);
+            break;
+        } catch (const ECardFileError& error) {
+            if (!AskToLoadWithout(error))
+                return;
+            treatedAsMissing << error.FilePath();
+        }
+    }
+    ShowLoadedCard();
+}
 
-    RootDir = root;
-    Schedules = std::move(card.Schedules);
-    SchedulePresent = card.SchedulePresent;
-    SettingsData = std::move(card.SettingsData);
-    SettingsPresent = card.SettingsPresent;
-    if (card.SettingsPresent)
-        SetTargetFirmware(card.SettingsLegacy ? TKv3FirmwareFormat::ffFebruary2026
-                                              : TKv3FirmwareFormat::ffSeptember2026);
-    MusicEntries = std::move(card.MusicEntries);
+bool TMainForm::AskToLoadWithout(const ECardFileError& error)
+{
+    return Dialogs.Question(this, QStringLiteral("Файл %1 не загружен:\r\n%2\r\n\r\n"
+                                                 "Загрузить остальные файлы карты без него? Вместо этого файла "
+                                                 "будут показаны значения по умолчанию, и при следующем "
+                                                 "сохранении он будет заменён.")
+                                      .arg(error.FilePath(), error.Message()));
+}
 
-    ShowZone();
-    SetStatus(QStringLiteral("Загружено из ") + RootDir);
+void TMainForm::ShowLoadedCard()
+{
+    ApplyRelayCount();
+    ScheduleTab->ShowZone();
+    SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir());
+}
+
+void TMainForm::LoadAtStartUp()
+{
+    // At start-up a failed load only reaches the status line and the window
+    // opens anyway; a bad file of the card is asked about once it is shown.
+    try {
+        FCard.Load(ChosenRoot());
+        ShowLoadedCard();
+    } catch (const ECardFileError& error) {
+        SetStatus(QStringLiteral("Ошибка загрузки: ") + error.Message());
+        StartUpFailure = error;
+    } catch (const Exception& error) {
+        SetStatus(QStringLiteral("Ошибка загрузки: ") + error.Message());
+    } catch (const std::exception& error) {
+        SetStatus(QStringLiteral("Ошибка загрузки: ") + QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TMainForm::AskAboutStartUpFailure()
+{
+    const ECardFileError failure = *StartUpFailure;
+    StartUpFailure.reset();
+    if (AskToLoadWithout(failure))
+        LoadCard(ChosenRoot(), {failure.FilePath()});
 }
 
 void TMainForm::SetTargetFirmware(TKv3FirmwareFormat value)
 {
-    TargetFirmware = value;
+    FCard.SetTargetFirmware(value);
+}
+
+void TMainForm::ShowTargetFirmware(TKv3FirmwareFormat value)
+{
     const bool current = value == TKv3FirmwareFormat::ffSeptember2026;
     FirmwareLegacyItem->setChecked(!current);
     FirmwareCurrentItem->setChecked(current);
-    // The legacy layout has no room for the internet, RS-485 and NTP settings.
-    for (QWidget* control : std::initializer_list<QWidget*>{CbInternetEnabled, CbInternetSettingsEnabled,
-                                                             Rs485Combo, EdNtp1, EdNtp2})
-        if (control)
-            control->setEnabled(current);
 }
 
 void TMainForm::FirmwareItemClick(QAction* sender)
@@ -162,13 +104,7 @@ void TMainForm::FirmwareItemClick(QAction* sender)
 
 void TMainForm::SaveAll()
 {
-    using namespace Kv3Binary;
-    CommitZone();
-    QDir().mkpath(ScheduleFolder());
-    for (int day = 0; day < DayCount; ++day)
-        WriteFileBytes(DayFilePath(day), BuildDayFile(Schedules[day]));
-    QDir().mkpath(SettingsFolder());
-    WriteFileBytes(SettingsFilePath(), BuildSettingsFile(SettingsData, TargetFirmware));
-    WriteMusicListFile(MusicListPath(), MusicEntries);
+    ScheduleTab->CommitZone();
+    FCard.SaveAll();
     SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки"));
 }

@@ -6,8 +6,16 @@
 
 #include "device_files/Kv3Binary.h"
 #include "main_window/MainForm.h"
+#include "main_window/RelayEditor.h"
+#include "main_window/SchedulePage.h"
 #include "main_window/ScheduleTimeGrid.h"
 #include "main_window/UserDialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 
 #include <QDialog>
 #include <QDir>
@@ -61,6 +69,8 @@ public:
 
 namespace TestCard {
 
+constexpr int DayCount = CardLayout::DayCount;
+
 inline TScheduleJob Job(int hour, int minute, int second = 0, const QString& music = QString(), int media = 0)
 {
     TScheduleJob job;
@@ -103,11 +113,13 @@ inline void WriteDay(const QString& folder, int day, const TBytes& image)
     Kv3Binary::WriteFileBytes(folder + QStringLiteral("/DAY%1.BIN").arg(day), Kv3Binary::BuildDayFile(image));
 }
 
-inline void WriteSettings(const QString& folder, TKv3FirmwareFormat format)
+inline void WriteSettings(const QString& folder, TKv3FirmwareFormat format, bool externalRelays = false)
 {
     QDir().mkpath(folder);
-    Kv3Binary::WriteFileBytes(folder + QStringLiteral("/STNG.BIN"),
-                              Kv3Binary::BuildSettingsFile(Kv3Binary::NewSettingsImage(), format));
+    TBytes image = Kv3Binary::NewSettingsImage();
+    Kv3Binary::WriteExternalRelays(image, externalRelays);
+    Kv3Binary::RestampSettingsImage(image);
+    Kv3Binary::WriteFileBytes(folder + QStringLiteral("/STNG.BIN"), Kv3Binary::BuildSettingsFile(image, format));
 }
 
 inline void WriteRaw(const QString& path, const QByteArray& bytes)
@@ -130,23 +142,98 @@ inline TScheduleItems ReadZone(const QString& path, int zone)
 
 } // namespace TestCard
 
+// A control of the window by its component name; the test fails without it.
+template <class T>
+T* Child(const QObject& parent, const QString& name = QString())
+{
+    T* child = parent.findChild<T*>(name);
+    if (!child)
+        qFatal("no %s named \"%s\"", T::staticMetaObject.className(), qPrintable(name));
+    return child;
+}
+
+// A button by its caption, for the buttons that carry no component name.
+inline QPushButton* Button(const QObject& parent, const QString& caption)
+{
+    for (QPushButton* button : parent.findChildren<QPushButton*>())
+        if (button->text() == caption)
+            return button;
+    qFatal("no button \"%s\"", qPrintable(caption));
+}
+
+inline TSchedulePage& Page(const TMainForm& form)
+{
+    return *Child<TSchedulePage>(form, QStringLiteral("ScheduleTab"));
+}
+
+inline TScheduleTimeGrid* Grid(const TMainForm& form)
+{
+    return Child<TScheduleTimeGrid>(form, QStringLiteral("ScheduleGrid"));
+}
+
+inline QLineEdit* RootEdit(const TMainForm& form)
+{
+    return Child<QLineEdit>(form, QStringLiteral("RootEdit"));
+}
+
+inline QComboBox* DayCombo(const TMainForm& form)
+{
+    return Child<QComboBox>(form, QStringLiteral("DayCombo"));
+}
+
+inline QComboBox* ZoneCombo(const TMainForm& form)
+{
+    return Child<QComboBox>(form, QStringLiteral("ZoneCombo"));
+}
+
+inline TRelayEditor* RelayEditor(const TMainForm& form)
+{
+    return Child<TRelayEditor>(form);
+}
+
+// The relay editor's lines, relay 1 first.
+inline QList<QComboBox*> RelayActions(const TMainForm& form)
+{
+    return RelayEditor(form)->findChildren<QComboBox*>();
+}
+
+inline QList<QLineEdit*> RelaySeconds(const TMainForm& form)
+{
+    return RelayEditor(form)->findChildren<QLineEdit*>();
+}
+
+// "Реле 1" .. "Реле 5", after the three column headings.
+inline QList<QLabel*> RelayLabels(const TMainForm& form)
+{
+    return RelayEditor(form)->findChildren<QLabel*>().mid(3);
+}
+
+// Switches the external relays of the card's settings, as the settings page
+// does, and applies the relay count.
+inline void SetExternalRelays(TMainForm& form, bool on)
+{
+    Kv3Binary::WriteExternalRelays(form.Card().SettingsData(), on);
+    Kv3Binary::RestampSettingsImage(form.Card().SettingsData());
+    form.ApplyRelayCount();
+}
+
 // One data row of the grid as texts: columns 0..10.
 inline QStringList GridRow(const TMainForm& form, int row)
 {
     QStringList cells;
     for (int col = 0; col < ScheduleColumn::Count; ++col)
-        cells << form.ScheduleGrid->Cell(col, row);
+        cells << Grid(form)->Cell(col, row);
     return cells;
 }
 
 inline QRect CellRect(const TMainForm& form, int col, int row)
 {
-    return form.ScheduleGrid->visualRect(form.ScheduleGrid->model()->index(row - 1, col));
+    return Grid(form)->visualRect(Grid(form)->model()->index(row - 1, col));
 }
 
 inline void ClickCell(TMainForm& form, int col, int row)
 {
-    QTest::mouseClick(form.ScheduleGrid->viewport(), Qt::LeftButton, {}, CellRect(form, col, row).center());
+    QTest::mouseClick(Grid(form)->viewport(), Qt::LeftButton, {}, CellRect(form, col, row).center());
 }
 
 // Types text into a time cell the way a user does: the first key opens the
@@ -154,7 +241,7 @@ inline void ClickCell(TMainForm& form, int col, int row)
 inline void TypeIntoCell(TMainForm& form, int col, int row, const QString& text)
 {
     ClickCell(form, col, row);
-    QTest::keyClick(form.ScheduleGrid, text.at(0).toLatin1());
+    QTest::keyClick(Grid(form), text.at(0).toLatin1());
     QWidget* editor = QApplication::focusWidget();
     QTest::keyClicks(editor, text.mid(1));
 }

@@ -74,7 +74,7 @@ void TestMainWindowLayout::menuHoldsEveryItem()
     TMainForm form(Dialogs, Root.path());
     QCOMPARE(form.windowTitle(), QStringLiteral("Редактор расписания KV3"));
     QCOMPARE(form.objectName(), QStringLiteral("EditorMainForm"));
-    QCOMPARE(MenuOutline(form.AppMenu),
+    QCOMPARE(MenuOutline(Child<QMenuBar>(form, "AppMenu")),
              QStringList({"Файл: Загрузить | Сохранить всё | Прошивка Belvox > FW12.02.2026, FW09.09.2026* | - | "
                           "Выход",
                           "Расписание: Сохранить выбранный день | Добавить событие | Добавить урок | Удалить строку | "
@@ -84,8 +84,8 @@ void TestMainWindowLayout::menuHoldsEveryItem()
                           "Открыть в редакторе аудиофайла(off)",
                           "Справка: Версия программы | Компоненты и лицензии"}));
     QStringList pages;
-    for (int i = 0; i < form.Pages->count(); ++i)
-        pages << form.Pages->tabText(i);
+    for (int i = 0; i < Child<QTabWidget>(form, "Pages")->count(); ++i)
+        pages << Child<QTabWidget>(form, "Pages")->tabText(i);
     QCOMPARE(pages, QStringList({"Расписание", "Настройки", "Музыка", "Редактор аудиофайла"}));
 }
 
@@ -97,9 +97,9 @@ void TestMainWindowLayout::qtScalingIsNotRepeated()
     TMainForm form(Dialogs, Root.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.LayoutPPI, 96);
+    QCOMPARE(form.LayoutPPI(), 96);
     QCOMPARE(form.Scaled(44), 44);
-    QCOMPARE(form.TopPanel->height(), 44);
+    QCOMPARE(Child<QWidget>(form, "TopPanel")->height(), 44);
     const double factor = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
     QCOMPARE(form.devicePixelRatioF(), factor);
 }
@@ -122,32 +122,32 @@ void TestMainWindowLayout::folderBarAndToolbarFollowDensity()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.ChangeDensity(ppi, 96);
-    QCOMPARE(form.LayoutPPI, ppi);
+    QCOMPARE(form.LayoutPPI(), ppi);
     QCOMPARE(form.Scaled(8), scaled8);
     QCOMPARE(form.Scaled(44), scaled44);
-    QTRY_COMPARE(form.TopPanel->height(), scaled44);
+    QTRY_COMPARE(Child<QWidget>(form, "TopPanel")->height(), scaled44);
 
     // Folder bar: right to left, each button its caption's width + Scaled(24).
-    int right = form.TopPanel->width() - form.Scaled(8);
-    for (QPushButton* button : {form.SaveAllButton, form.LoadButton, form.BrowseButton}) {
+    int right = Child<QWidget>(form, "TopPanel")->width() - form.Scaled(8);
+    for (QPushButton* button : {Button(form, "Сохранить всё"), Button(form, "Загрузить"), Button(form, "Обзор...")}) {
         QCOMPARE(button->geometry().right() + 1, right);
         QCOMPARE(button->width(), CaptionWidth(button) + form.Scaled(24));
         QCOMPARE(button->y(), form.Scaled(8));
         QCOMPARE(button->height(), form.Scaled(28));
         right = button->x() - form.Scaled(6);
     }
-    QCOMPARE(form.RootEdit->x(), form.Scaled(48));
-    QCOMPARE(form.ScheduleSideScroll->width(), form.Scaled(340));
-    QCOMPARE(form.RootEdit->geometry().right() + 1, right);
+    QCOMPARE(RootEdit(form)->x(), form.Scaled(48));
+    QCOMPARE(Child<QScrollArea>(form, "ScheduleSideScroll")->width(), form.Scaled(340));
+    QCOMPARE(RootEdit(form)->geometry().right() + 1, right);
 
     // Toolbar: buttons at least Scaled(90) wide, the panel as high as its rows.
-    for (QPushButton* button : {form.AddEventButton, form.AddLessonButton, form.DeleteScheduleButton,
-                                form.ClearZoneButton, form.SaveDayButton, form.RepeatWeekButton}) {
+    for (QPushButton* button : {Button(form, "Добавить событие"), Button(form, "Добавить урок"), Button(form, "Удалить строку"),
+                                Button(form, "Очистить зону"), Button(form, "Сохранить день"), Button(form, "Повторить на остальные дни")}) {
         QCOMPARE(button->width(), std::max(CaptionWidth(button) + form.Scaled(24), form.Scaled(90)));
         QCOMPARE(button->height(), form.Scaled(28));
     }
-    QCOMPARE(form.ScheduleSelectors->geometry(), QRect(scaled8, scaled8, form.Scaled(324), form.Scaled(28)));
-    QCOMPARE(form.ScheduleToolbar->height(), form.RepeatWeekButton->y() + form.Scaled(28) + form.Scaled(8));
+    QCOMPARE(DayCombo(form)->parentWidget()->geometry(), QRect(scaled8, scaled8, form.Scaled(324), form.Scaled(28)));
+    QCOMPARE(Child<QPushButton>(form, "AddEventButton")->parentWidget()->height(), Button(form, "Повторить на остальные дни")->y() + form.Scaled(28) + form.Scaled(8));
 }
 
 void TestMainWindowLayout::narrowToolbarWraps()
@@ -156,14 +156,14 @@ void TestMainWindowLayout::narrowToolbarWraps()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.resize(form.minimumWidth(), form.height());
-    QTRY_VERIFY(form.RepeatWeekButton->y() > form.Scaled(8));
-    QCOMPARE(form.ScheduleSelectors->pos(), QPoint(8, 8));
+    QTRY_VERIFY(Button(form, "Повторить на остальные дни")->y() > form.Scaled(8));
+    QCOMPARE(DayCombo(form)->parentWidget()->pos(), QPoint(8, 8));
     // Every control fits inside the panel, and the panel grows with its rows.
-    for (QWidget* control : form.ScheduleToolbar->findChildren<QPushButton*>())
-        QVERIFY(control->geometry().right() < form.ScheduleToolbar->width() - form.Scaled(8)
+    for (QWidget* control : Child<QPushButton>(form, "AddEventButton")->parentWidget()->findChildren<QPushButton*>())
+        QVERIFY(control->geometry().right() < Child<QPushButton>(form, "AddEventButton")->parentWidget()->width() - form.Scaled(8)
                 || control->x() == form.Scaled(8));
-    QCOMPARE(form.ScheduleToolbar->height(), form.RepeatWeekButton->y() + form.Scaled(28) + form.Scaled(8));
-    QVERIFY(form.ScheduleToolbar->height() > form.Scaled(44));
+    QCOMPARE(Child<QPushButton>(form, "AddEventButton")->parentWidget()->height(), Button(form, "Повторить на остальные дни")->y() + form.Scaled(28) + form.Scaled(8));
+    QVERIFY(Child<QPushButton>(form, "AddEventButton")->parentWidget()->height() > form.Scaled(44));
 }
 
 void TestMainWindowLayout::gridColumnsAndSideColumnFollowResize()
@@ -171,7 +171,7 @@ void TestMainWindowLayout::gridColumnsAndSideColumnFollowResize()
     TMainForm form(Dialogs, Root.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    TScheduleTimeGrid* grid = form.ScheduleGrid;
+    TScheduleTimeGrid* grid = Grid(form);
     for (const QSize size : {QSize(1200, 700), QSize(900, 500), QSize(1400, 740)}) {
         form.resize(size);
         QTRY_COMPARE(form.width(), size.width());
@@ -189,10 +189,10 @@ void TestMainWindowLayout::gridColumnsAndSideColumnFollowResize()
         QCOMPARE(grid->columnWidth(ScheduleColumn::EndMusic), music);
         // The side column is at least as high as its visible area, and the
         // relay editor sits at its bottom.
-        const int visible = form.ScheduleSideScroll->viewport()->height();
-        QCOMPARE(form.ScheduleSideContent->height(),
-                 std::max(form.Scaled(280) + form.RelayEditorPanel->height(), visible));
-        QCOMPARE(form.RelayEditorPanel->geometry().bottom() + 1, form.ScheduleSideContent->height());
+        const int visible = Child<QScrollArea>(form, "ScheduleSideScroll")->viewport()->height();
+        QCOMPARE(Child<QScrollArea>(form, "ScheduleSideScroll")->widget()->height(),
+                 std::max(form.Scaled(280) + RelayEditor(form)->height(), visible));
+        QCOMPARE(RelayEditor(form)->geometry().bottom() + 1, Child<QScrollArea>(form, "ScheduleSideScroll")->widget()->height());
     }
 }
 
@@ -206,6 +206,16 @@ void TestMainWindowLayout::windowFitsTheWorkArea()
     QCOMPARE(form.height(), std::max(360, std::min(760, area.height())));
     form.resize(100, 100);
     QCOMPARE(form.size(), QSize(640, 360));
+
+    // On screen the frame counts as well: frame and all, the window is no
+    // larger than the work area (unless that is below the minimum size).
+    TMainForm shown(Dialogs, Root.path());
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    QTRY_VERIFY(shown.frameGeometry().size() != shown.size());
+    const QSize frame = shown.frameGeometry().size() - shown.size();
+    QTRY_COMPARE(shown.width(), std::max(640, std::min(1500, area.width() - frame.width())));
+    QCOMPARE(shown.height(), std::max(360, std::min(760, area.height() - frame.height())));
 }
 
 void TestMainWindowLayout::showVersion()
@@ -259,13 +269,13 @@ void TestMainWindowLayout::browseRootOnlyFillsTheFolderBar()
 {
     TMainForm form(Dialogs, Root.path());
     Dialogs.FolderChoice = QStringLiteral("/media/card");
-    QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
+    QTest::mouseClick(Button(form, "Обзор..."), Qt::LeftButton);
     QCOMPARE(Dialogs.FolderCaption, QStringLiteral("Выберите папку KV3"));
-    QCOMPARE(form.RootEdit->text(), QStringLiteral("/media/card"));
-    QCOMPARE(form.RootDir, Root.path());
+    QCOMPARE(RootEdit(form)->text(), QStringLiteral("/media/card"));
+    QCOMPARE(form.Card().RootDir(), Root.path());
     Dialogs.FolderChoice.clear();
     form.BrowseRoot();
-    QCOMPARE(form.RootEdit->text(), QStringLiteral("/media/card"));
+    QCOMPARE(RootEdit(form)->text(), QStringLiteral("/media/card"));
 }
 
 QTEST_MAIN(TestMainWindowLayout)

@@ -53,18 +53,18 @@ void TestRelayEditor::cleanup()
 void TestRelayEditor::followsTheSelectedRow()
 {
     ClickCell(*Form, ScheduleColumn::Type, 1);
-    QCOMPARE(Form->RelayEditorActions[0]->currentText(), QStringLiteral("включить"));
-    QVERIFY(!Form->RelayEditorSeconds[0]->isEnabled());
+    QCOMPARE(RelayActions(*Form)[0]->currentText(), QStringLiteral("включить"));
+    QVERIFY(!RelaySeconds(*Form)[0]->isEnabled());
     ClickCell(*Form, ScheduleColumn::Type, 2);
-    QCOMPARE(Form->RelayEditorActions[0]->currentIndex(), 5);
-    QCOMPARE(Form->RelayEditorSeconds[0]->text(), QStringLiteral("15"));
-    QVERIFY(Form->RelayEditorSeconds[0]->isEnabled());
+    QCOMPARE(RelayActions(*Form)[0]->currentIndex(), 5);
+    QCOMPARE(RelaySeconds(*Form)[0]->text(), QStringLiteral("15"));
+    QVERIFY(RelaySeconds(*Form)[0]->isEnabled());
 }
 
 void TestRelayEditor::impulseEnablesItsSeconds()
 {
-    QComboBox* action = Form->RelayEditorActions[0];
-    QLineEdit* seconds = Form->RelayEditorSeconds[0];
+    QComboBox* action = RelayActions(*Form)[0];
+    QLineEdit* seconds = RelaySeconds(*Form)[0];
     ClickCell(*Form, ScheduleColumn::Type, 1);
     action->setCurrentIndex(5);
     QVERIFY(seconds->isEnabled());
@@ -98,91 +98,87 @@ void TestRelayEditor::applyWritesTheRow()
     QFETCH(QString, expectedSeconds);
     ClickCell(*Form, ScheduleColumn::Type, 2);
     // A hidden relay column holding an action is written back as none.
-    Form->ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + 2, 2, QStringLiteral("вкл"));
-    Form->RelayEditorActions[0]->setCurrentIndex(item);
-    Form->RelayEditorSeconds[0]->setText(secondsText);
-    QTest::mouseClick(Form->ApplyRelayEditorButton, Qt::LeftButton);
+    Grid(*Form)->SetCell(ScheduleColumn::FirstRelay + 2, 2, QStringLiteral("вкл"));
+    RelayActions(*Form)[0]->setCurrentIndex(item);
+    RelaySeconds(*Form)[0]->setText(secondsText);
+    QTest::mouseClick(Child<QPushButton>(*Form, "ApplyRelayEditorButton"), Qt::LeftButton);
     QCOMPARE(GridRow(*Form, 2).mid(ScheduleColumn::FirstRelay),
              QStringList({expectedCell, "нет", "нет", "нет", "нет"}));
-    QCOMPARE(Form->RelayEditorSeconds[0]->text(), expectedSeconds);
+    QCOMPARE(RelaySeconds(*Form)[0]->text(), expectedSeconds);
     QCOMPARE(Form->StatusText(), QStringLiteral("Реле применено к строке 2"));
-    QVERIFY(Form->ScheduleGridDirty);
+    QVERIFY(Page(*Form).IsGridDirty());
 }
 
 void TestRelayEditor::clearAndRefusals()
 {
     ClickCell(*Form, ScheduleColumn::Type, 2);
-    QTest::mouseClick(Form->ClearRelayEditorButton, Qt::LeftButton);
-    QCOMPARE(Form->ScheduleGrid->Cell(ScheduleColumn::FirstRelay, 2), QStringLiteral("нет"));
+    QTest::mouseClick(Button(*Form, "Очистить реле"), Qt::LeftButton);
+    QCOMPARE(Grid(*Form)->Cell(ScheduleColumn::FirstRelay, 2), QStringLiteral("нет"));
     QCOMPARE(Form->StatusText(), QStringLiteral("Реле строки очищены: 2"));
-    QCOMPARE(Form->RelayEditorActions[0]->currentIndex(), 0);
-    QVERIFY(Form->ScheduleGridDirty);
+    QCOMPARE(RelayActions(*Form)[0]->currentIndex(), 0);
+    QVERIFY(Page(*Form).IsGridDirty());
 
     Dialogs->Answers = {true};
-    Form->ZoneCombo->setCurrentIndex(2);
-    QTest::mouseClick(Form->ApplyRelayEditorButton, Qt::LeftButton);
-    QTest::mouseClick(Form->ClearRelayEditorButton, Qt::LeftButton);
+    ZoneCombo(*Form)->setCurrentIndex(2);
+    QTest::mouseClick(Child<QPushButton>(*Form, "ApplyRelayEditorButton"), Qt::LeftButton);
+    QTest::mouseClick(Button(*Form, "Очистить реле"), Qt::LeftButton);
     QCOMPARE(Dialogs->Warnings, QStringList({"Выберите строку расписания", "Выберите строку расписания"}));
-    QCOMPARE(Form->ScheduleGrid->Cell(ScheduleColumn::FirstRelay, 1), QString());
+    QCOMPARE(Grid(*Form)->Cell(ScheduleColumn::FirstRelay, 1), QString());
 }
 
 void TestRelayEditor::oneRelayWithoutExternalRelays()
 {
     QCOMPARE(Form->RelayCount(), 1);
-    QCOMPARE(Form->RelayEditorPanel->title(), QStringLiteral("Управление реле выбранной строки"));
-    QCOMPARE(Form->RelayEditorLabels[0]->text(), QStringLiteral("Реле 1"));
-    QVERIFY(Form->RelayEditorActions[0]->isVisible());
-    for (int i = 1; i < RelayEditorLines; ++i) {
-        QVERIFY(!Form->RelayEditorLabels[i]->isVisible());
-        QVERIFY(!Form->RelayEditorActions[i]->isVisible());
-        QVERIFY(!Form->RelayEditorSeconds[i]->isVisible());
+    QCOMPARE(RelayEditor(*Form)->title(), QStringLiteral("Управление реле выбранной строки"));
+    QCOMPARE(RelayLabels(*Form)[0]->text(), QStringLiteral("Реле 1"));
+    QVERIFY(RelayActions(*Form)[0]->isVisible());
+    for (int i = 1; i < RelaysPerJob; ++i) {
+        QVERIFY(!RelayLabels(*Form)[i]->isVisible());
+        QVERIFY(!RelayActions(*Form)[i]->isVisible());
+        QVERIFY(!RelaySeconds(*Form)[i]->isVisible());
     }
     // The panel and its buttons are sized for one relay line.
-    QCOMPARE(Form->RelayEditorPanel->height(), Form->Scaled(130));
-    QCOMPARE(Form->ApplyRelayEditorButton->y(), Form->Scaled(82));
-    QCOMPARE(Form->ClearRelayEditorButton->y(), Form->Scaled(82));
+    QCOMPARE(RelayEditor(*Form)->height(), Form->Scaled(130));
+    QCOMPARE(Child<QPushButton>(*Form, "ApplyRelayEditorButton")->y(), Form->Scaled(82));
+    QCOMPARE(Button(*Form, "Очистить реле")->y(), Form->Scaled(82));
 }
 
 void TestRelayEditor::fiveRelaysWithExternalRelays()
 {
-    // The check box belongs to the settings page; a stand-in takes its place.
-    Form->CbExternalRelays = new QCheckBox(Form->SettingsTab);
-    Form->CbExternalRelays->setChecked(true);
-    Form->ApplyRelayCount();
+    SetExternalRelays(*Form, true);
     QCOMPARE(Form->RelayCount(), 5);
-    for (int i = 0; i < RelayEditorLines; ++i) {
-        QCOMPARE(Form->ScheduleGrid->HeaderText(ScheduleColumn::FirstRelay + i), QStringLiteral("Реле %1").arg(i + 1));
-        QVERIFY(!Form->ScheduleGrid->isColumnHidden(ScheduleColumn::FirstRelay + i));
-        QVERIFY(Form->RelayEditorActions[i]->isVisible());
-        QVERIFY(Form->RelayEditorSeconds[i]->isVisible());
+    for (int i = 0; i < RelaysPerJob; ++i) {
+        QCOMPARE(Grid(*Form)->HeaderText(ScheduleColumn::FirstRelay + i), QStringLiteral("Реле %1").arg(i + 1));
+        QVERIFY(!Grid(*Form)->isColumnHidden(ScheduleColumn::FirstRelay + i));
+        QVERIFY(RelayActions(*Form)[i]->isVisible());
+        QVERIFY(RelaySeconds(*Form)[i]->isVisible());
     }
-    QCOMPARE(Form->RelayEditorPanel->height(), Form->Scaled(250));
-    QCOMPARE(Form->ApplyRelayEditorButton->y(), Form->Scaled(202));
+    QCOMPARE(RelayEditor(*Form)->height(), Form->Scaled(250));
+    QCOMPARE(Child<QPushButton>(*Form, "ApplyRelayEditorButton")->y(), Form->Scaled(202));
 
     // A relay 3 cell of "вкл" selects "включить" in the third box.
-    Form->ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + 2, 1, QStringLiteral("вкл"));
+    Grid(*Form)->SetCell(ScheduleColumn::FirstRelay + 2, 1, QStringLiteral("вкл"));
     ClickCell(*Form, ScheduleColumn::Type, 2);
     ClickCell(*Form, ScheduleColumn::Type, 1);
-    QCOMPARE(Form->RelayEditorActions[2]->currentText(), QStringLiteral("включить"));
+    QCOMPARE(RelayActions(*Form)[2]->currentText(), QStringLiteral("включить"));
 
-    Form->RelayEditorActions[4]->setCurrentIndex(5);
-    Form->RelayEditorSeconds[4]->setText(QStringLiteral("12"));
-    QTest::mouseClick(Form->ApplyRelayEditorButton, Qt::LeftButton);
+    RelayActions(*Form)[4]->setCurrentIndex(5);
+    RelaySeconds(*Form)[4]->setText(QStringLiteral("12"));
+    QTest::mouseClick(Child<QPushButton>(*Form, "ApplyRelayEditorButton"), Qt::LeftButton);
     QCOMPARE(GridRow(*Form, 1).mid(ScheduleColumn::FirstRelay),
              QStringList({"вкл", "нет", "вкл", "нет", "импульс:12"}));
-    Form->SaveDayButton->click();
+    Button(*Form, "Сохранить день")->click();
     QVERIFY2(Dialogs->Errors.isEmpty(), qPrintable(Dialogs->Errors.join('\n')));
     const TScheduleItems stored = ReadZone(Form->DayFilePath(0), 0);
     QCOMPARE(stored[0].StartJob.Relays[2], (TRelaySetting{2, 0}));
     QCOMPARE(stored[0].StartJob.Relays[4], (TRelaySetting{6, 12}));
 
     // Off again: one "Реле" column and one editor line.
-    Form->CbExternalRelays->setChecked(false);
-    Form->ApplyRelayCount();
-    QCOMPARE(Form->ScheduleGrid->HeaderText(ScheduleColumn::FirstRelay + 1), QStringLiteral("Реле"));
-    QVERIFY(Form->ScheduleGrid->isColumnHidden(ScheduleColumn::FirstRelay + 1));
-    QVERIFY(!Form->RelayEditorActions[1]->isVisible());
-    QCOMPARE(Form->RelayEditorPanel->height(), Form->Scaled(130));
+    SetExternalRelays(*Form, false);
+    QCOMPARE(Grid(*Form)->HeaderText(ScheduleColumn::FirstRelay + 1), QStringLiteral("Реле"));
+    QVERIFY(Grid(*Form)->isColumnHidden(ScheduleColumn::FirstRelay + 1));
+    QVERIFY(!RelayActions(*Form)[1]->isVisible());
+    QCOMPARE(RelayEditor(*Form)->height(), Form->Scaled(130));
 }
 
 QTEST_MAIN(TestRelayEditor)

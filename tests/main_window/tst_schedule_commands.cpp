@@ -75,30 +75,29 @@ void TestScheduleCommands::addSuggestsTimes()
     QFETCH(QString, expectedStart);
     QFETCH(QString, expectedEnd);
     auto form = FormOn(rows);
-    (lesson ? form->AddLessonButton : form->AddEventButton)->click();
-    QCOMPARE(form->ScheduleGrid->RowCount(), expectedRow + 1);
-    QCOMPARE(form->ScheduleGrid->CurrentRow(), expectedRow);
+    (lesson ? Button(*form, "Добавить урок") : Button(*form, "Добавить событие"))->click();
+    QCOMPARE(Grid(*form)->RowCount(), expectedRow + 1);
+    QCOMPARE(Grid(*form)->CurrentRow(), expectedRow);
     QCOMPARE(GridRow(*form, expectedRow),
              QStringList({QString::number(expectedRow), lesson ? "урок" : "событие", expectedStart, expectedEnd, "",
                           "", "нет", "нет", "нет", "нет", "нет"}));
-    QVERIFY(form->ScheduleGridDirty);
+    QVERIFY(Page(*form).IsGridDirty());
 }
 
 void TestScheduleCommands::deleteRowMovesRowsUp()
 {
     auto form = FormOn({Event(Job(8, 0)), Event(Job(9, 0)), Event(Job(10, 0))});
     ClickCell(*form, ScheduleColumn::Type, 2);
-    form->DeleteScheduleButton->click();
-    QCOMPARE(form->ScheduleGrid->RowCount(), 3);
-    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Number, 1), QStringLiteral("1"));
-    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Number, 2), QStringLiteral("3"));
-    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Start, 2), QStringLiteral("10:00"));
-    QVERIFY(form->ScheduleGridDirty);
-    QCOMPARE(form->CurrentItems.size(), std::size_t(3));
+    Button(*form, "Удалить строку")->click();
+    QCOMPARE(Grid(*form)->RowCount(), 3);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Number, 1), QStringLiteral("1"));
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Number, 2), QStringLiteral("3"));
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 2), QStringLiteral("10:00"));
+    QVERIFY(Page(*form).IsGridDirty());
 
-    form->DeleteScheduleButton->click();
-    form->DeleteScheduleButton->click();
-    QCOMPARE(form->ScheduleGrid->RowCount(), 2);
+    Button(*form, "Удалить строку")->click();
+    Button(*form, "Удалить строку")->click();
+    QCOMPARE(Grid(*form)->RowCount(), 2);
     QCOMPARE(GridRow(*form, 1), QStringList(ScheduleColumn::Count, QString()));
     QVERIFY(Dialogs.Questions.isEmpty());
 }
@@ -107,27 +106,27 @@ void TestScheduleCommands::clearZoneAsksFirst()
 {
     auto form = FormOn({Event(Job(8, 0)), Event(Job(9, 0))});
     Dialogs.Answers = {false};
-    form->ClearZoneButton->click();
+    Button(*form, "Очистить зону")->click();
     QCOMPARE(Dialogs.Questions, QStringList{"Очистить расписание выбранного дня и зоны?"});
-    QCOMPARE(form->ScheduleGrid->RowCount(), 3);
-    QVERIFY(!form->ScheduleGridDirty);
+    QCOMPARE(Grid(*form)->RowCount(), 3);
+    QVERIFY(!Page(*form).IsGridDirty());
 
     Dialogs.Answers = {true};
-    form->ClearZoneButton->click();
-    QCOMPARE(form->ScheduleGrid->RowCount(), 2);
-    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Start, 1), QString());
-    QVERIFY(form->ScheduleGridDirty);
+    Button(*form, "Очистить зону")->click();
+    QCOMPARE(Grid(*form)->RowCount(), 2);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 1), QString());
+    QVERIFY(Page(*form).IsGridDirty());
     // The day file changes only when the grid is committed.
     QCOMPARE(ReadZone(DayPath(0), 0).size(), std::size_t(2));
-    form->SaveDayButton->click();
+    Button(*form, "Сохранить день")->click();
     QCOMPARE(ReadZone(DayPath(0), 0).size(), std::size_t(0));
 }
 
 void TestScheduleCommands::repeatToDaysThroughItsDialog()
 {
     auto form = FormOn({});
-    form->DayCombo->setCurrentIndex(2);
-    form->AddLessonButton->click();
+    DayCombo(*form)->setCurrentIndex(2);
+    Button(*form, "Добавить урок")->click();
 
     QStringList captions;
     Dialogs.OnModal = [&captions](QDialog& dialog) {
@@ -138,7 +137,7 @@ void TestScheduleCommands::repeatToDaysThroughItsDialog()
         return dialog.result();
     };
     Dialogs.Answers = {true};
-    form->RepeatWeekButton->click();
+    Button(*form, "Повторить на остальные дни")->click();
     QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
     QCOMPARE(captions, QStringList({"DAY0 Понедельник+", "DAY1 Вторник+", "DAY2 Среда (исходный)-!",
                                     "DAY3 Четверг+", "DAY4 Пятница+", "DAY5 Суббота+", "DAY6 Воскресенье+"}));
@@ -147,12 +146,12 @@ void TestScheduleCommands::repeatToDaysThroughItsDialog()
                          "Вторник\r\nDAY3 Четверг\r\nDAY4 Пятница\r\nDAY5 Суббота\r\nDAY6 Воскресенье\r\n"
                          "Расписания выбранных дней будут заменены."});
     QCOMPARE(form->StatusText(), QStringLiteral("Расписание скопировано на выбранные дни: 6"));
-    QVERIFY(!form->ScheduleGridDirty);
+    QVERIFY(!Page(*form).IsGridDirty());
     for (int day = 0; day < 7; ++day) {
         const TScheduleItems stored = ReadZone(DayPath(day), 0);
         QCOMPARE(stored.size(), std::size_t(1));
         QCOMPARE(Kv3Binary::TimeToText(stored[0].EndJob), QStringLiteral("08:45"));
-        QVERIFY(form->SchedulePresent[day]);
+        QVERIFY(form->Card().SchedulePresent(day));
     }
     QVERIFY(!QFile::exists(DayPath(7)));
 }
@@ -160,12 +159,12 @@ void TestScheduleCommands::repeatToDaysThroughItsDialog()
 void TestScheduleCommands::repeatToDaysRefusals()
 {
     auto form = FormOn({Event(Job(8, 0))});
-    form->DayCombo->setCurrentIndex(7);
-    form->RepeatWeekButton->click();
+    DayCombo(*form)->setCurrentIndex(7);
+    Button(*form, "Повторить на остальные дни")->click();
     QCOMPARE(Dialogs.Warnings,
              QStringList{"Выберите обычный день недели DAY0...DAY6. DAY7 предпраздничный не копируется."});
 
-    form->DayCombo->setCurrentIndex(0);
+    DayCombo(*form)->setCurrentIndex(0);
     Dialogs.OnModal = [](QDialog& dialog) {
         auto& days = dynamic_cast<TRepeatDaysDialog&>(dialog);
         for (QCheckBox* box : days.DayBoxes)
@@ -174,14 +173,14 @@ void TestScheduleCommands::repeatToDaysRefusals()
         QTest::mouseClick(days.OkButton, Qt::LeftButton);
         return dialog.result();
     };
-    form->RepeatWeekButton->click();
+    Button(*form, "Повторить на остальные дни")->click();
     QCOMPARE(Dialogs.Warnings.last(), QStringLiteral("Выберите хотя бы один день недели для повторения расписания."));
 
     Dialogs.OnModal = [](QDialog& dialog) {
         QTest::mouseClick(dynamic_cast<TRepeatDaysDialog&>(dialog).CancelButton, Qt::LeftButton);
         return dialog.result();
     };
-    form->RepeatWeekButton->click();
+    Button(*form, "Повторить на остальные дни")->click();
     QVERIFY(Dialogs.Questions.isEmpty());
     QVERIFY(!QFile::exists(DayPath(1)));
 }
@@ -189,39 +188,39 @@ void TestScheduleCommands::repeatToDaysRefusals()
 void TestScheduleCommands::discardQuestionBothWays()
 {
     auto form = FormOn({Event(Job(8, 0))}, {Event(Job(12, 0)), Event(Job(13, 0))});
-    form->ZoneCombo->setCurrentIndex(1);
+    ZoneCombo(*form)->setCurrentIndex(1);
     QVERIFY(Dialogs.Questions.isEmpty());
-    QCOMPARE(form->ScheduleGrid->RowCount(), 3);
-    form->ZoneCombo->setCurrentIndex(0);
+    QCOMPARE(Grid(*form)->RowCount(), 3);
+    ZoneCombo(*form)->setCurrentIndex(0);
 
-    form->AddEventButton->click();
+    Button(*form, "Добавить событие")->click();
     Dialogs.Answers = {false};
-    form->ZoneCombo->setCurrentIndex(1);
+    ZoneCombo(*form)->setCurrentIndex(1);
     QCOMPARE(Dialogs.Questions, QStringList{DiscardQuestion});
-    QCOMPARE(form->ZoneCombo->currentIndex(), 0);
-    QCOMPARE(form->ScheduleGrid->RowCount(), 3);
-    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Start, 2), QStringLiteral("08:05"));
-    QVERIFY(form->ScheduleGridDirty);
+    QCOMPARE(ZoneCombo(*form)->currentIndex(), 0);
+    QCOMPARE(Grid(*form)->RowCount(), 3);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 2), QStringLiteral("08:05"));
+    QVERIFY(Page(*form).IsGridDirty());
 
     Dialogs.Answers = {true};
-    form->ZoneCombo->setCurrentIndex(1);
+    ZoneCombo(*form)->setCurrentIndex(1);
     QCOMPARE(Dialogs.Questions.size(), 2);
-    QCOMPARE(form->ZoneCombo->currentIndex(), 1);
-    QCOMPARE(form->ScheduleGrid->Cell(ScheduleColumn::Start, 1), QStringLiteral("12:00"));
-    QVERIFY(!form->ScheduleGridDirty);
+    QCOMPARE(ZoneCombo(*form)->currentIndex(), 1);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 1), QStringLiteral("12:00"));
+    QVERIFY(!Page(*form).IsGridDirty());
 }
 
 void TestScheduleCommands::declinedDiscardKeepsRowsWithTheirZone()
 {
     auto form = FormOn({Event(Job(8, 0))}, {Event(Job(12, 0))});
-    form->AddEventButton->click();
+    Button(*form, "Добавить событие")->click();
     Dialogs.Answers = {false, false};
-    form->DayCombo->setCurrentIndex(4);
-    form->ZoneCombo->setCurrentIndex(1);
-    QCOMPARE(form->DayCombo->currentIndex(), 0);
-    QCOMPARE(form->ZoneCombo->currentIndex(), 0);
+    DayCombo(*form)->setCurrentIndex(4);
+    ZoneCombo(*form)->setCurrentIndex(1);
+    QCOMPARE(DayCombo(*form)->currentIndex(), 0);
+    QCOMPARE(ZoneCombo(*form)->currentIndex(), 0);
 
-    form->SaveDayButton->click();
+    Button(*form, "Сохранить день")->click();
     QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
     QCOMPARE(ReadZone(DayPath(0), 0).size(), std::size_t(2));
     QCOMPARE(ReadZone(DayPath(0), 1).size(), std::size_t(1));
@@ -231,7 +230,7 @@ void TestScheduleCommands::declinedDiscardKeepsRowsWithTheirZone()
 void TestScheduleCommands::closingAsksAboutUncommittedRows()
 {
     auto form = FormOn({Event(Job(8, 0))});
-    form->AddEventButton->click();
+    Button(*form, "Добавить событие")->click();
     Dialogs.Answers = {false};
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());

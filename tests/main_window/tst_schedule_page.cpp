@@ -70,7 +70,7 @@ void TestSchedulePage::cleanup()
 
 void TestSchedulePage::showsLessonsAndEventsWithRelays()
 {
-    TScheduleTimeGrid* grid = Form->ScheduleGrid;
+    TScheduleTimeGrid* grid = Grid(*Form);
     QCOMPARE(grid->RowCount(), 3);
     QCOMPARE(GridRow(*Form, 1), QStringList({"1", "урок", "08:00", "08:45", "звонок.mp3", "b.wav", "импульс:15",
                                              "вкл", "нет", "нет", "нет"}));
@@ -80,10 +80,10 @@ void TestSchedulePage::showsLessonsAndEventsWithRelays()
     QVERIFY(!grid->isColumnHidden(ScheduleColumn::FirstRelay));
     for (int col = ScheduleColumn::FirstRelay + 1; col < ScheduleColumn::Count; ++col)
         QVERIFY(grid->isColumnHidden(col));
-    QVERIFY(!Form->ScheduleGridDirty);
+    QVERIFY(!Page(*Form).IsGridDirty());
 
     // An empty zone shows one empty data row.
-    Form->ZoneCombo->setCurrentIndex(1);
+    ZoneCombo(*Form)->setCurrentIndex(1);
     QCOMPARE(grid->RowCount(), 2);
     QCOMPARE(GridRow(*Form, 1), QStringList(ScheduleColumn::Count, QString()));
 }
@@ -91,13 +91,13 @@ void TestSchedulePage::showsLessonsAndEventsWithRelays()
 void TestSchedulePage::badTimeIsPaintedAndCannotBeLeft()
 {
     TypeIntoCell(*Form, ScheduleColumn::Start, 2, QStringLiteral("2400"));
-    TScheduleTimeGrid* grid = Form->ScheduleGrid;
+    TScheduleTimeGrid* grid = Grid(*Form);
     QCOMPARE(grid->Cell(ScheduleColumn::Start, 2), QStringLiteral("24:00"));
     const QString message =
         QStringLiteral("Неверное время в строке 2, столбец \"Начало\". Формат ЧЧ:ММ, от 00:00 до 23:59.");
     QCOMPARE(Form->StatusText(), message);
-    QVERIFY(Form->ScheduleGridDirty);
-    QVERIFY(!Form->IsCellValid(ScheduleColumn::Start, 2));
+    QVERIFY(Page(*Form).IsGridDirty());
+    QVERIFY(!Page(*Form).IsCellValid(ScheduleColumn::Start, 2));
 
     // The bad cell is painted light red once the editor is closed.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -120,11 +120,11 @@ void TestSchedulePage::badTimeIsPaintedAndCannotBeLeft()
 
     // Leaving the grid for another control only reports it.
     Form->SetStatus(QString());
-    Form->RootEdit->setFocus();
+    RootEdit(*Form)->setFocus();
     QTRY_COMPARE(Form->StatusText(), message);
 
     // A commit refuses it before anything is written.
-    Form->SaveDayButton->click();
+    Button(*Form, "Сохранить день")->click();
     QCOMPARE(Dialogs->Errors, QStringList{message});
     QCOMPARE(ReadZone(DayPath(0), 0).at(1).StartJob.Hour, 9);
 
@@ -154,29 +154,29 @@ void TestSchedulePage::onlyTimeCellsAreEditable()
                            TCase{ScheduleColumn::End, 2, false}, TCase{ScheduleColumn::StartMusic, 1, false},
                            TCase{ScheduleColumn::FirstRelay, 2, false}}) {
         ClickCell(*Form, c.Col, c.Row);
-        QTest::keyClick(Form->ScheduleGrid, Qt::Key_F2);
+        QTest::keyClick(Grid(*Form), Qt::Key_F2);
         const bool editing = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
         QVERIFY2(editing == c.Editable, qPrintable(QStringLiteral("column %1 row %2").arg(c.Col).arg(c.Row)));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
-    QCOMPARE(Form->ScheduleGrid->IsTimeCell(ScheduleColumn::End, 2), false);
-    QCOMPARE(Form->ScheduleGrid->IsTimeCell(ScheduleColumn::Start, 3), false);
+    QCOMPARE(Grid(*Form)->IsTimeCell(ScheduleColumn::End, 2), false);
+    QCOMPARE(Grid(*Form)->IsTimeCell(ScheduleColumn::Start, 3), false);
 }
 
 void TestSchedulePage::saveDayWritesWhatTheGridShows()
 {
     // Rows entered as 10:00 and then 08:00 are stored in time order while the
     // grid keeps the user's order.
-    Form->AddEventButton->click();
+    Button(*Form, "Добавить событие")->click();
     TypeIntoCell(*Form, ScheduleColumn::Start, 3, QStringLiteral("0730"));
     TypeIntoCell(*Form, ScheduleColumn::Start, 1, QStringLiteral("1000"));
     TypeIntoCell(*Form, ScheduleColumn::End, 1, QStringLiteral("1045"));
     ClickCell(*Form, ScheduleColumn::Type, 2);
-    Form->SaveDayButton->click();
+    Button(*Form, "Сохранить день")->click();
     QVERIFY2(Dialogs->Errors.isEmpty(), qPrintable(Dialogs->Errors.join('\n')));
     QCOMPARE(Form->StatusText(), QStringLiteral("Сохранено: ") + DayPath(0));
-    QVERIFY(!Form->ScheduleGridDirty);
-    QCOMPARE(Form->ScheduleGrid->Cell(ScheduleColumn::Start, 1), QStringLiteral("10:00"));
+    QVERIFY(!Page(*Form).IsGridDirty());
+    QCOMPARE(Grid(*Form)->Cell(ScheduleColumn::Start, 1), QStringLiteral("10:00"));
 
     const TScheduleItems stored = ReadZone(DayPath(0), 0);
     QCOMPARE(stored.size(), std::size_t(3));
@@ -191,11 +191,10 @@ void TestSchedulePage::saveDayWritesWhatTheGridShows()
     // Relays beyond the one relay without external relays are stored as none.
     QCOMPARE(stored[2].StartJob.Relays[1], TRelaySetting{});
     QCOMPARE(stored[0].StartJob.MediaType, 0);
-    QCOMPARE(Form->CurrentItems.size(), std::size_t(3));
 
     // A music name given to a new row means the SD card.
-    Form->ScheduleGrid->SetCell(ScheduleColumn::StartMusic, 3, QStringLiteral("new.mp3"));
-    Form->SaveDayButton->click();
+    Grid(*Form)->SetCell(ScheduleColumn::StartMusic, 3, QStringLiteral("new.mp3"));
+    Button(*Form, "Сохранить день")->click();
     const TScheduleItems again = ReadZone(DayPath(0), 0);
     QCOMPARE(again[0].StartJob.Music, QStringLiteral("new.mp3"));
     QCOMPARE(again[0].StartJob.MediaType, 1);
@@ -210,13 +209,13 @@ void TestSchedulePage::deletedRowsKeepTheirHiddenValues()
     lesson.EndJob.Relays[2] = {3, 0};
     TScheduleItem early = Event(Job(7, 0, 0, QStringLiteral("early.mp3"), 1));
     WriteDay(Root->filePath(QStringLiteral("KV_SCHED")), 0, DayImage({early, lesson, ShownEvent()}));
-    Form->LoadButton->click();
-    QCOMPARE(Form->ScheduleGrid->RowCount(), 4);
+    Button(*Form, "Загрузить")->click();
+    QCOMPARE(Grid(*Form)->RowCount(), 4);
 
     ClickCell(*Form, ScheduleColumn::Type, 1);
-    Form->DeleteScheduleButton->click();
-    QCOMPARE(Form->ScheduleGrid->Cell(ScheduleColumn::Number, 1), QStringLiteral("2"));
-    Form->SaveDayButton->click();
+    Button(*Form, "Удалить строку")->click();
+    QCOMPARE(Grid(*Form)->Cell(ScheduleColumn::Number, 1), QStringLiteral("2"));
+    Button(*Form, "Сохранить день")->click();
     QVERIFY2(Dialogs->Errors.isEmpty(), qPrintable(Dialogs->Errors.join('\n')));
 
     const TScheduleItems stored = ReadZone(DayPath(0), 0);
@@ -228,8 +227,8 @@ void TestSchedulePage::deletedRowsKeepTheirHiddenValues()
     // After the commit the rows carry what was stored: a second deletion
     // still pairs every row with its own values.
     ClickCell(*Form, ScheduleColumn::Type, 1);
-    Form->DeleteScheduleButton->click();
-    Form->SaveDayButton->click();
+    Button(*Form, "Удалить строку")->click();
+    Button(*Form, "Сохранить день")->click();
     const TScheduleItems last = ReadZone(DayPath(0), 0);
     QCOMPARE(last.size(), std::size_t(1));
     QCOMPARE(last[0].StartJob.MediaType, 3);
@@ -262,24 +261,20 @@ void TestSchedulePage::commitRefusesBadCells()
     QFETCH(QString, text);
     QFETCH(bool, externalRelays);
     QFETCH(QString, message);
-    if (externalRelays) {
-        Form->CbExternalRelays = new QCheckBox(Form->SettingsTab);
-        Form->CbExternalRelays->setChecked(true);
-        Form->ApplyRelayCount();
-    }
+    if (externalRelays)
+        SetExternalRelays(*Form, true);
     QFile day(DayPath(0));
     QVERIFY(day.open(QIODevice::ReadOnly));
     const QByteArray before = day.readAll();
     day.close();
-    const TBytes imageBefore = Form->Schedules[0];
+    const TBytes imageBefore = Form->Card().Schedule(0);
 
-    Form->ScheduleGrid->SetCell(col, row, text);
-    Form->ScheduleGridDirty = true;
-    Form->SaveDayButton->click();
+    Grid(*Form)->SetCell(col, row, text);
+    Button(*Form, "Добавить событие")->click();  // uncommitted rows, as after typing
+    Button(*Form, "Сохранить день")->click();
     QCOMPARE(Dialogs->Errors, QStringList{message});
-    QVERIFY(Form->ScheduleGridDirty);
-    QVERIFY(Form->Schedules[0] == imageBefore);
-    QCOMPARE(Form->CurrentItems.size(), std::size_t(2));
+    QVERIFY(Page(*Form).IsGridDirty());
+    QVERIFY(Form->Card().Schedule(0) == imageBefore);
     QVERIFY(day.open(QIODevice::ReadOnly));
     QCOMPARE(day.readAll(), before);
 }
@@ -288,12 +283,11 @@ void TestSchedulePage::tooManyRowsAreRefusedAtCommit()
 {
     // 2 rows shown, 49 added: one more than a zone holds.
     for (int i = 0; i < 49; ++i)
-        Form->AddEventButton->click();
-    QCOMPARE(Form->ScheduleGrid->RowCount(), 52);
-    Form->SaveDayButton->click();
+        Button(*Form, "Добавить событие")->click();
+    QCOMPARE(Grid(*Form)->RowCount(), 52);
+    Button(*Form, "Сохранить день")->click();
     QCOMPARE(Dialogs->Errors, QStringList{"Too many schedule items"});
-    QVERIFY(Form->ScheduleGridDirty);
-    QCOMPARE(Form->CurrentItems.size(), std::size_t(2));
+    QVERIFY(Page(*Form).IsGridDirty());
     QCOMPARE(ReadZone(DayPath(0), 0).size(), std::size_t(2));
 }
 
@@ -303,13 +297,14 @@ void TestSchedulePage::loadDropsTheCellBeingTyped()
     // rows of the card loaded then must not receive that cell's text.
     TypeIntoCell(*Form, ScheduleColumn::Start, 2, QStringLiteral("1"));
     WriteDay(Root->filePath(QStringLiteral("KV_SCHED")), 0, DayImage({Event(Job(10, 0)), Event(Job(11, 0))}));
+    Dialogs->Answers = {true};
     Form->LoadAll();
-    QCOMPARE(Form->ScheduleGrid->Cell(ScheduleColumn::Start, 2), QStringLiteral("11:00"));
-    QVERIFY(!Form->ScheduleGridDirty);
+    QCOMPARE(Grid(*Form)->Cell(ScheduleColumn::Start, 2), QStringLiteral("11:00"));
+    QVERIFY(!Page(*Form).IsGridDirty());
     QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCOMPARE(Form->ScheduleGrid->Cell(ScheduleColumn::Start, 2), QStringLiteral("11:00"));
-    QVERIFY(!Form->ScheduleGridDirty);
+    QCOMPARE(Grid(*Form)->Cell(ScheduleColumn::Start, 2), QStringLiteral("11:00"));
+    QVERIFY(!Page(*Form).IsGridDirty());
 }
 
 QTEST_MAIN(TestSchedulePage)

@@ -22,6 +22,9 @@ private slots:
     void emptyScheduleFolderWinsOverFlatDayFile();
     void legacySettingsSelectTheLegacyLayout();
     void brokenDayFileAtStartUp();
+    void startUpLoadsTheRestWithoutBrokenFiles();
+    void loadAsksBeforeDroppingUncommittedRows();
+    void saveAllKeepsTheRelaysOfExternalRelays();
     void failedLoadKeepsTheWorkspace();
     void missingRootFolderIsRefused();
     void emptyFolderBarLoadsTheProgramFolder();
@@ -31,6 +34,13 @@ namespace {
 
 const TScheduleItems MondayRows{Lesson(Job(8, 0, 0, QStringLiteral("звонок.mp3"), 1), Job(8, 45)),
                                 Event(Job(9, 0))};
+
+QString LoadWithoutQuestion(const QString& path, const QString& message)
+{
+    return QStringLiteral("Файл ") + path + QStringLiteral(" не загружен:\r\n") + message
+           + QStringLiteral("\r\n\r\nЗагрузить остальные файлы карты без него? Вместо этого файла будут показаны "
+                            "значения по умолчанию, и при следующем сохранении он будет заменён.");
+}
 
 } // namespace
 
@@ -54,16 +64,16 @@ void TestWorkspace::loadsAndSavesFolderAndFlatCards()
     TScriptedDialogs dialogs;
     TMainForm form(dialogs, root.path());
     QCOMPARE(form.StatusText(), QStringLiteral("Загружено из ") + root.path());
-    QCOMPARE(form.RootDir, root.path());
-    QCOMPARE(form.RootEdit->text(), root.path());
-    QVERIFY(form.SchedulePresent[0]);
-    QVERIFY(!form.SchedulePresent[1]);
-    QVERIFY(form.SettingsPresent);
-    QCOMPARE(form.MusicEntries.size(), std::size_t(2));
-    QCOMPARE(form.ScheduleGrid->RowCount(), 3);
+    QCOMPARE(form.Card().RootDir(), root.path());
+    QCOMPARE(RootEdit(form)->text(), root.path());
+    QVERIFY(form.Card().SchedulePresent(0));
+    QVERIFY(!form.Card().SchedulePresent(1));
+    QVERIFY(form.Card().SettingsPresent());
+    QCOMPARE(form.Card().MusicEntries().size(), std::size_t(2));
+    QCOMPARE(Grid(form)->RowCount(), 3);
     QCOMPARE(GridRow(form, 1).mid(0, 5), QStringList({"1", "урок", "08:00", "08:45", "звонок.mp3"}));
 
-    form.SaveAllButton->click();
+    Button(form, "Сохранить всё")->click();
     QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
     QCOMPARE(form.StatusText(), QStringLiteral("Сохранены расписания, настройки и список музыки"));
     for (int day = 0; day < DayCount; ++day)
@@ -84,8 +94,8 @@ void TestWorkspace::emptyScheduleFolderWinsOverFlatDayFile()
 
     TScriptedDialogs dialogs;
     TMainForm form(dialogs, root.path());
-    QVERIFY(!form.SchedulePresent[0]);
-    QCOMPARE(form.ScheduleGrid->Cell(ScheduleColumn::Start, 1), QString());
+    QVERIFY(!form.Card().SchedulePresent(0));
+    QCOMPARE(Grid(form)->Cell(ScheduleColumn::Start, 1), QString());
     form.SaveAll();
     QVERIFY(QFile::exists(root.filePath(QStringLiteral("KV_SCHED/DAY7.BIN"))));
     QVERIFY(QFile::exists(root.filePath(QStringLiteral("KV_SETNG/STNG.BIN"))));
@@ -102,22 +112,10 @@ void TestWorkspace::legacySettingsSelectTheLegacyLayout()
 
     TScriptedDialogs dialogs;
     TMainForm form(dialogs, root.path());
-    // The internet, RS-485 and NTP controls belong to the settings page; here
-    // stand-ins take their places to see the firmware target switch them.
-    form.CbInternetEnabled = new QCheckBox(form.SettingsTab);
-    form.CbInternetSettingsEnabled = new QCheckBox(form.SettingsTab);
-    form.Rs485Combo = new QComboBox(form.SettingsTab);
-    form.EdNtp1 = new QLineEdit(form.SettingsTab);
-    form.EdNtp2 = new QLineEdit(form.SettingsTab);
-    const std::vector<QWidget*> currentOnly{form.CbInternetEnabled, form.CbInternetSettingsEnabled,
-                                            form.Rs485Combo, form.EdNtp1, form.EdNtp2};
-    form.LoadAll();
-    for (QWidget* control : currentOnly)
-        QVERIFY(!control->isEnabled());
-    QVERIFY(form.TargetFirmware == TKv3FirmwareFormat::ffFebruary2026);
-    QVERIFY(form.FirmwareLegacyItem->isChecked());
-    QVERIFY(!form.FirmwareCurrentItem->isChecked());
-    QCOMPARE(form.FirmwareLegacyItem->text(), QStringLiteral("FW12.02.2026"));
+    QVERIFY(form.Card().TargetFirmware() == TKv3FirmwareFormat::ffFebruary2026);
+    QVERIFY(Child<QAction>(form, "FirmwareLegacyItem")->isChecked());
+    QVERIFY(!Child<QAction>(form, "FirmwareCurrentItem")->isChecked());
+    QCOMPARE(Child<QAction>(form, "FirmwareLegacyItem")->text(), QStringLiteral("FW12.02.2026"));
 
     form.SaveAll();
     QCOMPARE(FileSize(settingsPath), qint64(8740));
@@ -128,12 +126,10 @@ void TestWorkspace::legacySettingsSelectTheLegacyLayout()
         legacyDays += file.readAll();
     }
 
-    form.FirmwareCurrentItem->trigger();
+    Child<QAction>(form, "FirmwareCurrentItem")->trigger();
     QCOMPARE(form.StatusText(), QStringLiteral("Формат сохранения BIN: FW09.09.2026"));
-    QVERIFY(form.TargetFirmware == TKv3FirmwareFormat::ffSeptember2026);
-    QVERIFY(!form.FirmwareLegacyItem->isChecked());
-    for (QWidget* control : currentOnly)
-        QVERIFY(control->isEnabled());
+    QVERIFY(form.Card().TargetFirmware() == TKv3FirmwareFormat::ffSeptember2026);
+    QVERIFY(!Child<QAction>(form, "FirmwareLegacyItem")->isChecked());
     form.SaveAll();
     QCOMPARE(FileSize(settingsPath), qint64(9860));
     QByteArray currentDays;
@@ -144,7 +140,7 @@ void TestWorkspace::legacySettingsSelectTheLegacyLayout()
     }
     QCOMPARE(currentDays, legacyDays);
 
-    form.FirmwareLegacyItem->trigger();
+    Child<QAction>(form, "FirmwareLegacyItem")->trigger();
     QCOMPARE(form.StatusText(), QStringLiteral("Формат сохранения BIN: FW12.02.2026"));
     form.SaveAll();
     QCOMPARE(FileSize(settingsPath), qint64(8740));
@@ -161,21 +157,98 @@ void TestWorkspace::brokenDayFileAtStartUp()
     const QByteArray day0Before = day0.readAll();
     day0.close();
 
+    // Once the window is shown it asks whether to load the card without the
+    // broken file; No leaves the window empty.
     TScriptedDialogs dialogs;
     auto form = ShownForm(dialogs, root.path());
     QCOMPARE(form->StatusText(), QStringLiteral("Ошибка загрузки: DAYx.BIN has unsupported size 5"));
+    QTRY_COMPARE(dialogs.Questions, QStringList{LoadWithoutQuestion(dayFolder + "/DAY3.BIN",
+                                                                     "DAYx.BIN has unsupported size 5")});
     QVERIFY(dialogs.Errors.isEmpty());
-    for (const TBytes& image : form->Schedules)
-        QVERIFY(image.empty());
-    QVERIFY(form->RootDir.isEmpty());
+    for (int day = 0; day < DayCount; ++day)
+        QVERIFY(form->Card().Schedule(day).empty());
+    QVERIFY(form->Card().RootDir().isEmpty());
 
-    form->DayCombo->setCurrentIndex(1);
+    DayCombo(*form)->setCurrentIndex(1);
     QCOMPARE(dialogs.Errors, QStringList{"DAYx.BIN has unsupported size 0"});
-    form->SaveAllButton->click();
+    Button(*form, "Сохранить всё")->click();
     QCOMPARE(dialogs.Errors.size(), 2);
     QCOMPARE(dialogs.Errors.last(), QStringLiteral("DAYx.BIN has unsupported size 0"));
     QVERIFY(day0.open(QIODevice::ReadOnly));
     QCOMPARE(day0.readAll(), day0Before);
+}
+
+void TestWorkspace::startUpLoadsTheRestWithoutBrokenFiles()
+{
+    QTemporaryDir root;
+    const QString dayFolder = root.filePath(QStringLiteral("KV_SCHED"));
+    const QString settingsPath = root.filePath(QStringLiteral("KV_SETNG/STNG.BIN"));
+    WriteDay(dayFolder, 0, DayImage(MondayRows));
+    WriteRaw(dayFolder + QStringLiteral("/DAY3.BIN"), QByteArray(5, '\0'));
+    QDir().mkpath(root.filePath(QStringLiteral("KV_SETNG")));
+    WriteRaw(settingsPath, QByteArray(100, '\1'));
+
+    // Each broken file is asked about in turn; the rest of the card loads
+    // with their defaults, and the next save replaces them.
+    TScriptedDialogs dialogs;
+    dialogs.Answers = {true, true};
+    auto form = ShownForm(dialogs, root.path());
+    QTRY_COMPARE(dialogs.Questions.size(), 2);
+    QVERIFY(dialogs.Questions[0].startsWith("Файл " + dayFolder + "/DAY3.BIN не загружен:"));
+    QVERIFY(dialogs.Questions[1].startsWith("Файл " + settingsPath + " не загружен:"));
+    QCOMPARE(form->StatusText(), QStringLiteral("Загружено из ") + root.path());
+    QCOMPARE(GridRow(*form, 1).mid(0, 4), QStringList({"1", "урок", "08:00", "08:45"}));
+    QVERIFY(!form->Card().SchedulePresent(3));
+    QVERIFY(!form->Card().SettingsPresent());
+
+    form->SaveAll();
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
+    QCOMPARE(FileSize(dayFolder + QStringLiteral("/DAY3.BIN")), qint64(110044));
+    QCOMPARE(FileSize(settingsPath), qint64(9860));
+    QCOMPARE(ReadZone(dayFolder + QStringLiteral("/DAY0.BIN"), 0).size(), std::size_t(2));
+}
+
+void TestWorkspace::loadAsksBeforeDroppingUncommittedRows()
+{
+    QTemporaryDir root;
+    WriteDay(root.filePath(QStringLiteral("KV_SCHED")), 0, DayImage(MondayRows));
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, root.path());
+    Button(*form, "Добавить событие")->click();
+    const QString question = QStringLiteral("В текущей таблице расписания есть несохранённые изменения. Отменить их?");
+
+    dialogs.Answers = {false};
+    Button(*form, "Загрузить")->click();
+    QCOMPARE(dialogs.Questions, QStringList{question});
+    QCOMPARE(Grid(*form)->RowCount(), 4);
+    QVERIFY(Page(*form).IsGridDirty());
+
+    dialogs.Answers = {true};
+    Button(*form, "Загрузить")->click();
+    QCOMPARE(dialogs.Questions, QStringList({question, question}));
+    QCOMPARE(Grid(*form)->RowCount(), 3);
+    QVERIFY(!Page(*form).IsGridDirty());
+}
+
+void TestWorkspace::saveAllKeepsTheRelaysOfExternalRelays()
+{
+    // With external relays on in the card's settings, every relay of a row
+    // is shown and survives a save without edits.
+    QTemporaryDir root;
+    TScheduleItem row = Event(Job(8, 0));
+    row.StartJob.Relays = {TRelaySetting{2, 0}, TRelaySetting{4, 0}, TRelaySetting{1, 0}, TRelaySetting{3, 0},
+                           TRelaySetting{6, 30}};
+    WriteDay(root.filePath(QStringLiteral("KV_SCHED")), 0, DayImage({row}));
+    WriteSettings(root.filePath(QStringLiteral("KV_SETNG")), TKv3FirmwareFormat::ffSeptember2026, true);
+
+    TScriptedDialogs dialogs;
+    TMainForm form(dialogs, root.path());
+    QCOMPARE(form.RelayCount(), 5);
+    QVERIFY(!Grid(form)->isColumnHidden(ScheduleColumn::FirstRelay + 4));
+    form.SaveAll();
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
+    QCOMPARE(ReadZone(root.filePath(QStringLiteral("KV_SCHED/DAY0.BIN")), 0).at(0).StartJob.Relays,
+             row.StartJob.Relays);
 }
 
 void TestWorkspace::failedLoadKeepsTheWorkspace()
@@ -189,14 +262,16 @@ void TestWorkspace::failedLoadKeepsTheWorkspace()
 
     TScriptedDialogs dialogs;
     auto form = ShownForm(dialogs, first.path());
-    const auto schedulesBefore = form->Schedules;
+    const TBytes day0Before = form->Card().Schedule(0);
     const QStringList rowBefore = GridRow(*form, 1);
 
-    form->RootEdit->setText(second.path());
-    form->LoadButton->click();
-    QCOMPARE(dialogs.Errors, QStringList{"DAYx.BIN has unsupported size 7"});
-    QCOMPARE(form->RootDir, first.path());
-    QVERIFY(form->Schedules == schedulesBefore);
+    RootEdit(*form)->setText(second.path());
+    Button(*form, "Загрузить")->click();
+    QCOMPARE(dialogs.Questions, QStringList{LoadWithoutQuestion(secondDays + "/DAY3.BIN",
+                                                                 "DAYx.BIN has unsupported size 7")});
+    QVERIFY(dialogs.Errors.isEmpty());
+    QCOMPARE(form->Card().RootDir(), first.path());
+    QVERIFY(form->Card().Schedule(0) == day0Before);
     QCOMPARE(GridRow(*form, 1), rowBefore);
 
     // A save now writes the first card, whole, into the first folder.
@@ -211,10 +286,10 @@ void TestWorkspace::missingRootFolderIsRefused()
     QTemporaryDir root;
     TScriptedDialogs dialogs;
     TMainForm form(dialogs, root.path());
-    form.RootEdit->setText(root.filePath(QStringLiteral("missing")));
-    form.LoadButton->click();
+    RootEdit(form)->setText(root.filePath(QStringLiteral("missing")));
+    Button(form, "Загрузить")->click();
     QCOMPARE(dialogs.Errors, QStringList{"Корневая папка не существует"});
-    QCOMPARE(form.RootDir, root.path());
+    QCOMPARE(form.Card().RootDir(), root.path());
 }
 
 void TestWorkspace::emptyFolderBarLoadsTheProgramFolder()
@@ -222,10 +297,10 @@ void TestWorkspace::emptyFolderBarLoadsTheProgramFolder()
     QTemporaryDir root;
     TScriptedDialogs dialogs;
     TMainForm form(dialogs, root.path() + QStringLiteral("/"));
-    QCOMPARE(form.RootEdit->text(), root.path());
-    form.RootEdit->setText(QStringLiteral("   "));
+    QCOMPARE(RootEdit(form)->text(), root.path());
+    RootEdit(form)->setText(QStringLiteral("   "));
     form.LoadAll();
-    QCOMPARE(form.RootDir, root.path());
+    QCOMPARE(form.Card().RootDir(), root.path());
     QCOMPARE(form.StatusText(), QStringLiteral("Загружено из ") + root.path());
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+// The relay editor at the bottom of the schedule page's side column: one
+// line per relay with its action and, for an impulse, its length. It only
+// shows and reads relay settings; the schedule page moves them between the
+// editor and the grid row.
+
+#include "device_files/ScheduleZone.h"
+
+#include <QGroupBox>
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TLayoutDensity;
+
+using TRowRelays = std::array<TRelaySetting, RelaysPerJob>;
+
+class TRelayEditor : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    TRelayEditor(TLayoutDensity& density, QWidget* parent);
+
+    // Shows the relays of a row; a seconds box keeps its text unless the
+    // relay is an impulse (an empty box shows 1).
+    void ShowRelays(const TRowRelays& relays);
+    // The relays the boxes choose for the first relayCount relays, the rest
+    // none. An impulse length that is not an integer counts as 1 and is
+    // clamped to 0..4095; the box then shows what is stored.
+    TRowRelays ChosenRelays(int relayCount);
+    // Only the lines of existing relays are shown, and the panel is sized
+    // for them.
+    void SetRelayCount(int relayCount);
+    void UpdateLayout(int relayCount);
+
+signals:
+    void ApplyClicked();
+    void ClearClicked();
+
+private:
+    static void FillActionItems(QComboBox* box);
+    void ActionChange(QObject* sender);
+
+    TLayoutDensity& Density;
+    std::array<QLabel*, RelaysPerJob> RelayEditorLabels{};
+    std::array<QComboBox*, RelaysPerJob> RelayEditorActions{};
+    std::array<QLineEdit*, RelaysPerJob> RelayEditorSeconds{};
+    QPushButton* ApplyRelayEditorButton = nullptr;
+    QPushButton* ClearRelayEditorButton = nullptr;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+// The schedule page: one zone of one day of the card as a grid of rows, the
+// toolbar commands on those rows, and the relay editor in the side column.
+// ShowZone turns the zone into rows, CommitZone checks the rows and encodes
+// them back into the card's day image; the day saves write the card's files.
+
+#include <QWidget>
+
+class QComboBox;
+class QPushButton;
+class QScrollArea;
+class TKv3Card;
+class TLayoutDensity;
+class TRelayEditor;
+class TScheduleTimeGrid;
+class TUserDialogs;
+
+class TSchedulePage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QWidget* parent = nullptr);
+
+    // The toolbar's rows, the relay editor and the side column for the
+    // current relay count, and the grid's column widths.
+    void UpdateLayout();
+    void LayoutScheduleColumns();
+
+    void ShowZone();
+    void CommitZone();
+    bool IsCellValid(int col, int row) const;
+    QString TimeErrorText(int col, int row) const;
+    void ValidateTimeCells();
+    // The grid holds changes not yet committed.
+    bool IsGridDirty() const { return ScheduleGridDirty; }
+
+    // Asks before uncommitted rows are dropped; true when they may go.
+    bool ConfirmDiscard();
+    void DayOrZoneChange();
+    QString SuggestNextTime() const;
+    int NewScheduleRow();
+    void AddEvent();
+    void AddLesson();
+    void DeleteRow();
+    void ClearZone();
+    void SaveDay();
+    void RepeatToDays();
+
+    // Five relays with external relays, otherwise relay 1 only.
+    bool UsesExternalRelays() const { return ExternalRelays; }
+    int RelayCount() const;
+    void ApplyRelayCount(bool externalRelays);
+    void LoadRelayEditor(int row);
+    void ApplyRelayEditor();
+    void ClearRelayEditor();
+
+signals:
+    void StatusChanged(const QString& text);
+    // A panel of the page changed its size; the window lays itself out.
+    void LayoutRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildToolbar();
+    void BuildGrid(QWidget* gridPanel);
+    QPushButton* MakeButton(const QString& caption, void (TSchedulePage::*command)());
+    void SetStatus(const QString& text) { emit StatusChanged(text); }
+    void PlaceSideContent();
+    // Whether the current cell may be left: a bad time cell keeps the
+    // cursor and says why.
+    bool MayLeaveCurrentCell();
+    void GridSetEditText(int col, int row);
+    void GridExit();
+    void AddScheduleRow(bool lesson);
+    // The grid's current row when it holds a schedule row (a start time);
+    // otherwise the user is told to choose one and the result is 0.
+    int SelectedScheduleRow();
+    void RestoreShownSelection();
+
+    TKv3Card& Card;
+    TUserDialogs& Dialogs;
+    TLayoutDensity& Density;
+
+    QWidget* ScheduleToolbar = nullptr;
+    QWidget* ScheduleSelectors = nullptr;
+    QWidget* ScheduleGridPanel = nullptr;
+    QScrollArea* ScheduleSideScroll = nullptr;
+    QWidget* ScheduleSideContent = nullptr;
+    QComboBox* DayCombo = nullptr;
+    QComboBox* ZoneCombo = nullptr;
+    TScheduleTimeGrid* ScheduleGrid = nullptr;
+    QPushButton* AddEventButton = nullptr;
+    QPushButton* AddLessonButton = nullptr;
+    QPushButton* DeleteScheduleButton = nullptr;
+    QPushButton* ClearZoneButton = nullptr;
+    QPushButton* SaveDayButton = nullptr;
+    QPushButton* RepeatWeekButton = nullptr;
+    TRelayEditor* RelayEditorPanel = nullptr;
+
+    bool ExternalRelays = false;
+    bool LoadingScheduleGrid = false;
+    bool ScheduleGridDirty = false;
+    // The day and zone whose rows the grid holds; -1 before anything is shown.
+    int ShownDay = -1;
+    int ShownZone = -1;
+};
