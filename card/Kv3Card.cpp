@@ -116,7 +116,6 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
     if (card.SettingsPresent)
         SetTargetFirmware(card.SettingsLegacy ? TKv3FirmwareFormat::ffFebruary2026
                                               : TKv3FirmwareFormat::ffSeptember2026);
-    emit Loaded();
 }
 
 // The file is built, and so checked, first: an image it refuses (the empty

@@ -82,7 +82,6 @@ public:
     void SaveAll();
 
 signals:
-    void Loaded();
     void TargetFirmwareChanged(TKv3FirmwareFormat value);
 
 private:

@@ -122,10 +122,8 @@ void TestCardLoadSave::loadsAndSavesAWholeCard()
     TCardFiles{.Flat = flat, .SettingsLayout = layout, .ExternalRelays = true}.WriteTo(dir.path());
 
     TKv3Card card;
-    QSignalSpy loaded(&card, &TKv3Card::Loaded);
     QSignalSpy targetChanged(&card, &TKv3Card::TargetFirmwareChanged);
     card.Load(dir.path());
-    QCOMPARE(loaded.count(), 1);
     QCOMPARE(targetChanged.count(), 1);
     QCOMPARE(targetChanged.first().first().value<TKv3FirmwareFormat>(), layout);
     QCOMPARE(card.TargetFirmware(), layout);
@@ -144,7 +142,6 @@ void TestCardLoadSave::loadsAndSavesAWholeCard()
     }
     QCOMPARE(QFileInfo(card.SettingsFilePath()).size(), settingsSize);
     QCOMPARE(ReadAll(card.MusicListPath()), MusicText());
-    QCOMPARE(loaded.count(), 1);
 }
 
 void TestCardLoadSave::emptyRootLoadsDefaultsAndSavesEveryFile()
@@ -196,7 +193,6 @@ void TestCardLoadSave::failedLoadKeepsThePreviousCard()
     TKv3Card card;
     card.Load(first.path());
     const TCardState before = StateOf(card);
-    QSignalSpy loaded(&card, &TKv3Card::Loaded);
     QSignalSpy targetChanged(&card, &TKv3Card::TargetFirmwareChanged);
     QString error = QStringLiteral("<no exception>");
     QString errorPath;
@@ -210,7 +206,6 @@ void TestCardLoadSave::failedLoadKeepsThePreviousCard()
     QCOMPARE(error, message);
     QCOMPARE(errorPath, badFile.isEmpty() ? QString() : second.filePath(badFile));
     QVERIFY(StateOf(card) == before);
-    QCOMPARE(loaded.count(), 0);
     QCOMPARE(targetChanged.count(), 0);
 }
 
@@ -232,9 +227,7 @@ void TestCardLoadSave::badFileLoadsAsMissing()
 
     TKv3Card card;
     card.Load(first.path());
-    QSignalSpy loaded(&card, &TKv3Card::Loaded);
     card.Load(second.path(), {second.filePath(badFile)});
-    QCOMPARE(loaded.count(), 1);
     QCOMPARE(card.RootDir(), second.path());
     for (int day = 0; day < CardLayout::DayCount; ++day) {
         QCOMPARE(card.SchedulePresent(day), day != badDay);
