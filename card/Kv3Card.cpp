@@ -87,7 +87,7 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
             // Every zone must show, or the page would be stuck on this card's
             // day with the previous card's rows.
             for (int zone = 0; zone < ZoneCount; ++zone)
-                DecodeZone(card.Schedules[day], zone);
+                CheckZoneCounts(card.Schedules[day], zone);
         });
     }
 

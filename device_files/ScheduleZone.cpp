@@ -69,17 +69,23 @@ void EncodeJob(TBytes& image, std::int32_t zone, std::int32_t event, const TSche
     }
 }
 
+void CheckZoneCounts(const TBytes& image, std::int32_t zone)
+{
+    zone = Clamp(zone, 0, ZoneCount - 1);
+    if (GetU16(image, ZoneEventsOffset(zone)) > MaxZoneEvents)
+        throw EKv3FormatError(QStringLiteral("Schedule zone has too many jobs"));
+    if (GetU16(image, ZoneRowsOffset(zone)) > MaxZoneRows)
+        throw EKv3FormatError(QStringLiteral("Schedule zone has too many items"));
+}
+
 TScheduleItems DecodeZone(const TBytes& bytes, std::int32_t zone)
 {
     const TBytes image = NormalizeDayImage(bytes);
     zone = Clamp(zone, 0, ZoneCount - 1);
+    CheckZoneCounts(image, zone);
     const std::int32_t rows = ZoneRowsOffset(zone);
     const std::int32_t n = GetU16(image, ZoneEventsOffset(zone));
     const std::int32_t m = GetU16(image, rows);
-    if (n > MaxZoneEvents)
-        throw EKv3FormatError(QStringLiteral("Schedule zone has too many jobs"));
-    if (m > MaxZoneRows)
-        throw EKv3FormatError(QStringLiteral("Schedule zone has too many items"));
 
     // Times and back-references are not checked: a zone that would fail
     // validation must still be shown so the user can repair it.

@@ -54,6 +54,9 @@ namespace Kv3Binary {
 void ClearJob(TScheduleJob& job);
 TScheduleJob DecodeJob(const TBytes& image, std::int32_t zone, std::int32_t event);
 void EncodeJob(TBytes& image, std::int32_t zone, std::int32_t event, const TScheduleJob& job);
+// Raises what DecodeZone raises for a zone of a working image whose event or
+// row count is more than a zone holds: without it, the zone can be shown.
+void CheckZoneCounts(const TBytes& image, std::int32_t zone);
 TScheduleItems DecodeZone(const TBytes& bytes, std::int32_t zone);
 std::int32_t JobSecondsOfDay(const TScheduleJob& job);
 void SortItemsByStart(TScheduleItems& items);
