@@ -1,5 +1,5 @@
 #include "main_window/MainForm.h"
-#include "main_window/UserDialogs.h"
+#include "ui_support/UserDialogs.h"
 
 #include <QApplication>
 

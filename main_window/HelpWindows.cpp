@@ -1,7 +1,7 @@
 // "Справка": the version box and the window with the components' licences.
 
 #include "MainForm.h"
-#include "UserDialogs.h"
+#include "ui_support/UserDialogs.h"
 #include "audio_engine/BundledAudioTools.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "MainForm.h"
 
-#include "ApplicationTitle.h"
-#include "CommandRunner.h"
+#include "ui_support/ApplicationTitle.h"
+#include "ui_support/CommandRunner.h"
 #include "SchedulePage.h"
-#include "UserDialogs.h"
+#include "ui_support/UserDialogs.h"
 
 #include "card/PathText.h"
 #include "device_files/ValueText.h"

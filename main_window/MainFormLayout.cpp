@@ -1,8 +1,8 @@
 // The window's layout rules: the folder bar, the pages' own layouts, the
 // density the lengths are scaled to, and the window's size on its screen.
 
-#include "CommandRunner.h"
-#include "FlagScope.h"
+#include "ui_support/CommandRunner.h"
+#include "ui_support/FlagScope.h"
 #include "MainForm.h"
 #include "SchedulePage.h"
 

@@ -8,7 +8,7 @@
 #include "RepeatDaysDialog.h"
 #include "SchedulePage.h"
 #include "ScheduleTimeGrid.h"
-#include "UserDialogs.h"
+#include "ui_support/UserDialogs.h"
 
 #include "card/Kv3Card.h"
 #include "device_files/ValueText.h"

@@ -1,8 +1,8 @@
 #include "SchedulePage.h"
 
-#include "CommandRunner.h"
+#include "ui_support/CommandRunner.h"
 #include "ConvertError.h"
-#include "FlagScope.h"
+#include "ui_support/FlagScope.h"
 #include "LayoutDensity.h"
 #include "RelayEditor.h"
 #include "ScheduleTimeGrid.h"

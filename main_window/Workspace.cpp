@@ -4,7 +4,7 @@
 
 #include "MainForm.h"
 #include "SchedulePage.h"
-#include "UserDialogs.h"
+#include "ui_support/UserDialogs.h"
 
 #include "card/PathText.h"
 #include "device_files/ValueText.h"

@@ -9,63 +9,18 @@
 #include "main_window/RelayEditor.h"
 #include "main_window/SchedulePage.h"
 #include "main_window/ScheduleTimeGrid.h"
-#include "main_window/UserDialogs.h"
+#include "ui_support/ScriptedDialogs.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-
-#include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QStringList>
 #include <QTest>
-#include <deque>
-#include <functional>
 #include <memory>
-
-// Answers questions from a queue (No when it runs dry) and records every
-// text shown, so a test can check both what was asked and what followed.
-class TScriptedDialogs : public TUserDialogs
-{
-public:
-    QStringList Warnings;
-    QStringList Errors;
-    QStringList Questions;
-    QStringList Informations;
-    std::deque<bool> Answers;
-    QString FolderChoice;
-    QString FolderCaption;
-    // Drives a modal dialog of ours; by default it is cancelled.
-    std::function<int(QDialog&)> OnModal;
-
-    void Warning(QWidget*, const QString& text) override { Warnings << text; }
-    bool Question(QWidget*, const QString& text) override
-    {
-        Questions << text;
-        if (Answers.empty())
-            return false;
-        const bool answer = Answers.front();
-        Answers.pop_front();
-        return answer;
-    }
-    void ErrorBox(QWidget*, const QString& text) override { Errors << text; }
-    void Information(QWidget*, const QString& text) override { Informations << text; }
-    QString ChooseFolder(QWidget*, const QString& caption, const QString&) override
-    {
-        FolderCaption = caption;
-        return FolderChoice;
-    }
-    int RunModal(QDialog& dialog) override
-    {
-        if (!OnModal)
-            return QDialog::Rejected;
-        dialog.show();
-        return OnModal(dialog);
-    }
-};
 
 namespace TestCard {
 

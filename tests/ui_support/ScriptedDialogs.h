@@ -1,0 +1,52 @@
+#pragma once
+
+// The message boxes and dialogs of any window of the program, answered by a
+// test instead of a user.
+
+#include "ui_support/UserDialogs.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+// Answers questions from a queue (No when it runs dry) and records every
+// text shown, so a test can check both what was asked and what followed.
+class TScriptedDialogs : public TUserDialogs
+{
+public:
+    QStringList Warnings;
+    QStringList Errors;
+    QStringList Questions;
+    QStringList Informations;
+    std::deque<bool> Answers;
+    QString FolderChoice;
+    QString FolderCaption;
+    // Drives a modal dialog of ours; by default it is cancelled.
+    std::function<int(QDialog&)> OnModal;
+
+    void Warning(QWidget*, const QString& text) override { Warnings << text; }
+    bool Question(QWidget*, const QString& text) override
+    {
+        Questions << text;
+        if (Answers.empty())
+            return false;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    void ErrorBox(QWidget*, const QString& text) override { Errors << text; }
+    void Information(QWidget*, const QString& text) override { Informations << text; }
+    QString ChooseFolder(QWidget*, const QString& caption, const QString&) override
+    {
+        FolderCaption = caption;
+        return FolderChoice;
+    }
+    int RunModal(QDialog& dialog) override
+    {
+        if (!OnModal)
+            return QDialog::Rejected;
+        dialog.show();
+        return OnModal(dialog);
+    }
+};
