@@ -2,13 +2,15 @@
 
 #include "AudioError.h"
 #include "platform/SystemError.h"
+#include "platform/WorkFolders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,8 +36,16 @@ QString WithSlash(const QString& folder)
 
 TAudioDocument::TAudioDocument(QString toolPayload)
 {
-    FFolder = MakeWorkFileName(QDir::tempPath(), QString());
-    if (::mkdir(QFile::encodeName(FFolder).constData(), 0700) != 0)
+    // What killed documents left behind (33 MB of tools, the PCM) goes
+    // first; the folders of live documents are locked and stay.
+    static const QRegularExpression workFolderName(
+        QStringLiteral("^kv3-\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+    RemoveAbandonedFolders(QDir::tempPath(), workFolderName);
+    do {
+        FFolder = MakeWorkFileName(QDir::tempPath(), QString());
+        FFolderLock = CreateLockedFolder(FFolder);
+    } while (FFolderLock < 0 && errno == EAGAIN);
+    if (FFolderLock < 0)
         throw SystemError(errno, QStringLiteral("Не удалось создать папку %1").arg(FFolder));
     FLog = WithSlash(FFolder) + QStringLiteral("ffmpeg.log");
     FTools = std::make_unique<TBundledAudioTools>(std::move(toolPayload));
@@ -51,6 +61,7 @@ TAudioDocument::~TAudioDocument()
         if (!file.isEmpty())
             QFile::remove(file);
     QDir().rmdir(FFolder); // stays if anything else is still in it
+    ::close(FFolderLock);
 }
 
 QString TAudioDocument::MakeWorkFileName(const QString& folder, const QString& suffix)
@@ -186,5 +197,6 @@ void TAudioDocument::Cancel()
     if (!FPending.isEmpty())
         QFile::remove(FPending);
     FPending.clear();
+    FSaveTemp.Discard();
     FOperation = aoNone;
 }

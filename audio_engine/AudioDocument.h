@@ -3,6 +3,7 @@
 #include "AudioProcess.h"
 #include "AudioTypes.h"
 #include "BundledAudioTools.h"
+#include "platform/FileReplace.h"
 
 #include <QFile>
 #include <QString>
@@ -94,4 +95,9 @@ private:
     // track is scanned in a tick or two while the user interface never
     // waits noticeably.
     qint64 FScanBudgetMs = 15;
+    // Held while the work folder exists, so that a later program removes
+    // the folder of a document that was killed, and only of such a one.
+    int FFolderLock = -1;
+    // The hidden file beside the target that a save renders into.
+    TReplaceTemp FSaveTemp;
 };

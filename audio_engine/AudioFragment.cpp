@@ -59,7 +59,10 @@ void TAudioDocument::StartFragment(int64_t startMs, int64_t endMs, int32_t fadeI
             ? QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
                           QStringLiteral("192k"), QStringLiteral("-id3v2_version"), QStringLiteral("3")}
             : QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
-    QStringList arguments{QStringLiteral("-n"), QStringLiteral("-f"), QStringLiteral("s16le"),
+    // "-n" refuses to overwrite anything, except in a save: it renders into
+    // the hidden file it claimed itself.
+    const bool claimed = !FSaveTemp.Path().isEmpty();
+    QStringList arguments{claimed ? QStringLiteral("-y") : QStringLiteral("-n"), QStringLiteral("-f"), QStringLiteral("s16le"),
                           QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
                           QStringLiteral("2"), QStringLiteral("-i"), CheckedArgument(FPCM),
                           QStringLiteral("-af"), CheckedArgument(filter),
@@ -100,13 +103,21 @@ void TAudioDocument::SaveFragment(const QString& fileName, int64_t startMs, int6
     const QString ext = dot < 0 ? QString() : FileNameKey(name.mid(dot));
     if (ext != QStringLiteral(".mp3") && ext != QStringLiteral(".wav"))
         throw EAudioError(QStringLiteral("Сохранение поддерживается в MP3 или WAV"));
-    const QString folder = target.absolutePath();
-    if (!QFileInfo(folder).isDir())
+    if (!QFileInfo(target.absolutePath()).isDir())
         throw EAudioError(QStringLiteral("Папка сохранения не существует"));
+    // Through a link the file it names is replaced, as every save does; a
+    // folder, FIFO or device is never replaced.
+    if (const int error = ResolveSaveTarget(FDestination, FDestination))
+        throw EAudioError(QStringLiteral("Не удалось сохранить %1: %2").arg(fileName, ReplaceErrorText(error)));
     if (QFileInfo::exists(FDestination) && !overwrite)
         throw EAudioError(QStringLiteral("Файл уже существует"));
     FOverwrite = overwrite;
-    FPending = MakeWorkFileName(folder, ext);
+    // A hidden name beside the target, so that a render cut short never
+    // shows up in the music folder.
+    if (const int error = FSaveTemp.Create(FDestination, ext))
+        throw SystemError(error, QStringLiteral("Не удалось сохранить %1").arg(fileName));
+    FSaveTemp.Close();  // ffmpeg writes it by its name; the lock stays held
+    FPending = FSaveTemp.Path();
     try {
         StartFragment(startMs, endMs, fadeInMs, fadeOutMs);
     } catch (...) {
@@ -124,5 +135,6 @@ void TAudioDocument::CompleteRender()
         FPreview = FPending;
     } else {
         MoveIntoPlace(FPending, FDestination, FOverwrite);
+        FSaveTemp.Renamed();
     }
 }

@@ -37,8 +37,12 @@ void TAudioProcess::Start(const QString& tool, const QStringList& arguments, con
     // tokens in it: in the tool folder they would make ffmpeg load its
     // libraries from some other folder.
     static const QRegularExpression loaderSyntax(QStringLiteral("[:;$]"));
+    // The folder is the work folder in the temporary directory: say so, the
+    // audio file is not at fault.
     if (toolInfo.absolutePath().contains(loaderSyntax))
-        throw EAudioError(QStringLiteral("Недопустимый путь к файлу"));
+        throw EAudioError(QStringLiteral("FFmpeg не может работать из папки %1: в её пути есть «:», «;» или «$» "
+                                         "(папку временных файлов задаёт TMPDIR)")
+                              .arg(toolInfo.absolutePath()));
 
     TChildProcessSetup setup;
     setup.Program = toolInfo.absoluteFilePath();

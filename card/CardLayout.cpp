@@ -23,7 +23,7 @@ QString FolderOrFlatRoot(const QString& root, const QString& subFolder, const QS
 QString FindEntry(const QString& folder, const QString& name)
 {
     const QString exact = JoinPath(folder, name);
-    if (QFileInfo::exists(exact) || QFileInfo(exact).isSymLink())
+    if (EntryPresent(exact))
         return exact;
     // Sorted, so that two spellings of one name on a case-sensitive copy
     // always resolve to the same one.
@@ -33,6 +33,12 @@ QString FindEntry(const QString& folder, const QString& name)
         if (SameFileName(entry, name))
             return JoinPath(folder, entry);
     return exact;
+}
+
+bool EntryPresent(const QString& path)
+{
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
 }
 
 QString ScheduleFolder(const QString& root)

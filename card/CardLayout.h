@@ -25,6 +25,11 @@ constexpr int DayCount = 8;
 // or folder + name when there is none.
 QString FindEntry(const QString& folder, const QString& name);
 
+// True when anything is at path, a link to nowhere or a loop of links
+// included: such a file is there but cannot be read, which is a fault of
+// the card, not a file it lacks.
+bool EntryPresent(const QString& path);
+
 QString ScheduleFolder(const QString& root);
 QString SettingsFolder(const QString& root);
 QString DayFilePath(const QString& root, int day);

@@ -36,7 +36,7 @@ void ReadCardFile(const QString& path, TRead read)
 
 bool PresentAndNotSkipped(const QString& path, const QStringList& treatedAsMissing)
 {
-    return QFileInfo::exists(path) && !treatedAsMissing.contains(path);
+    return CardLayout::EntryPresent(path) && !treatedAsMissing.contains(path);
 }
 
 // Until a load succeeds the card has no root, and every path of an empty
@@ -83,7 +83,7 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
             continue;
         }
         ReadCardFile(path, [&] {
-            card.Schedules[day] = NormalizeDayImage(ReadFileBytes(path));
+            card.Schedules[day] = NormalizeDayImage(ReadFileBytes(path, DayImageSize));
             // Every zone must show, or the page would be stuck on this card's
             // day with the previous card's rows.
             for (int zone = 0; zone < ZoneCount; ++zone)
@@ -95,7 +95,7 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
     card.SettingsPresent = PresentAndNotSkipped(settingsPath, treatedAsMissing);
     if (card.SettingsPresent) {
         ReadCardFile(settingsPath, [&] {
-            const TBytes bytes = ReadFileBytes(settingsPath);
+            const TBytes bytes = ReadFileBytes(settingsPath, SettingsImageSize);
             card.SettingsData = NormalizeSettingsImage(bytes);
             card.SettingsLegacy = bytes.size() == static_cast<std::size_t>(SettingsLegacySize);
         });

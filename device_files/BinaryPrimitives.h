@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +23,13 @@ public:
 
 namespace Kv3Binary {
 
-TBytes ReadFileBytes(const QString& fileName);
-void WriteFileBytes(const QString& fileName, const TBytes& bytes);
+// The whole regular file; one larger than largest bytes (or 2 GiB) is
+// refused before anything is read.
+TBytes ReadFileBytes(const QString& fileName, std::int64_t largest = INT32_MAX);
+// Replaces the regular file at fileName (or the one its links name) whole.
+// Returns a warning when the file was written but the folder holding it
+// could not be flushed, so its durability is unconfirmed; empty otherwise.
+QString WriteFileBytes(const QString& fileName, const TBytes& bytes);
 
 TBytes CloneBytes(const TBytes& bytes);
 void CopyBytes(const TBytes& source, std::int32_t sourcePos, TBytes& dest, std::int32_t destPos, std::int32_t count);

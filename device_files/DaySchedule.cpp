@@ -1,5 +1,7 @@
 #include "DaySchedule.h"
 
+#include "MusicName.h"
+
 namespace Kv3Binary {
 namespace {
 
@@ -71,6 +73,9 @@ void ValidateDayImage(TBytes& image)
                 Fail(QStringLiteral("Событие не связано со строкой расписания"));
             if (GetU8(image, r + 4 + 2 * row) != k && GetU8(image, r + 5 + 2 * row) != k)
                 Fail(QStringLiteral("Неверная обратная ссылка события"));
+            const QString fault = MusicNameFault(GetFixedText(image, rec + EventMusicPos, EventMusicWidth));
+            if (!fault.isEmpty())
+                Fail(QStringLiteral("%1: зона %2, событие %3").arg(fault).arg(zoneNumber).arg(k + 1));
         }
 
         PutU16(image, e + 2, 0xFFFF);

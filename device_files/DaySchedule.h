@@ -15,6 +15,8 @@ constexpr std::uint8_t NoEndEvent = 255;
 constexpr std::int32_t ZoneEventAreaSize = 4 + MaxZoneEvents * EventRecordSize;  // counts + records
 constexpr std::int32_t ZoneRowTableSize = 4 + 2 * MaxZoneRows;                   // counts + row entries
 constexpr std::int32_t EventBackRefPos = 14;  // in a record: the owning row, signed 16-bit
+constexpr std::int32_t EventMusicPos = 16;     // in a record: the music name, code page 866
+constexpr std::int32_t EventMusicWidth = 256;  // zero-terminated within the field
 
 std::int32_t ZoneEventsOffset(std::int32_t zone);
 std::int32_t ZoneRowsOffset(std::int32_t zone);

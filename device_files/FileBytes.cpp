@@ -6,9 +6,8 @@
 #include "platform/FileReplace.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -79,37 +78,6 @@ int WriteAll(int fd, const TBytes& bytes)
     return 0;
 }
 
-// Creates a new, uniquely named file beside the target. Its name is hidden
-// on Linux and is removed again on every failure path.
-int CreateTempBeside(const QString& fileName, QString& tempName)
-{
-    const QFileInfo info(fileName);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        tempName = info.absolutePath() + QStringLiteral("/.") + info.fileName()
-            + QStringLiteral(".kv3-")
-            + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const QByteArray path = QFile::encodeName(tempName);
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// A link keeps pointing where it did: the file it names is replaced, not
-// the link. A link to nothing is replaced like any missing file.
-QString ReplacedFile(const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    if (info.isSymLink()) {
-        const QString target = info.canonicalFilePath();
-        if (!target.isEmpty())
-            return target;
-    }
-    return fileName;
-}
-
 // A replaced file keeps its permissions rather than taking the defaults of a
 // new one. FAT has no permissions to copy (EPERM); that is no fault.
 void KeepPermissions(int tempFd, const QString& replacedFile)
@@ -119,6 +87,12 @@ void KeepPermissions(int tempFd, const QString& replacedFile)
         (void)::fchmod(tempFd, status.st_mode & 07777);
 }
 
+QString DurabilityWarning(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("Файл %1 записан, но не удалось подтвердить его сохранность на носителе: %2")
+        .arg(fileName, reason);
+}
+
 [[noreturn]] void ThrowWriteError(const QString& fileName, const QString& reason)
 {
     throw Exception(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, reason));
@@ -126,16 +100,21 @@ void KeepPermissions(int tempFd, const QString& replacedFile)
 
 } // namespace
 
-TBytes ReadFileBytes(const QString& fileName)
+TBytes ReadFileBytes(const QString& fileName, std::int64_t largest)
 {
     const QByteArray path = QFile::encodeName(fileName);
-    TFileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
+    TFileDescriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0)
         throw Exception(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, OsReason(errno)));
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0)
         throw Exception(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, OsReason(errno)));
-    if (status.st_size > INT32_MAX)
+    if (!S_ISREG(status.st_mode))
+        throw Exception(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, ReplaceErrorText(NotRegularFileError)));
+    // Checked before anything is allocated: a huge sparse file costs nothing
+    // to make and would cost its whole size in memory.
+    if (status.st_size > std::min<std::int64_t>(largest, INT32_MAX))
         throw EKv3FormatError(QStringLiteral("File is too large: %1").arg(fileName));
     TBytes bytes(static_cast<std::size_t>(status.st_size));
     if (const int error = ReadExactly(file.Get(), bytes.data(), bytes.size()))
@@ -148,39 +127,43 @@ TBytes ReadFileBytes(const QString& fileName)
 // medium (after dropping the cached pages, so the check reaches the card),
 // and only then renamed over the target in one step. On any failure the
 // previous file stays as it was and the temporary file is removed.
-void WriteFileBytes(const QString& fileName, const TBytes& bytes)
+QString WriteFileBytes(const QString& fileName, const TBytes& bytes)
 {
-    const QString replaced = ReplacedFile(fileName);
-    QString tempName;
-    TFileDescriptor temp(CreateTempBeside(replaced, tempName));
-    if (temp.Get() < 0)
-        ThrowWriteError(fileName, OsReason(errno));
-    KeepPermissions(temp.Get(), replaced);
+    QString replaced;
+    if (const int error = ResolveSaveTarget(fileName, replaced))
+        ThrowWriteError(fileName, ReplaceErrorText(error));
+    TReplaceTemp temp;
+    if (const int error = temp.Create(replaced))
+        ThrowWriteError(fileName, OsReason(error));
+    KeepPermissions(temp.Fd(), replaced);
 
     const auto fail = [&](const QString& reason) {
-        temp.Close();
-        ::unlink(QFile::encodeName(tempName).constData());
+        temp.Discard();
         ThrowWriteError(fileName, reason);
     };
 
-    if (const int error = WriteAll(temp.Get(), bytes))
+    if (const int error = WriteAll(temp.Fd(), bytes))
         fail(OsReason(error));
-    if (::fsync(temp.Get()) != 0)
+    if (::fsync(temp.Fd()) != 0)
         fail(OsReason(errno));
     // Only advice: where the kernel keeps the pages, the check reads the cache.
-    ::posix_fadvise(temp.Get(), 0, 0, POSIX_FADV_DONTNEED);
+    ::posix_fadvise(temp.Fd(), 0, 0, POSIX_FADV_DONTNEED);
     TBytes readBack(bytes.size());
-    if (const int error = ReadExactly(temp.Get(), readBack.data(), readBack.size()))
+    if (const int error = ReadExactly(temp.Fd(), readBack.data(), readBack.size()))
         fail(OsReason(error));
     if (readBack != bytes)
         fail(QStringLiteral("записанные данные не совпадают с прочитанными"));
     if (const int error = temp.Close())
         fail(OsReason(error));
 
-    if (const int error = ReplaceFile(tempName, replaced, TReplaceMode::Overwrite))
-        fail(OsReason(error));
+    if (const int error = ReplaceFile(temp.Path(), replaced, TReplaceMode::Overwrite))
+        fail(ReplaceErrorText(error));
+    temp.Renamed();
+    // The new file is in place whatever happens now; only its durability
+    // on the medium is in doubt.
     if (const int error = SyncFolderOf(replaced))
-        ThrowWriteError(fileName, OsReason(error));
+        return DurabilityWarning(fileName, OsReason(error));
+    return QString();
 }
 
 } // namespace Kv3Binary

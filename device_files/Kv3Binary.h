@@ -7,6 +7,7 @@
 #include "DayFile.h"
 #include "DaySchedule.h"
 #include "MusicList.h"
+#include "MusicName.h"
 #include "ScheduleZone.h"
 #include "SettingsFields.h"
 #include "SettingsFile.h"

@@ -1,6 +1,7 @@
 #include "MusicList.h"
 
 #include "Cp866.h"
+#include "MusicName.h"
 #include "ValueText.h"
 
 #include <QFileInfo>
@@ -32,9 +33,11 @@ std::int32_t LeadingMediaType(const QString& text)
 TMusicEntries ReadMusicListFile(const QString& fileName)
 {
     TMusicEntries entries;
-    if (!QFileInfo::exists(fileName))
+    // A link to nowhere or a loop of links is a list that cannot be read,
+    // not a missing one.
+    if (!QFileInfo::exists(fileName) && !QFileInfo(fileName).isSymLink())
         return entries;
-    TBytes bytes = ReadFileBytes(fileName);
+    TBytes bytes = ReadFileBytes(fileName, MusicListLargestSize);
     // A zero byte ends the text.
     bytes.erase(std::find(bytes.begin(), bytes.end(), std::uint8_t(0)), bytes.end());
     const QString text = DecodeCp866(QByteArray(reinterpret_cast<const char*>(bytes.data()),
@@ -63,17 +66,22 @@ TMusicEntries ReadMusicListFile(const QString& fileName)
     return entries;
 }
 
-void WriteMusicListFile(const QString& fileName, const TMusicEntries& entries)
+QString WriteMusicListFile(const QString& fileName, const TMusicEntries& entries)
 {
     QString text;
     for (const TMusicEntry& entry : entries) {
         const QString name = TrimText(entry.FileName);
         if (name.isEmpty())
             continue;
+        // A CR LF inside a name would write a second entry of the writer's
+        // choosing, a NUL would end the list.
+        const QString fault = MusicNameFault(name);
+        if (!fault.isEmpty())
+            throw EKv3FormatError(fault + QStringLiteral(": ") + VisibleName(name));
         text += QString::number(Clamp(entry.MediaType, 0, 255)) + QLatin1Char('\t') + name + QStringLiteral("\r\n");
     }
     const QByteArray encoded = EncodeCp866(text);
-    WriteFileBytes(fileName, TBytes(encoded.begin(), encoded.end()));
+    return WriteFileBytes(fileName, TBytes(encoded.begin(), encoded.end()));
 }
 
 } // namespace Kv3Binary

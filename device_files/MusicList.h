@@ -15,7 +15,13 @@ using TMusicEntries = std::vector<TMusicEntry>;
 
 namespace Kv3Binary {
 
+// Far more than any card's list needs (a line is at most 260 bytes); a
+// larger file is refused before it is read.
+constexpr std::int64_t MusicListLargestSize = 1 << 20;
+
 TMusicEntries ReadMusicListFile(const QString& fileName);
-void WriteMusicListFile(const QString& fileName, const TMusicEntries& entries);
+// Refuses the whole list, writing nothing, when a name breaks the rule of
+// MusicNameFault; returns the warning of WriteFileBytes.
+QString WriteMusicListFile(const QString& fileName, const TMusicEntries& entries);
 
 } // namespace Kv3Binary

@@ -2,6 +2,7 @@
 
 #include "DayFile.h"
 #include "DaySchedule.h"
+#include "MusicName.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,8 +11,6 @@ namespace Kv3Binary {
 namespace {
 
 constexpr std::int32_t RelayPos = 4;
-constexpr std::int32_t MusicPos = 16;
-constexpr std::int32_t MusicWidth = 256;
 constexpr std::int32_t MediaPos = 272;
 
 // The exchange sort the controller's rows have always been written in. It is
@@ -41,7 +40,7 @@ TScheduleJob DecodeJob(const TBytes& image, std::int32_t zone, std::int32_t even
     job.Minute = BcdToInt(GetU8(image, rec + 1));
     job.Second = BcdToInt(GetU8(image, rec + 2));
     job.MediaType = GetU8(image, rec + MediaPos);
-    job.Music = GetFixedText(image, rec + MusicPos, MusicWidth);
+    job.Music = GetFixedText(image, rec + EventMusicPos, EventMusicWidth);
     for (int r = 0; r < RelaysPerJob; ++r) {
         const std::uint16_t word = GetU16(image, rec + RelayPos + 2 * r);
         job.Relays[r].Action = (word >> 13) & 7;
@@ -57,7 +56,10 @@ void EncodeJob(TBytes& image, std::int32_t zone, std::int32_t event, const TSche
     PutU8(image, rec, IntToBcd(job.Hour));
     PutU8(image, rec + 1, IntToBcd(job.Minute));
     PutU8(image, rec + 2, IntToBcd(job.Second));
-    PutFixedText(image, rec + MusicPos, MusicWidth, job.Music);
+    const QString fault = MusicNameFault(job.Music);
+    if (!fault.isEmpty())
+        throw EKv3FormatError(fault + QStringLiteral(": ") + VisibleName(job.Music));
+    PutFixedText(image, rec + EventMusicPos, EventMusicWidth, job.Music);
     PutU8(image, rec + MediaPos, static_cast<std::uint32_t>(Clamp(job.MediaType, 0, 255)));
     for (int r = 0; r < RelaysPerJob; ++r) {
         const TRelaySetting& relay = job.Relays[r];

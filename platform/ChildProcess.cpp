@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -81,10 +82,16 @@ void TChildProcess::Start(const TChildProcessSetup& setup)
     const QByteArray program = QFile::encodeName(setup.Program);
     const QByteArray folder = QFile::encodeName(setup.WorkingDirectory);
 
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)
         throw SystemError(errno, QStringLiteral("Не удалось запустить %1").arg(setup.Program));
     if (pid == 0) {
+        // The tool dies with its owner: a killed editor must not leave ffmpeg
+        // running and finishing files nobody will rename or delete. If the
+        // owner died before this line, the signal never comes: look.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
         if (::dup2(input.Fd, STDIN_FILENO) < 0 || ::dup2(output.Fd, STDOUT_FILENO) < 0
             || ::dup2(output.Fd, STDERR_FILENO) < 0)
             FailInChild(reportWrite.Fd);

@@ -1,14 +1,24 @@
 #include "FileReplace.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The kernel's own limit of links followed in one lookup.
+constexpr int MostLinksFollowed = 40;
 
 int SyncPath(const QString& path, int flags)
 {
@@ -21,7 +31,87 @@ int SyncPath(const QString& path, int flags)
     return (flags & O_DIRECTORY) && error == EINVAL ? 0 : error;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True while the file open as fd is still the one named path.
+bool StillNamed(int fd, const QByteArray& path)
+{
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && SameFile(opened, named);
+}
+
+// The start of the hidden temporaries of saves to target: ".kv3-" and a
+// hash of the target's name. The name itself stays out, so that no
+// character of it ever reaches a tool that writes the temporary file.
+QString TemporaryPrefix(const QString& target)
+{
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(QFileInfo(target).fileName()),
+                                                     QCryptographicHash::Sha1);
+    return QStringLiteral(".kv3-") + QString::fromLatin1(hash.left(4).toHex()) + QLatin1Char('-');
+}
+
+// The hidden temporaries of saves to target that were killed before their
+// rename: nobody holds their lock. A live save holds it from the moment its
+// file is named (see TReplaceTemp::Create), so it is never taken here.
+void RemoveStaleTemporaries(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString prefix = TemporaryPrefix(target);
+    const QRegularExpression pattern(QStringLiteral("^%1[0-9a-f]{8}(\\.[A-Za-z0-9]+)?$").arg(QRegularExpression::escape(prefix)));
+    const QDir folder(info.absolutePath());
+    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
 } // namespace
+
+QString ReplaceErrorText(int error)
+{
+    if (error == NotRegularFileError)
+        return QStringLiteral("это не обычный файл (папка, канал или устройство), он не заменяется");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int ResolveSaveTarget(const QString& path, QString& target)
+{
+    QString current = path;
+    for (int hop = 0; hop <= MostLinksFollowed; ++hop) {
+        const QByteArray encoded = QFile::encodeName(current);
+        struct stat status {};
+        if (::lstat(encoded.constData(), &status) != 0) {
+            if (errno != ENOENT)
+                return errno;
+            target = current;  // nothing there yet: the file to create
+            return 0;
+        }
+        if (S_ISREG(status.st_mode)) {
+            target = current;
+            return 0;
+        }
+        if (!S_ISLNK(status.st_mode))
+            return NotRegularFileError;
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(encoded.constData(), link.data(), link.size());
+        if (length < 0)
+            return errno;
+        link.truncate(length);
+        const QString next = QFile::decodeName(link);
+        current = QFileInfo(next).isAbsolute() ? next : QFileInfo(current).absolutePath() + QLatin1Char('/') + next;
+    }
+    return ELOOP;
+}
 
 int ReplaceFile(const QString& from, const QString& to, TReplaceMode mode)
 {
@@ -33,11 +123,19 @@ int ReplaceFile(const QString& from, const QString& to, TReplaceMode mode)
         return 0;
     if (errno != EINVAL)
         return errno;
-    // A file system without no-replace renames: look first. Only a file
-    // created between the look and the rename could still be replaced.
-    if (QFileInfo::exists(to))
-        return EEXIST;
-    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+    // A file system without no-replace renames (FAT through FUSE): claim the
+    // name by creating it, which fails if anything is there, and then rename
+    // over the claimed empty file. A look and a rename would leave a moment
+    // in which a file appearing at the target is replaced.
+    const int claim = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return errno;
+    ::close(claim);
+    if (::rename(source.constData(), target.constData()) == 0)
+        return 0;
+    const int error = errno;
+    ::unlink(target.constData());
+    return error;
 }
 
 int SyncFile(const QString& path)
@@ -48,4 +146,69 @@ int SyncFile(const QString& path)
 int SyncFolderOf(const QString& fileName)
 {
     return SyncPath(QFileInfo(fileName).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
+int TReplaceTemp::Create(const QString& target, const QString& suffix)
+{
+    Discard();
+    RemoveStaleTemporaries(target);
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path = info.absolutePath() + QLatin1Char('/') + TemporaryPrefix(target)
+            + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) + suffix;
+        const QByteArray encoded = QFile::encodeName(path);
+        const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return errno;
+        // Another save's clean-up may have taken the file between its
+        // creation and this lock: then it is gone, and a new name is tried.
+        // Where the file system has no locks, nobody can take it either.
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked == 0 && !StillNamed(fd, encoded)) {
+            ::close(fd);
+            continue;
+        }
+        FLockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (FLockFd < 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(encoded.constData());
+            return error;
+        }
+        FFd = fd;
+        FPath = path;
+        return 0;
+    }
+    return EEXIST;
+}
+
+int TReplaceTemp::Close()
+{
+    if (FFd < 0)
+        return 0;
+    const int error = ::close(FFd) == 0 ? 0 : errno;
+    FFd = -1;
+    return error;
+}
+
+void TReplaceTemp::Discard()
+{
+    Close();
+    if (!FPath.isEmpty())
+        ::unlink(QFile::encodeName(FPath).constData());
+    Renamed();
+}
+
+void TReplaceTemp::Renamed()
+{
+    Close();
+    if (FLockFd >= 0)
+        ::close(FLockFd);
+    FLockFd = -1;
+    FPath.clear();
 }

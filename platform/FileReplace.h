@@ -4,7 +4,8 @@
 // that step survive a pulled card or a power cut. Every file the editor saves
 // is first written in full beside its target and then renamed over it, so a
 // reader sees the old file or the new one, never a mix. Callers word their
-// own messages, so each step returns 0 or the errno it failed with.
+// own messages, so each step returns 0 or the errno it failed with
+// (ReplaceErrorText words it).
 
 #include <QString>
 
@@ -12,6 +13,19 @@ enum class TReplaceMode {
     Overwrite,      // a file already at the target is replaced
     KeepExisting,   // a file already at the target is never replaced
 };
+
+// The error for a save target that is a folder, FIFO, device or socket: a
+// save replaces regular files only, or /dev/null would become one.
+constexpr int NotRegularFileError = -1;
+
+// The text of an error of the functions here.
+QString ReplaceErrorText(int error);
+
+// Where a save to path lands: path itself, or the file its symbolic links
+// finally name (a link to nothing names the file to create there), so a
+// link keeps pointing where it did. Returns 0 and sets target, the errno of
+// a failed lookup (ELOOP for a loop of links), or NotRegularFileError.
+int ResolveSaveTarget(const QString& path, QString& target);
 
 // Renames from to to in one step. With KeepExisting a target that exists,
 // even one that appeared a moment ago, fails the rename with EEXIST and both
@@ -24,3 +38,38 @@ int SyncFile(const QString& path);
 // Flushes the folder holding fileName: a rename in it is on the medium only
 // after this. A file system that cannot sync a folder (EINVAL) is no fault.
 int SyncFolderOf(const QString& fileName);
+
+// The new content of a save, in a hidden file beside its target:
+// ".kv3-<hash of the target's name>-<8 hex digits><suffix>". The file is locked for as long
+// as this object holds it, so a save killed before its rename leaves a file
+// nobody locks; the next save to the same target removes such files before
+// it makes its own.
+class TReplaceTemp
+{
+public:
+    TReplaceTemp() = default;
+    TReplaceTemp(const TReplaceTemp&) = delete;
+    TReplaceTemp& operator=(const TReplaceTemp&) = delete;
+    ~TReplaceTemp() { Discard(); }
+
+    // Makes the file for target (a resolved save target); returns 0 or the
+    // errno. suffix ends the name, so that a tool writing it picks its
+    // format by the extension.
+    int Create(const QString& target, const QString& suffix = QString());
+
+    const QString& Path() const { return FPath; }
+    // Open for reading and writing; -1 when there is no file.
+    int Fd() const { return FFd; }
+    // Closes the file (and so releases the lock); returns 0 or the errno of
+    // the close, which can report a lost write.
+    int Close();
+    // Removes the file, unless it was renamed into place (Renamed).
+    void Discard();
+    // The file now lies at the target: nothing to remove any more.
+    void Renamed();
+
+private:
+    QString FPath;
+    int FFd = -1;
+    int FLockFd = -1;  // a second descriptor keeps the lock after Close
+};

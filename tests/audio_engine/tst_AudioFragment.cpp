@@ -50,7 +50,7 @@ class TestAudioFragment : public QObject
 
     QStringList TemporaryFilesIn(const QString& folder)
     {
-        return QDir(folder).entryList({"kv3-*"}, QDir::Files | QDir::Hidden);
+        return QDir(folder).entryList({"kv3-*", ".kv3-*"}, QDir::Files | QDir::Hidden);
     }
 
 private slots:
@@ -174,8 +174,9 @@ private slots:
             PollUntilDone(*FDocument);
         }));
         FDocument->SetToolPath(QString());
+        // A save renders into the hidden file it claimed, which ffmpeg overwrites.
         const QStringList expected = QStringList{"-hide_banner", "-nostdin", "-loglevel", "error",
-                                                 "-n", "-f", "s16le", "-ar", "44100", "-ac", "2",
+                                                 target.isEmpty() ? "-n" : "-y", "-f", "s16le", "-ar", "44100", "-ac", "2",
                                                  "-i", FDocument->PCMFile(), "-af", filter,
                                                  "-map_metadata", "-1"}
                                      + codec;
@@ -183,7 +184,8 @@ private slots:
         QCOMPARE(arguments.size(), expected.size() + 1);
         const QFileInfo output(arguments.last());
         QCOMPARE(output.absolutePath(), target.isEmpty() ? FDocument->WorkFolder() : FOut);
-        QVERIFY2(output.fileName().startsWith("kv3-{"), qPrintable(output.fileName()));
+        const QString prefix = target.isEmpty() ? "kv3-{" : ".kv3-";
+        QVERIFY2(output.fileName().startsWith(prefix), qPrintable(output.fileName()));
         QVERIFY(output.fileName().endsWith(target.isEmpty() ? ".wav" : codec.size() > 2 ? ".mp3" : ".wav"));
         QVERIFY(!output.exists()); // the partial output is deleted
     }

@@ -195,7 +195,10 @@ private slots:
         const QString tool = MakeReportingTool(FDir.path() + "/" + folder);
         const QString log = FDir.path() + "/misread.log";
         TAudioProcess process;
-        QCOMPARE(ErrorOf([&] { process.Start(tool, {}, log); }), QStringLiteral("Недопустимый путь к файлу"));
+        QCOMPARE(ErrorOf([&] { process.Start(tool, {}, log); }),
+                 QStringLiteral("FFmpeg не может работать из папки %1: в её пути есть «:», «;» или «$» "
+                                "(папку временных файлов задаёт TMPDIR)")
+                     .arg(QFileInfo(tool).absolutePath()));
         QVERIFY(!QFileInfo::exists(log));
     }
 

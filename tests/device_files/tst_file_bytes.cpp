@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "platform/FileReplace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -135,6 +137,79 @@ private slots:
         QCOMPARE(Entries(FDir->path()), (QStringList{link.section('/', -1), real.section('/', -1)}));
     }
 
+    // Only regular files are replaced: whatever else the target names,
+    // directly or through links, is refused and left as it was; a link to
+    // a regular file is written through.
+    void writesOnlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");  // empty: written
+        const QString notRegular = QStringLiteral("это не обычный файл (папка, канал или устройство), он не заменяется");
+        QTest::newRow("FIFO") << "fifo" << notRegular;
+        QTest::newRow("link to a FIFO") << "to-fifo" << notRegular;
+        QTest::newRow("link to /dev/null") << "to-null" << notRegular;
+        QTest::newRow("folder") << "folder" << notRegular;
+        QTest::newRow("loop of links") << "loop" << "Too many levels of symbolic links";
+        QTest::newRow("link to a regular file") << "to-real" << "";
+    }
+    void writesOnlyRegularFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QVERIFY(::mkfifo(QFile::encodeName(Path("fifo")).constData(), 0600) == 0);
+        QVERIFY(QDir(FDir->path()).mkdir("folder"));
+        WriteFileBytes(Path("real"), Pattern(5, 1));
+        for (const auto& [link, to] : {std::pair{"to-fifo", "fifo"}, {"to-null", "/dev/null"}, {"loop", "loop"}, {"to-real", "real"}})
+            QVERIFY(::symlink(to, QFile::encodeName(Path(link)).constData()) == 0);
+        const QStringList before = Entries(FDir->path());
+
+        const QString error = ErrorOf<Exception>([&] { WriteFileBytes(Path(name), Pattern(100, 2)); });
+        QCOMPARE(Entries(FDir->path()), before);
+        QVERIFY(QFileInfo(Path("fifo")).exists() && !QFileInfo(Path("fifo")).isFile());
+        QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists() && !QFileInfo(QStringLiteral("/dev/null")).isFile());
+        if (reason.isEmpty()) {
+            QCOMPARE(error, QStringLiteral("<no exception>"));
+            QVERIFY(QFileInfo(Path(name)).isSymLink());
+            QCOMPARE(ReadFileBytes(Path("real")), Pattern(100, 2));
+        } else {
+            QCOMPARE(error, QStringLiteral("Не удалось записать файл %1: %2").arg(Path(name), reason));
+            QCOMPARE(ReadFileBytes(Path("real")), Pattern(5, 1));
+        }
+    }
+
+    // A FIFO is refused without waiting for a writer, and a file larger than
+    // its kind allows before anything is allocated for it.
+    void readRefusals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("FIFO") << "fifo" << "Не удалось прочитать файл %1: это не обычный файл (папка, канал или устройство), он не заменяется";
+        QTest::newRow("folder") << "folder" << "Не удалось прочитать файл %1: это не обычный файл (папка, канал или устройство), он не заменяется";
+        QTest::newRow("1 GiB for a day file") << "sparse" << "File is too large: %1";
+    }
+    void readRefusals()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString target = Path(QStringLiteral("DAY0.BIN"));
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0600) == 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("DAY0.BIN")));
+        } else {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 30));
+        }
+        QCOMPARE(ErrorOf<Exception>([&] {
+                     try {
+                         ReadFileBytes(target, DayImageSize);
+                     } catch (const EKv3FormatError& e) {
+                         throw Exception(e.Message());  // the size refusal is a format error
+                     }
+                 }),
+                 message.arg(target));
+    }
+
     void readMissingFileNamesFileAndReason()
     {
         const QString target = Path(QStringLiteral("MUSIC.TXT"));
@@ -246,6 +321,16 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ")), qPrintable(error));
         QCOMPARE(ReadFileBytes(target), current);
         QCOMPARE(Entries(folder), QStringList{QStringLiteral("DAY0.BIN")});
+
+        // FAT through FUSE refuses no-replace renames; the fallback claims
+        // the name first, so an existing file is still never replaced.
+        const QString fresh = folder + QStringLiteral("/FRESH.BIN");
+        WriteFileBytes(fresh, Pattern(110044, 8));
+        QCOMPARE(ReplaceFile(fresh, target, TReplaceMode::KeepExisting), EEXIST);
+        QCOMPARE(ReadFileBytes(target), current);
+        QCOMPARE(ReplaceFile(fresh, folder + QStringLiteral("/DAY1.BIN"), TReplaceMode::KeepExisting), 0);
+        QCOMPARE(ReadFileBytes(folder + QStringLiteral("/DAY1.BIN")), Pattern(110044, 8));
+        QCOMPARE(Entries(folder), (QStringList{QStringLiteral("DAY0.BIN"), QStringLiteral("DAY1.BIN")}));
 
         QVERIFY(unmount());
         const TRunResult checked = Run(fsck, {QStringLiteral("-n"), image});

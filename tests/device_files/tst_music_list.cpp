@@ -93,6 +93,50 @@ private slots:
         QCOMPARE(ReadFileBytes(ListPath()), first);
         QCOMPARE(first.size(), std::size_t(QStringLiteral("1\tГимн России.mp3\r\n2\tёлка №2.wav\r\n").size()));
     }
+
+    // One rule for every music name a card file holds: the music list and
+    // an event's name field refuse the same names, and a name already stored
+    // in a day file fails its validation.
+    void unsafeNamesAreRefusedEverywhere_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("fault");
+        const QString control = QStringLiteral("Имя музыки содержит управляющий символ");
+        const QString separator = QStringLiteral("Имя музыки содержит разделитель пути");
+        QTest::newRow("NUL") << QStringLiteral("gong.mp3") + QChar(0) + QStringLiteral("x") << control;
+        QTest::newRow("CR LF and a second entry") << QStringLiteral("a.mp3\r\n2\tb.mp3") << control;
+        QTest::newRow("LF") << QStringLiteral("a\nb.mp3") << control;
+        QTest::newRow("TAB") << QStringLiteral("a\tb.mp3") << control;
+        QTest::newRow("escape") << QStringLiteral("a\x1b.mp3") << control;
+        QTest::newRow("slash") << QStringLiteral("../../etc.mp3") << separator;
+        QTest::newRow("backslash") << QStringLiteral("KV_MUSIC\\a.mp3") << separator;
+        QTest::newRow("dot dot") << QStringLiteral("..") << QStringLiteral("Имя музыки не может быть «.» или «..»");
+    }
+    void unsafeNamesAreRefusedEverywhere()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, fault);
+        QCOMPARE(MusicNameFault(name), fault);
+        const TMusicEntries previous{{1, QStringLiteral("bell.mp3")}};
+        WriteMusicListFile(ListPath(), previous);
+        QCOMPARE(FormatErrorOf([&] { WriteMusicListFile(ListPath(), {{1, QStringLiteral("ok.mp3")}, {2, name}}); }),
+                 fault + QStringLiteral(": ") + VisibleName(name));
+        QCOMPARE(ReadMusicListFile(ListPath()), previous);
+
+        TBytes image = NewDayImage();
+        QCOMPARE(FormatErrorOf([&] { EncodeZone(image, 0, {Event(8, 0, name)}); }), fault + QStringLiteral(": ") + VisibleName(name));
+        if (name.contains(QChar(0)))
+            return;  // a zero byte ends the stored name: it cannot be on a card
+        EncodeZone(image, 1, {Event(8, 0, QStringLiteral("bell.mp3")), Event(9, 0, QStringLiteral("bell.mp3"))});
+        PutFixedText(image, EventRecordOffset(1, 1) + EventMusicPos, EventMusicWidth, name);
+        RestampDayImage(image);
+        QCOMPARE(FormatErrorOf([&] { BuildDayFile(image); }), fault + QStringLiteral(": зона 2, событие 2"));
+    }
+
+    void visibleNameShowsControlCharacters()
+    {
+        QCOMPARE(VisibleName(QStringLiteral("a\r\nb") + QChar(0)), QStringLiteral("a\\x0d\\x0ab\\x00"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMusicList)

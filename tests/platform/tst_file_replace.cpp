@@ -2,11 +2,15 @@
 // each mode does to both files, and the errno a failed step reports.
 #include "platform/FileReplace.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TReplaceMode)
 
@@ -68,6 +72,81 @@ private slots:
         QCOMPARE(ReplaceFile(from, to, mode), error);
         QCOMPARE(ContentOf(from), sourceAfter);
         QCOMPARE(ContentOf(to), targetAfter);
+    }
+
+    // Where a save lands: regular files directly or through links; anything
+    // else is refused, whatever the links say.
+    void resolveSaveTarget_data()
+    {
+        QTest::addColumn<QString>("path");      // in the folder of the case
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("target");    // expected, in the same folder
+        QTest::newRow("regular file") << "real.bin" << 0 << "real.bin";
+        QTest::newRow("missing file") << "new.bin" << 0 << "new.bin";
+        QTest::newRow("link to a regular file") << "to-real" << 0 << "real.bin";
+        QTest::newRow("chain of links") << "to-to-real" << 0 << "real.bin";
+        QTest::newRow("link to nothing") << "to-new" << 0 << "new.bin";
+        QTest::newRow("FIFO") << "fifo" << NotRegularFileError << "";
+        QTest::newRow("link to a FIFO") << "to-fifo" << NotRegularFileError << "";
+        QTest::newRow("link to a device") << "to-null" << NotRegularFileError << "";
+        QTest::newRow("folder") << "folder" << NotRegularFileError << "";
+        QTest::newRow("loop of links") << "loop-a" << ELOOP << "";
+    }
+    void resolveSaveTarget()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, error);
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        WriteText(dir.filePath("real.bin"), "real");
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        for (const auto& [link, to] : {std::pair{"to-real", "real.bin"}, {"to-to-real", "to-real"}, {"to-new", "new.bin"},
+                                       {"to-fifo", "fifo"}, {"to-null", "/dev/null"}, {"loop-a", "loop-b"}, {"loop-b", "loop-a"}})
+            QVERIFY(::symlink(to, QFile::encodeName(dir.filePath(link)).constData()) == 0);
+        QString resolved;
+        QCOMPARE(ResolveSaveTarget(dir.filePath(path), resolved), error);
+        if (error == 0)
+            QCOMPARE(resolved, dir.filePath(target));
+        QVERIFY(!ReplaceErrorText(error).isEmpty());
+    }
+
+    // A save killed before its rename leaves its hidden file unlocked; the
+    // next save to the same target removes it, never one still locked by a
+    // live save nor one of another target. A second name of a live file
+    // stands for the leftover: it shares the live file's lock until then.
+    void staleTemporariesGoWithTheNextSave()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath("DAY0.BIN");
+        const auto leftoverOf = [](const TReplaceTemp& temp) {
+            QString name = temp.Path();
+            name.replace(name.size() - 8, 8, "0000beef");
+            return name;
+        };
+        TReplaceTemp live, other;
+        QCOMPARE(live.Create(target), 0);
+        QCOMPARE(other.Create(dir.filePath("DAY1.BIN")), 0);
+        QVERIFY(QFileInfo(live.Path()).fileName().startsWith(".kv3-"));
+        const QString leftover = leftoverOf(live), otherLeftover = leftoverOf(other);
+        QVERIFY(::link(QFile::encodeName(live.Path()).constData(), QFile::encodeName(leftover).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(other.Path()).constData(), QFile::encodeName(otherLeftover).constData()) == 0);
+
+        TReplaceTemp next;
+        QCOMPARE(next.Create(target), 0);
+        QVERIFY(QFileInfo::exists(leftover));  // still locked by the live save
+        next.Discard();
+        live.Discard();
+        other.Discard();
+        QVERIFY(QFileInfo::exists(leftover) && QFileInfo::exists(otherLeftover));
+
+        QCOMPARE(next.Create(target), 0);
+        QVERIFY(!QFileInfo::exists(leftover));
+        QVERIFY(QFileInfo::exists(otherLeftover));
+        next.Discard();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(otherLeftover).fileName()});
     }
 
     // The errno of each flush, so that callers can name what failed.

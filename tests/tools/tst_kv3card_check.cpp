@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace CardFixture;
 using namespace Kv3Binary;
@@ -137,6 +138,38 @@ void TestKv3CardCheck::reportsEachProblem_data()
            })
         << QStringList{"kv_sched/day3.bin: Неверное время: зона 1, событие 2",
                        "kv_setng/stng.bin: STNG.BIN has unsupported size 100"};
+    // What is not a readable regular file is reported as such, never read
+    // whole nor waited for, and a loop of links is no missing file.
+    QTest::newRow("FIFO as a day file")
+        << TCardChange([](const QDir& root) {
+               QFile::remove(root.filePath("KV_SCHED/DAY0.BIN"));
+               QVERIFY(::mkfifo(QFile::encodeName(root.filePath("KV_SCHED/DAY0.BIN")).constData(), 0600) == 0);
+           })
+        << QStringList{"KV_SCHED/DAY0.BIN: Не удалось прочитать файл ROOT/KV_SCHED/DAY0.BIN: это не обычный файл "
+                       "(папка, канал или устройство), он не заменяется"};
+    QTest::newRow("2 GiB sparse day file")
+        << TCardChange([](const QDir& root) {
+               QFile file(root.filePath("KV_SCHED/DAY0.BIN"));
+               QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(2) << 30));
+           })
+        << QStringList{"KV_SCHED/DAY0.BIN: File is too large: ROOT/KV_SCHED/DAY0.BIN"};
+    QTest::newRow("loop of links as the settings file")
+        << TCardChange([](const QDir& root) {
+               QFile::remove(root.filePath("KV_SETNG/STNG.BIN"));
+               QVERIFY(QFile::link("STNG.BIN", root.filePath("KV_SETNG/STNG.BIN")));
+           })
+        << QStringList{"KV_SETNG/STNG.BIN: Не удалось открыть файл ROOT/KV_SETNG/STNG.BIN: Too many levels of symbolic links"};
+    QTest::newRow("control character in the music list")
+        << TCardChange([](const QDir& root) { WriteText(root.filePath("MUSIC.TXT"), "1\tbell.mp3\r\n2\tgong\x01.mp3\r\n"); })
+        << QStringList{"MUSIC.TXT: Имя музыки содержит управляющий символ: gong\\x01.mp3"};
+    QTest::newRow("day music outside the music folder")
+        << TCardChange([](const QDir& root) {
+               TBytes image = DayImage({Single(Job(10, 0, "bell.mp3", 1))});
+               PutFixedText(image, EventRecordOffset(0, 0) + EventMusicPos, EventMusicWidth, "../bell.mp3");
+               RestampDayImage(image);
+               WriteBytes(root.filePath("KV_SCHED/DAY7.BIN"), image);
+           })
+        << QStringList{"KV_SCHED/DAY7.BIN: Имя музыки содержит разделитель пути: зона 1, событие 1"};
     QTest::newRow("sub-folder wins over flat files")
         << TCardChange([](const QDir& root) { WriteText(root.filePath("DAY0.BIN"), "broken"); })
         << QStringList();
@@ -152,7 +185,7 @@ void TestKv3CardCheck::reportsEachProblem()
 
     const TRun run = RunKv3Card({"check", card.path()});
     QCOMPARE(run.Err, QString());
-    QCOMPARE(run.Out.split('\n', Qt::SkipEmptyParts), lines);
+    QCOMPARE(run.Out.split('\n', Qt::SkipEmptyParts), lines.replaceInStrings("ROOT", card.path()));
     QCOMPARE(run.ExitCode, lines.isEmpty() ? 0 : 1);
 }
 

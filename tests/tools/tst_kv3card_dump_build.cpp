@@ -4,11 +4,15 @@
 #include "CardFixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace CardFixture;
 using namespace Kv3Binary;
@@ -50,6 +54,10 @@ private slots:
     void musicRoundTrip();
     void refusedInputWritesNothing_data();
     void refusedInputWritesNothing();
+    void emptyDayBuilds();
+    void buildWritesOnlyRegularFiles_data();
+    void buildWritesOnlyRegularFiles();
+    void pathNotInTheSystemEncodingIsRefused();
     void dumpRefusesBadFiles_data();
     void dumpRefusesBadFiles();
 
@@ -233,6 +241,20 @@ void TestKv3CardDumpBuild::refusedInputWritesNothing_data()
         << QStringList{"build", "settings", "JSON", "OUT"} << QByteArray(R"({"firmware": "FW01.01.2020"})")
         << "firmware: unknown firmware \"FW01.01.2020\"";
     QTest::newRow("bad NTP address") << settings << QByteArray(R"({"Ntp1": "1.2.3"})") << "Ntp1: Неверный адрес NTP сервера 1";
+    QTest::newRow("music name with CR LF and an injected entry")
+        << music << QByteArray(R"([{"media": 1, "name": "a.mp3\r\n3\tstop.mp3"}])")
+        << "[0].name: Имя музыки содержит управляющий символ";
+    QTest::newRow("music name with NUL")
+        << music << QByteArray(R"([{"media": 1, "name": "a\u0000b.mp3"}])") << "[0].name: Имя музыки содержит управляющий символ";
+    QTest::newRow("day music with NUL")
+        << day << QByteArray(row).replace("%1", R"({"time": "08:00", "music": "a\u0000.mp3"})")
+        << "zones[0].rows[0].start.music: Имя музыки содержит управляющий символ";
+    QTest::newRow("day music with a newline")
+        << day << QByteArray(row).replace("%1", R"({"time": "08:00", "music": "a\nb.mp3"})")
+        << "zones[0].rows[0].start.music: Имя музыки содержит управляющий символ";
+    QTest::newRow("day music outside the music folder")
+        << day << QByteArray(row).replace("%1", R"({"time": "08:00", "music": "../../gong.mp3"})")
+        << "zones[0].rows[0].start.music: Имя музыки содержит разделитель пути";
     QTest::newRow("music name outside code page 866")
         << music << QByteArray(R"([{"media": 1, "name": "日本.mp3"}])")
         << "[0].name: Имя музыки не представимо в кодовой странице 866";
@@ -260,6 +282,84 @@ void TestKv3CardDumpBuild::refusedInputWritesNothing()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), input.isEmpty() ? 1 : 2);
 }
 
+// A day without zones is an empty day, stamped and valid.
+void TestKv3CardDumpBuild::emptyDayBuilds()
+{
+    QTemporaryDir dir;
+    const QString json = dir.filePath("empty.json");
+    const QString out = dir.filePath("DAY0.BIN");
+    WriteText(json, R"({"zones": []})");
+    const TRun run = RunKv3Card({"build", "day", json, out});
+    QCOMPARE(run.Err, QString());
+    QCOMPARE(run.ExitCode, 0);
+    const QJsonArray zones = DumpObject(out).value("zones").toArray();
+    QCOMPARE(zones.size(), 4);
+    for (const QJsonValue& zone : zones)
+        QVERIFY(zone.toObject().value("rows").toArray().isEmpty());
+}
+
+// build writes regular files only: a FIFO, a device or a folder named by OUT,
+// directly or through links, is refused and left as it was; a link to a
+// regular file is written through and stays a link.
+void TestKv3CardDumpBuild::buildWritesOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("reason");  // empty: written through
+    const QString notRegular = "это не обычный файл (папка, канал или устройство), он не заменяется";
+    QTest::newRow("FIFO") << "fifo" << notRegular;
+    QTest::newRow("link to a FIFO") << "DAY0.BIN" << notRegular;
+    QTest::newRow("link to /dev/null") << "DAY1.BIN" << notRegular;
+    QTest::newRow("folder") << "folder" << notRegular;
+    QTest::newRow("loop of links") << "DAY2.BIN" << "Too many levels of symbolic links";
+    QTest::newRow("link to a regular file") << "DAY3.BIN" << "";
+}
+
+void TestKv3CardDumpBuild::buildWritesOnlyRegularFiles()
+{
+    QFETCH(QString, out);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString json = dir.filePath("day.json");
+    WriteText(json, R"({"zones": [{"zone": 1, "rows": [{"start": {"time": "08:00"}}]}]})");
+    WriteText(dir.filePath("real.bin"), "previous contents");
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    for (const auto& [link, to] : {std::pair{"DAY0.BIN", "fifo"}, {"DAY1.BIN", "/dev/null"}, {"DAY2.BIN", "DAY2.BIN"}, {"DAY3.BIN", "real.bin"}})
+        QVERIFY(QFile::link(to, dir.filePath(link)));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    const TRun run = RunKv3Card({"build", "day", json, dir.filePath(out)});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+    QVERIFY(!QFileInfo(dir.filePath("fifo")).isFile() && !QFileInfo("/dev/null").isFile());
+    QVERIFY(QFileInfo(dir.filePath("DAY3.BIN")).isSymLink());
+    if (reason.isEmpty()) {
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(ReadAll(dir.filePath("real.bin")).size(), DayPlainFileSize);
+    } else {
+        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.Err, dir.filePath(out) + ": Не удалось записать файл " + dir.filePath(out) + ": " + reason + "\n");
+        QCOMPARE(ReadAll(dir.filePath("real.bin")), QByteArray("previous contents"));
+    }
+}
+
+// A path whose bytes are not UTF-8 would be read as another name: it is
+// refused, and nothing is written anywhere.
+void TestKv3CardDumpBuild::pathNotInTheSystemEncodingIsRefused()
+{
+    QTemporaryDir dir;
+    const QString json = dir.filePath("day.json");
+    WriteText(json, R"({"zones": []})");
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start("sh", {"-c", "exec \"$0\" build day \"$1\" \"$(printf '\\377.BIN')\"", KV3CARD_PATH, json});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardError()),
+             "kv3card: argument 4 is not valid in the system's encoding (UTF-8): a file of that name cannot be named exactly\n");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"day.json"});
+}
+
 void TestKv3CardDumpBuild::dumpRefusesBadFiles_data()
 {
     QTest::addColumn<QString>("name");
@@ -271,6 +371,10 @@ void TestKv3CardDumpBuild::dumpRefusesBadFiles_data()
     QTest::newRow("unknown kind") << "notes.bin" << QByteArray("hello") << "unknown kind of file";
     QTest::newRow("day CRC") << "DAY2.BIN" << brokenDay << "DAYx.BIN has unsupported size 110044";
     QTest::newRow("settings size") << "STNG.BIN" << QByteArray(100, 0) << "STNG.BIN has unsupported size 100";
+    const QString notRegular = "это не обычный файл (папка, канал или устройство), он не заменяется";
+    QTest::newRow("folder") << "DAY0.BIN" << QByteArray("<folder>") << notRegular;
+    QTest::newRow("FIFO") << "MUSIC.TXT" << QByteArray("<fifo>") << notRegular;
+    QTest::newRow("loop of links") << "DAY1.BIN" << QByteArray("<loop>") << "Too many levels of symbolic links";
 }
 
 void TestKv3CardDumpBuild::dumpRefusesBadFiles()
@@ -280,7 +384,13 @@ void TestKv3CardDumpBuild::dumpRefusesBadFiles()
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString file = dir.filePath(name);
-    if (!content.isEmpty())
+    if (content == "<folder>")
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    else if (content == "<fifo>")
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    else if (content == "<loop>")
+        QVERIFY(QFile::link(name, file));
+    else if (!content.isEmpty())
         WriteText(file, content);
     const TRun run = RunKv3Card({"dump", file});
     QCOMPARE(run.ExitCode, 1);

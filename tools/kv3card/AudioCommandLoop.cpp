@@ -14,9 +14,11 @@ void RunAudioOperation(TAudioDocument& document)
     QEventLoop loop;
     QTimer timer;
     std::exception_ptr failure;
+    bool done = false;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         try {
-            if (document.Poll())
+            done = document.Poll();
+            if (done)
                 loop.quit();
         } catch (...) {
             failure = std::current_exception();
@@ -27,6 +29,9 @@ void RunAudioOperation(TAudioDocument& document)
     loop.exec();
     if (failure)
         std::rethrow_exception(failure);
+    // A termination signal quit the loop: the caller's clean-up runs.
+    if (!done)
+        throw Exception("interrupted by a signal");
 }
 
 void LoadAudio(TAudioDocument& document, const QString& audioFile)

@@ -58,10 +58,9 @@ int RunBuildCommand(const QStringList& arguments)
         return ExitProblems;
     }
     try {
-        if (kind == "music")
-            WriteMusicListFile(outFile, music);
-        else
-            WriteFileBytes(outFile, bytes);
+        const QString warning = kind == "music" ? WriteMusicListFile(outFile, music) : WriteFileBytes(outFile, bytes);
+        if (!warning.isEmpty())
+            PrintError(outFile, "warning: " + warning);
     } catch (const Exception& e) {
         PrintError(outFile, e.Message());
         return ExitProblems;

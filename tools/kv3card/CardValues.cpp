@@ -3,6 +3,7 @@
 #include "CardValues.h"
 
 #include "device_files/Cp866.h"
+#include "device_files/MusicName.h"
 
 namespace Kv3Card {
 
@@ -33,6 +34,9 @@ QString SaveStampText(const TBytes& bytes, std::int32_t pos)
 
 QString MusicNameProblem(const QString& name)
 {
+    const QString fault = MusicNameFault(name);
+    if (!fault.isEmpty())
+        return fault;
     // The converter would silently put a substitute character in place of
     // what code page 866 lacks, and the field would silently cut a long
     // name: either way the controller looks for a file that does not exist.

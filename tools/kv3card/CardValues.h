@@ -16,7 +16,8 @@ QString SaveStampText(const TBytes& bytes, std::int32_t pos);
 constexpr int MaxMusicNameBytes = 255;
 
 // Empty when the name can be stored as it is; otherwise why not (Russian,
-// like the controller's other card messages).
+// like the controller's other card messages): the library's rule for every
+// music name, and code page 866 and the field's length.
 QString MusicNameProblem(const QString& name);
 
 } // namespace Kv3Card

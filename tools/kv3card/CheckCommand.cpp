@@ -9,6 +9,7 @@
 #include "device_files/DayFile.h"
 #include "device_files/DaySchedule.h"
 #include "device_files/MusicList.h"
+#include "device_files/MusicName.h"
 #include "device_files/ScheduleZone.h"
 #include "device_files/SettingsFile.h"
 #include "platform/FileNames.h"
@@ -74,17 +75,17 @@ private:
             FMusicNames.insert(FileNameKey(file.fileName()));
             const QString problem = IsMusicFile(file.fileName()) ? MusicNameProblem(file.fileName()) : QString();
             if (!problem.isEmpty())
-                FMusicFolderProblems << FRoot.relativeFilePath(file.filePath()) + ": " + problem;
+                FMusicFolderProblems << VisibleName(FRoot.relativeFilePath(file.filePath())) + ": " + problem;
         }
     }
 
     void CheckDay(const QString& path)
     {
-        if (!QFileInfo::exists(path))
+        if (!CardLayout::EntryPresent(path))
             return;  // the editor shows a missing day as an empty one
         TBytes image;
         try {
-            image = NormalizeDayImage(ReadFileBytes(path));
+            image = NormalizeDayImage(ReadFileBytes(path, DayImageSize));
         } catch (const Exception& e) {
             Report(path, e.Message());
             return;
@@ -109,8 +110,9 @@ private:
             }
             for (const TScheduleItem& item : items)
                 for (const TScheduleJob* job : {&item.StartJob, item.IsLesson ? &item.EndJob : nullptr})
-                    if (job && PlaysMusic(*job) && !FMusicNames.contains(FileNameKey(job->Music))
-                        && !missing.contains(job->Music))
+                    // A name the rule refuses has failed validation above.
+                    if (job && PlaysMusic(*job) && MusicNameFault(job->Music).isEmpty()
+                        && !FMusicNames.contains(FileNameKey(job->Music)) && !missing.contains(job->Music))
                         missing << job->Music;
         }
         for (const QString& name : missing)
@@ -119,10 +121,10 @@ private:
 
     void CheckSettings(const QString& path)
     {
-        if (!QFileInfo::exists(path))
+        if (!CardLayout::EntryPresent(path))
             return;  // the editor starts from default settings
         try {
-            NormalizeSettingsImage(ReadFileBytes(path));
+            NormalizeSettingsImage(ReadFileBytes(path, SettingsImageSize));
         } catch (const Exception& e) {
             Report(path, e.Message());
         }
@@ -140,7 +142,7 @@ private:
         for (const TMusicEntry& entry : entries) {
             const QString problem = MusicNameProblem(entry.FileName);
             if (!problem.isEmpty())
-                Report(path, problem + ": " + entry.FileName);
+                Report(path, problem + ": " + VisibleName(entry.FileName));
         }
     }
 

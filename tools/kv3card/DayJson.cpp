@@ -121,6 +121,7 @@ TBytes DayFileFromJson(const QJsonValue& document)
     RefuseUnknownMembers(object, QString(), {"form", "stamp", "zones"});
     TBytes image = NewDayImage();
     StampSaveTime(image, 0);
+    RestampDayImage(image);  // a day without zones is never restamped by EncodeZone
     const QJsonArray zones = RequireArray(object.value("zones"), "zones");
     bool seen[ZoneCount] = {};
     for (int i = 0; i < zones.size(); ++i) {

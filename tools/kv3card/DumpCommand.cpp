@@ -51,17 +51,19 @@ int RunDumpCommand(const QStringList& arguments)
         throw EUsageError("expected one file");
     const QString fileName = arguments.first();
     const QFileInfo file(fileName);
-    if (!file.isFile()) {
+    if (!file.exists() && !file.isSymLink()) {
         PrintError(fileName, "no such file");
         return ExitProblems;
     }
     try {
+        if (!file.isFile())
+            ReadFileBytes(fileName);  // refuses a folder, FIFO or loop of links with the reason
         switch (KindOfFile(file)) {
         case EFileKind::Day:
-            PrintLine(DayFileToJson(ReadFileBytes(fileName)).Document().chopped(1));
+            PrintLine(DayFileToJson(ReadFileBytes(fileName, DayImageSize)).Document().chopped(1));
             return ExitOk;
         case EFileKind::Settings:
-            PrintLine(SettingsFileToJson(ReadFileBytes(fileName)).Document().chopped(1));
+            PrintLine(SettingsFileToJson(ReadFileBytes(fileName, SettingsImageSize)).Document().chopped(1));
             return ExitOk;
         case EFileKind::Music:
             PrintLine(MusicListToJson(ReadMusicListFile(fileName)).Document().chopped(1));

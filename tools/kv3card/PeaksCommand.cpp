@@ -11,6 +11,13 @@
 
 namespace Kv3Card {
 
+namespace {
+
+// Far wider than any screen; each column costs memory and output.
+constexpr int MostColumns = 100000;
+
+} // namespace
+
 int RunPeaksCommand(const QStringList& commandArguments)
 {
     QStringList arguments = commandArguments;
@@ -19,8 +26,8 @@ int RunPeaksCommand(const QStringList& commandArguments)
     if (option >= 0) {
         bool ok = false;
         columns = OptionValue(arguments, option).toInt(&ok);
-        if (!ok || columns <= 0)
-            throw EUsageError("--columns needs a positive whole number");
+        if (!ok || columns <= 0 || columns > MostColumns)
+            throw EUsageError(QString("--columns needs a whole number from 1 to %1").arg(MostColumns));
     }
     if (arguments.size() != 1 || arguments.first().startsWith("--"))
         throw EUsageError("expected one audio file");

@@ -4,10 +4,14 @@
 
 #include "CardCommand.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
+#include <new>
 
 namespace Kv3Card {
 
@@ -37,6 +41,17 @@ void PrintUsage(FILE* stream)
         out << "  kv3card " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
 }
 
+// The position of the first argument that names no file exactly: bytes the
+// system's encoding cannot decode would be read as U+FFFD, and the command
+// would write a file of another name. 0 when every one is exact.
+int FirstInexactArgument(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (QFile::encodeName(QFile::decodeName(argv[i])) != argv[i])
+            return i;
+    return 0;
+}
+
 } // namespace
 } // namespace Kv3Card
 
@@ -44,6 +59,15 @@ int main(int argc, char* argv[])
 {
     using namespace Kv3Card;
     QCoreApplication app(argc, argv);
+    if (const int inexact = FirstInexactArgument(argc, argv)) {
+        PrintError("kv3card", QString("argument %1 is not valid in the system's encoding (UTF-8): "
+                                      "a file of that name cannot be named exactly")
+                                  .arg(inexact));
+        return ExitUsage;
+    }
+    // TERM, INT, HUP and PIPE end a command through its clean-up: an audio
+    // command's work folder and unfinished output are deleted.
+    const TTerminationSignals terminationSignals;
     QStringList arguments = app.arguments().mid(1);
     if (arguments.isEmpty() || arguments.first() == "--help" || arguments.first() == "-h") {
         PrintUsage(arguments.isEmpty() ? stderr : stdout);
@@ -54,11 +78,15 @@ int main(int argc, char* argv[])
         if (name != QLatin1String(command.Name))
             continue;
         try {
-            return command.Run(arguments);
+            const int exitCode = command.Run(arguments);
+            return terminationSignals.Received() ? 128 + terminationSignals.Received() : exitCode;
         } catch (const EUsageError& e) {
             PrintError("kv3card " + name, e.Message());
             QTextStream(stderr) << "usage: kv3card " << command.Name << ' ' << command.Usage << '\n';
             return ExitUsage;
+        } catch (const std::bad_alloc&) {
+            PrintError("kv3card " + name, "out of memory");
+            return ExitProblems;
         } catch (const std::exception& e) {
             // Commands report their own errors with the file they concern;
             // this only keeps an unforeseen one from aborting the program.

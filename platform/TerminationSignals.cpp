@@ -1,0 +1,69 @@
+#include "TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int HandledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
+
+// A handler may only make async-signal-safe calls: it notes the signal and
+// wakes the event loop through a pipe (the self-pipe trick).
+volatile std::sig_atomic_t ReceivedSignal = 0;
+int WakePipe[2] = {-1, -1};
+
+void NoteSignal(int signal)
+{
+    if (ReceivedSignal == 0)
+        ReceivedSignal = signal;
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(WakePipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TTerminationSignals::TTerminationSignals()
+{
+    if (::pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;  // without the pipe the signals keep their default action
+    FNotifier = new QSocketNotifier(WakePipe[0], QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TTerminationSignals::Quit);
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : HandledSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+TTerminationSignals::~TTerminationSignals()
+{
+    if (!FNotifier)
+        return;
+    for (int signal : HandledSignals)
+        std::signal(signal, SIG_DFL);
+    delete FNotifier;
+    ::close(WakePipe[0]);
+    ::close(WakePipe[1]);
+    WakePipe[0] = WakePipe[1] = -1;
+}
+
+int TTerminationSignals::Received() const
+{
+    return ReceivedSignal;
+}
+
+void TTerminationSignals::Quit()
+{
+    char bytes[16];
+    while (::read(WakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+    QCoreApplication::exit(128 + ReceivedSignal);
+}
