@@ -2,12 +2,6 @@
 
 #include <QFontMetrics>
 #include <QPushButton>
-#include <cmath>
-
-int MulDiv(int a, int b, int c)
-{
-    return static_cast<int>(std::llround(static_cast<double>(a) * b / c));
-}
 
 int TLayoutDensity::Scaled(int n) const
 {

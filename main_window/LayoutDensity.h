@@ -8,6 +8,8 @@
 // without a pixel ratio), and only then do our lengths grow. Nothing is
 // scaled twice.
 
+#include "ui_support/MulDiv.h"
+
 #include <QRect>
 #include <vector>
 
@@ -44,6 +46,3 @@ private:
     std::vector<TPlacement> FPlacements;
     int FLayoutPPI = 96;
 };
-
-// The platform's MulDiv: a × b / c rounded to the nearest integer.
-int MulDiv(int a, int b, int c);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace {
 
@@ -47,4 +48,31 @@ QString TSystemDialogs::ChooseFolder(QWidget* parent, const QString& caption, co
 int TSystemDialogs::RunModal(QDialog& dialog)
 {
     return dialog.exec();
+}
+
+QString TSystemDialogs::OpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                                     const QString& folder)
+{
+    // Qt's open dialog accepts only existing files in existing folders.
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+}
+
+TSaveFileChoice TSystemDialogs::SaveFileName(QWidget* parent, const TSaveFileRequest& request)
+{
+    QFileDialog dialog(parent, request.Title, request.Folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(request.Filters);
+    dialog.selectFile(request.FileName);
+    auto extensionOf = [&request](const QString& filter) {
+        const int index = request.Filters.indexOf(filter);
+        return request.Extensions.value(index < 0 ? 0 : index);
+    };
+    dialog.setDefaultSuffix(request.Extensions.value(0));
+    // The default extension follows the chosen file type.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, extensionOf](const QString& filter) { dialog.setDefaultSuffix(extensionOf(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return {dialog.selectedFiles().constFirst(), std::max(0, int(request.Filters.indexOf(dialog.selectedNameFilter())))};
 }

@@ -5,9 +5,28 @@
 // waiting on a modal loop.
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
+
+// A file-save dialog: the filters in order, each with the extension (no dot)
+// that becomes the default while that filter is selected.
+struct TSaveFileRequest
+{
+    QString Title;
+    QStringList Filters;
+    QStringList Extensions;
+    QString Folder;
+    QString FileName;
+};
+
+// What the user chose in a file-save dialog; an empty FileName means cancel.
+struct TSaveFileChoice
+{
+    QString FileName;
+    int FilterIndex = 0;
+};
 
 class TUserDialogs
 {
@@ -26,6 +45,11 @@ public:
     virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startFolder) = 0;
     // Runs a dialog of our own modally and returns its result code.
     virtual int RunModal(QDialog& dialog) = 0;
+    // A file-open dialog for an existing file; empty when cancelled.
+    virtual QString OpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                                 const QString& folder) = 0;
+    // A file-save dialog that confirms overwriting an existing file.
+    virtual TSaveFileChoice SaveFileName(QWidget* parent, const TSaveFileRequest& request) = 0;
 };
 
 // The real boxes and dialogs of the desktop.
@@ -38,4 +62,7 @@ public:
     void Information(QWidget* parent, const QString& text) override;
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startFolder) override;
     int RunModal(QDialog& dialog) override;
+    QString OpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                         const QString& folder) override;
+    TSaveFileChoice SaveFileName(QWidget* parent, const TSaveFileRequest& request) override;
 };

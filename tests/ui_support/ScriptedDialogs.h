@@ -24,6 +24,13 @@ public:
     QString FolderCaption;
     // Drives a modal dialog of ours; by default it is cancelled.
     std::function<int(QDialog&)> OnModal;
+    // The file dialogs' answers (empty: cancelled) and what they were asked.
+    QString OpenChoice;
+    QString OpenTitle;
+    QString OpenFilter;
+    QString OpenFolder;
+    TSaveFileChoice SaveChoice;
+    TSaveFileRequest SaveRequest;
 
     void Warning(QWidget*, const QString& text) override { Warnings << text; }
     bool Question(QWidget*, const QString& text) override
@@ -48,5 +55,17 @@ public:
             return QDialog::Rejected;
         dialog.show();
         return OnModal(dialog);
+    }
+    QString OpenFileName(QWidget*, const QString& title, const QString& filter, const QString& folder) override
+    {
+        OpenTitle = title;
+        OpenFilter = filter;
+        OpenFolder = folder;
+        return OpenChoice;
+    }
+    TSaveFileChoice SaveFileName(QWidget*, const TSaveFileRequest& request) override
+    {
+        SaveRequest = request;
+        return SaveChoice;
     }
 };

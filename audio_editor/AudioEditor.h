@@ -1,0 +1,205 @@
+#pragma once
+
+// The audio fragment editor panel: a technician opens a long recording,
+// sees its waveform, marks a fragment with the mouse or the time fields,
+// listens to it once or in a loop with fades, and saves it as MP3 or WAV.
+// The panel does no audio work itself: decoding, peaks and rendering are
+// asynchronous operations of its document, which it polls every 50 ms, and
+// listening is done by its player on the device its owner passes in.
+//
+// One class in several files, by concern: AudioEditorPanel.cpp (controls,
+// layout, scaling), AudioEditorRendering.cpp (the cached waveform layers),
+// AudioEditorNavigation.cpp (window, zoom, wheel, dragging),
+// AudioEditorCommands.cpp (buttons, fields, the poll cycle).
+
+#include "WaveGeometry.h"
+
+#include "audio_engine/AudioDocument.h"
+#include "audio_engine/AudioPlayback.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMouseEvent;
+class QPaintEvent;
+class QPushButton;
+class QScrollArea;
+class QScrollBar;
+class QSpinBox;
+class QTimer;
+class TAudioWaveView;
+class TElidedLabel;
+class TUserDialogs;
+class TWaveOut;
+
+class TAudioEditor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TAudioEditor(TUserDialogs& dialogs, TWaveOut& device, QWidget* parent = nullptr);
+    ~TAudioEditor() override;
+
+    void OpenFile(const QString& fileName);
+    void SelectRange(int64_t startMs, int64_t endMs);
+    void SaveToFile(const QString& fileName, bool overwrite);
+    void StopPlayback();
+    // The main window offers every wheel turn to the editor while the audio
+    // page is active; true means the editor used (or swallowed) it.
+    bool HandleWaveMouseWheel(Qt::KeyboardModifiers shift, int wheelDelta, const QPoint& mousePos);
+    // The panel moves to a density of m/d of its current one.
+    void ChangeScale(int m, int d);
+
+    TAudioDocument& Document() { return *FDoc; }
+    const QString& MusicFolder() const { return FMusicFolder; }
+    void SetMusicFolder(const QString& folder) { FMusicFolder = folder; }
+    const QString& LastError() const { return FLastError; }
+    int64_t ViewStartMs() const { return FViewStart; }
+    int64_t ViewLengthMs() const { return FViewLength; }
+    int LayoutPPI() const { return FPPI; }
+    bool Playing() const { return FPlaying; }
+    // How often the layers and the scene were drawn; nothing depends on them.
+    int BackgroundDrawCount() const { return FBackgroundDrawCount; }
+    int OverlayDrawCount() const { return FOverlayDrawCount; }
+    // How often the visible peaks were fetched from the document.
+    int PeakFetchCount() const { return FPeakFetchCount; }
+
+signals:
+    void BeforeOpen();
+    void BeforePlay();
+    void FileSaved(const QString& fileName);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Panel and layout
+    void BuildControls();
+    QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
+    void ConnectHandlers();
+    int Scaled(int n) const;
+    int TextWidth(const QString& text) const;
+    void LayoutControls();
+    void ShowStatus(const QString& text);
+
+    // Rendering
+    TWaveGeometry Geometry() const;
+    void WavePaint(QPaintEvent* event);
+    void InvalidateWave();
+    void InvalidateScene();
+    void RenderBackground();
+    void DrawLayer(QImage& bitmap, bool selected);
+    void RenderScene();
+    int XAtTime(int64_t timeMs) const;
+    int64_t TimeAtX(int x) const;
+    int PlayX(int64_t offsetMs) const;
+    void InvalidatePlayLine(int x);
+    void SetPlayPosition(int64_t offsetMs);
+    QImage NewLayer() const;
+
+    // Navigation and dragging
+    void SetView(int64_t startMs, int64_t lengthMs);
+    void UpdateViewControls();
+    void ZoomAround(double factor, int64_t anchorMs, double fraction);
+    void ZoomButtonClick(int tag);
+    void WaveScrollChange();
+    void ApplicationMessage(QObject* receiver, QMouseEvent* event);
+    bool IsOverWave(const QPoint& screenPoint) const;
+    TAudioMarker MarkerAt(int x, int y) const;
+    void UpdateWaveCursor(int x, int y);
+    void WaveMouseDown(QMouseEvent* event);
+    void WaveMouseMove(QMouseEvent* event);
+    void WaveMouseUp(QMouseEvent* event);
+    void MoveTo(int x, int y);
+    void EndDrag();
+    void DragMarkerTo(int x);
+    void DragTimerTick();
+
+    // Commands and the poll cycle
+    void ReadFields(int64_t& startMs, int64_t& endMs) const;
+    int FadeInSeconds() const;
+    int FadeOutSeconds() const;
+    void FieldsChange();
+    void FieldEnter(QWidget* field);
+    void UpdateControls();
+    void OpenButtonClick();
+    void ChooseButtonClick();
+    void PlayButtonClick();
+    void StartPlayback();
+    void StopButtonClick();
+    void LoopButtonClick();
+    void UpdatePlaybackRange();
+    void SelectAllClick();
+    void SaveButtonClick();
+    void CancelButtonClick();
+    void PollTimer();
+    void Command(void (TAudioEditor::*command)());
+
+    TUserDialogs& FDialogs;
+    std::unique_ptr<TAudioDocument> FDoc;
+    std::unique_ptr<TAudioPlayback> FPlayback;
+    QWidget* FToolbar = nullptr;
+    QWidget* FContent = nullptr;
+    QWidget* FZoomPanel = nullptr;
+    QScrollArea* FScroll = nullptr;
+    TAudioWaveView* FWave = nullptr;
+    // The three layers, in the view's device pixels.
+    QImage FWaveBackground;
+    QImage FWaveSelected;
+    QImage FWaveScene;
+    QFont FRenderedFont;
+    QColor FRenderedTextColour;
+    bool FWaveDirty = true;
+    bool FSceneDirty = true;
+    int FBackgroundDrawCount = 0;
+    int FOverlayDrawCount = 0;
+    int FPeakFetchCount = 0;
+    std::array<QPushButton*, 6> FButtons{};
+    QPushButton* FChooseButton = nullptr;
+    QPushButton* FLoopButton = nullptr;
+    std::array<QPushButton*, 4> FZoomButtons{};
+    QLabel* FZoomLabel = nullptr;
+    QScrollBar* FWaveScroll = nullptr;
+    int64_t FViewStart = 0;
+    int64_t FViewLength = 0;
+    TAudioPeaks FVisiblePeaks;
+    bool FUpdatingView = false;
+    std::array<QWidget*, 4> FFields{};
+    QLineEdit* FStartEdit = nullptr;
+    QLineEdit* FEndEdit = nullptr;
+    QSpinBox* FFadeIn = nullptr;
+    QSpinBox* FFadeOut = nullptr;
+    TElidedLabel* FFileLabel = nullptr;
+    TElidedLabel* FStatus = nullptr;
+    TElidedLabel* FLengthLabel = nullptr;
+    QTimer* FTimer = nullptr;
+    QTimer* FDragTimer = nullptr;
+    bool FAppEvents = false;
+    int64_t FStart = 0;
+    int64_t FEnd = 0;
+    int64_t FAnchor = 0;
+    int64_t FPlayPosition = 0;
+    bool FDragging = false;
+    bool FDragMoved = false;
+    bool FWheelZoom = false;
+    bool FUpdating = false;
+    bool FLayout = false;
+    bool FPlaying = false;
+    int FDragStartX = 0;
+    TAudioMarker FDragMarker = amNone;
+    int FDragLastX = 0;
+    int FDragDirection = 0;
+    int FAutoScrollDirection = 0;
+    int64_t FDragOffset = 0;
+    int FPPI = 96;
+    QString FMusicFolder;
+    QString FSaving;
+    QString FLastError;
+};

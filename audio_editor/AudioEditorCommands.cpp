@@ -1,0 +1,372 @@
+// What the buttons and fields of the audio editor do, the enabling rules,
+// and the 50 ms poll cycle that drives the document's load, preview and
+// save and follows the playback.
+
+#include "AudioEditor.h"
+
+#include "AudioMusicPicker.h"
+#include "AudioWaveView.h"
+#include "ElidedLabel.h"
+
+#include "audio_engine/AudioError.h"
+#include "audio_engine/AudioTimeText.h"
+#include "ui_support/FlagScope.h"
+#include "ui_support/MulDiv.h"
+#include "ui_support/UserDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace {
+
+const QStringList SaveFilters = {QStringLiteral("MP3, 192 кбит/с (*.mp3)"), QStringLiteral("WAV, PCM 16 бит (*.wav)")};
+const QStringList SaveExtensions = {QStringLiteral("mp3"), QStringLiteral("wav")};
+
+// A fade field's text as whole seconds 0..3600.
+bool ParseFade(const QString& text, int& seconds)
+{
+    bool ok = false;
+    seconds = text.trimmed().toInt(&ok, 10);
+    return ok && seconds >= 0 && seconds <= 3600;
+}
+
+// The default extension of the save dialog for the chosen file type.
+QString SaveTypeExtension(int filterIndex)
+{
+    return SaveExtensions.value(filterIndex == 1 ? 1 : 0);
+}
+
+} // namespace
+
+int TAudioEditor::FadeInSeconds() const
+{
+    return FFadeIn->value();
+}
+
+int TAudioEditor::FadeOutSeconds() const
+{
+    return FFadeOut->value();
+}
+
+void TAudioEditor::ReadFields(int64_t& startMs, int64_t& endMs) const
+{
+    if (!TryParseAudioTime(FStartEdit->text(), startMs) || !TryParseAudioTime(FEndEdit->text(), endMs))
+        throw EAudioError(QStringLiteral("Время: ЧЧ:ММ:СС.мс, минуты и секунды от 00 до 59"));
+    int fadeIn = 0;
+    int fadeOut = 0;
+    if (!ParseFade(FFadeIn->cleanText(), fadeIn) || !ParseFade(FFadeOut->cleanText(), fadeOut))
+        throw EAudioError(QStringLiteral("Нарастание и затухание: от 0 до 3600 секунд"));
+    FDoc->ValidateRange(startMs, endMs, fadeIn * 1000, fadeOut * 1000);
+}
+
+void TAudioEditor::FieldsChange()
+{
+    if (FUpdating)
+        return;
+    int64_t startMs = 0;
+    int64_t endMs = 0;
+    QPalette colours = FStartEdit->palette();
+    try {
+        ReadFields(startMs, endMs);
+        FStart = startMs;
+        FEnd = endMs;
+        colours.setColor(QPalette::Base, palette().color(QPalette::Base));
+        ShowStatus(QString());
+    } catch (const EAudioError& error) {
+        // Both time edits turn light red, whichever field is wrong.
+        colours.setColor(QPalette::Base, QColor(255, 232, 232));
+        ShowStatus(error.Message());
+    }
+    FStartEdit->setPalette(colours);
+    FEndEdit->setPalette(colours);
+    if (FPlaying) {
+        if (FEnd > FStart)
+            UpdatePlaybackRange();
+        else
+            StopButtonClick();
+    }
+    InvalidateScene();
+    UpdateControls();
+}
+
+void TAudioEditor::FieldEnter(QWidget* field)
+{
+    FScroll->ensureWidgetVisible(field->parentWidget(), 0, 0);
+}
+
+void TAudioEditor::SelectRange(int64_t startMs, int64_t endMs)
+{
+    const int64_t duration = FDoc->DurationMs();
+    FStart = std::clamp<int64_t>(startMs, 0, duration);
+    FEnd = std::clamp<int64_t>(endMs, FStart, duration);
+    {
+        TFlagScope updating(FUpdating);
+        FStartEdit->setText(FormatAudioTime(FStart));
+        FEndEdit->setText(FormatAudioTime(FEnd));
+    }
+    FieldsChange();
+}
+
+void TAudioEditor::UpdateControls()
+{
+    const bool hasTrack = FDoc->DurationMs() > 0;
+    const bool busy = FDoc->Operation() != aoNone;
+    if (busy || !hasTrack)
+        EndDrag();
+    bool valid = hasTrack && !busy;
+    if (valid) {
+        try {
+            int64_t startMs = 0;
+            int64_t endMs = 0;
+            ReadFields(startMs, endMs);
+        } catch (const EAudioError&) {
+            valid = false;
+        }
+    }
+    FButtons[0]->setEnabled(!busy);
+    FChooseButton->setEnabled(!busy);
+    FLoopButton->setEnabled(!busy || FDoc->Operation() == aoPreview);
+    FButtons[1]->setEnabled(valid);
+    FButtons[4]->setEnabled(valid);
+    FButtons[2]->setEnabled(FPlaying);
+    FButtons[3]->setEnabled(hasTrack && !busy);
+    FButtons[5]->setEnabled(busy);
+    for (QWidget* field : FFields)
+        field->setEnabled(hasTrack && !busy);
+    FWave->setEnabled(hasTrack && !busy);
+    FLengthLabel->SetTextAndHint(hasTrack ? QStringLiteral("Дорожка: ") + FormatAudioTime(FDoc->DurationMs())
+                                                + QStringLiteral("    Фрагмент: ") + FormatAudioTime(FEnd - FStart)
+                                          : QString());
+    // The poll timer runs only while something is busy or playing.
+    if (busy || FPlaying) {
+        if (!FTimer->isActive())
+            FTimer->start();
+    } else {
+        FTimer->stop();
+    }
+    UpdateViewControls();
+}
+
+void TAudioEditor::OpenFile(const QString& fileName)
+{
+    EndDrag();
+    StopPlayback();
+    FDoc->OpenFile(fileName);
+    FWheelZoom = false;
+    FLastError.clear();
+    ShowStatus(QStringLiteral("Загрузка звуковой дорожки..."));
+    UpdateControls();
+}
+
+void TAudioEditor::OpenButtonClick()
+{
+    emit BeforeOpen();
+    const QString fileName = FDialogs.OpenFileName(this, QStringLiteral("Открыть аудиофайл"),
+                                                   QStringLiteral("Аудиофайлы (*.mp3 *.wav)"), FMusicFolder);
+    if (!fileName.isEmpty())
+        OpenFile(fileName);
+}
+
+void TAudioEditor::ChooseButtonClick()
+{
+    if (FDoc->Operation() != aoNone)
+        return;
+    emit BeforeOpen();
+    const QString folder = FMusicFolder.isEmpty()
+                               ? QCoreApplication::applicationDirPath() + QStringLiteral("/KV_MUSIC")
+                               : FMusicFolder;
+    TAudioMusicPicker picker(this);
+    // Shown at the panel's density, and never larger than the work area.
+    picker.setFont(font());
+    if (FPPI != 96)
+        picker.resize(MulDiv(picker.width(), FPPI, 96), MulDiv(picker.height(), FPPI, 96));
+    if (const QScreen* display = screen()) {
+        const QRect area = display->availableGeometry();
+        picker.resize(std::min(picker.width(), area.width()), std::min(picker.height(), area.height()));
+    }
+    picker.LoadFiles(folder, FDoc->SourceFile());
+    if (FDialogs.RunModal(picker) != QDialog::Accepted)
+        return;
+    try {
+        OpenFile(picker.SelectedFileName());
+    } catch (const EAudioError& error) {
+        FLastError = error.Message();
+        ShowStatus(error.Message());
+        UpdateControls();
+    }
+}
+
+void TAudioEditor::PlayButtonClick()
+{
+    int64_t startMs = 0;
+    int64_t endMs = 0;
+    ReadFields(startMs, endMs);
+    StopPlayback();
+    FDoc->Preview(startMs, endMs, FadeInSeconds() * 1000, FadeOutSeconds() * 1000);
+    FLastError.clear();
+    ShowStatus(QStringLiteral("Подготовка фрагмента..."));
+    UpdateControls();
+}
+
+void TAudioEditor::StartPlayback()
+{
+    emit BeforePlay();
+    try {
+        // The decoded track plays over the selection with the fades; the
+        // rendered preview only proved that the fragment renders.
+        FPlayback->Play(FDoc->PCMFile(), FStart, FEnd, FadeInSeconds() * 1000, FadeOutSeconds() * 1000,
+                        FLoopButton->isChecked());
+        FPlayPosition = 0;
+        FPlaying = true;
+        InvalidatePlayLine(PlayX(0));
+        ShowStatus(QStringLiteral("Прослушивание фрагмента"));
+    } catch (...) {
+        StopPlayback();
+        throw;
+    }
+}
+
+void TAudioEditor::StopPlayback()
+{
+    const int oldX = FPlaying ? PlayX(FPlayPosition) : -1;
+    if (FDoc->Operation() == aoPreview) {
+        FDoc->Cancel();
+        if (FTimer)
+            UpdateControls();
+    }
+    FPlayback->Stop();
+    FPlaying = false;
+    FPlayPosition = 0;
+    if (FButtons[2])
+        FButtons[2]->setEnabled(false);
+    InvalidatePlayLine(oldX);
+}
+
+void TAudioEditor::StopButtonClick()
+{
+    StopPlayback();
+    ShowStatus(QStringLiteral("Воспроизведение остановлено"));
+    UpdateControls();
+}
+
+void TAudioEditor::LoopButtonClick()
+{
+    if (FPlaying)
+        UpdatePlaybackRange();
+}
+
+void TAudioEditor::UpdatePlaybackRange()
+{
+    try {
+        FPlayback->UpdateRange(FStart, FEnd, FadeInSeconds() * 1000, FadeOutSeconds() * 1000,
+                               FLoopButton->isChecked());
+        if (FPlayback->Playing())
+            SetPlayPosition(FPlayback->PositionMs() - FStart);
+        else
+            StopButtonClick();
+    } catch (const Exception& error) {
+        StopPlayback();
+        FLastError = error.Message();
+        ShowStatus(error.Message());
+        UpdateControls();
+    }
+}
+
+void TAudioEditor::SelectAllClick()
+{
+    if (FDoc->Operation() != aoNone)
+        return;
+    EndDrag();
+    SelectRange(0, FDoc->DurationMs());
+}
+
+void TAudioEditor::SaveButtonClick()
+{
+    TSaveFileRequest request;
+    request.Title = QStringLiteral("Сохранить фрагмент");
+    request.Filters = SaveFilters;
+    request.Extensions = SaveExtensions;
+    request.Folder = FMusicFolder;
+    request.FileName = QFileInfo(FDoc->SourceFile()).completeBaseName() + QStringLiteral("_fragment");
+    const TSaveFileChoice choice = FDialogs.SaveFileName(this, request);
+    if (choice.FileName.isEmpty())
+        return;
+    QString fileName = choice.FileName;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QLatin1Char('.') + SaveTypeExtension(choice.FilterIndex);
+    // The dialog has already asked before an existing file is replaced.
+    SaveToFile(fileName, QFileInfo::exists(fileName));
+}
+
+void TAudioEditor::SaveToFile(const QString& fileName, bool overwrite)
+{
+    int64_t startMs = 0;
+    int64_t endMs = 0;
+    ReadFields(startMs, endMs);
+    StopPlayback();
+    FDoc->SaveFragment(fileName, startMs, endMs, FadeInSeconds() * 1000, FadeOutSeconds() * 1000, overwrite);
+    FSaving = fileName;
+    FLastError.clear();
+    ShowStatus(QStringLiteral("Сохранение фрагмента..."));
+    UpdateControls();
+}
+
+void TAudioEditor::CancelButtonClick()
+{
+    FDoc->Cancel();
+    ShowStatus(QStringLiteral("Обработка отменена"));
+    UpdateControls();
+}
+
+void TAudioEditor::PollTimer()
+{
+    try {
+        const TAudioOperation operation = FDoc->Operation();
+        if (operation != aoNone && FDoc->Poll()) {
+            switch (operation) {
+            case aoLoad: {
+                FFileLabel->SetTextAndHint(FDoc->SourceFile());
+                {
+                    TFlagScope updating(FUpdating);
+                    FFadeIn->setValue(0);
+                    FFadeOut->setValue(0);
+                }
+                FVisiblePeaks.clear();
+                InvalidateWave();
+                SetView(0, FDoc->DurationMs());
+                SelectRange(0, FDoc->DurationMs());
+                break;
+            }
+            case aoPreview:
+                StartPlayback();
+                break;
+            case aoSave:
+                ShowStatus(QStringLiteral("Сохранено: ") + FSaving);
+                emit FileSaved(FSaving);
+                break;
+            case aoNone:
+                break;
+            }
+            UpdateControls();
+        }
+        if (FPlaying) {
+            if (FPlayback->Poll())
+                SetPlayPosition(FPlayback->PositionMs() - FStart);
+            else
+                StopButtonClick();
+        }
+    } catch (const Exception& error) {
+        FDoc->Cancel();
+        StopPlayback();
+        FLastError = error.Message();
+        ShowStatus(error.Message());
+        UpdateControls();
+    }
+}

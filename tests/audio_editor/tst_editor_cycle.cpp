@@ -1,0 +1,337 @@
+// The editor's commands and its poll cycle on real files: load, select,
+// listen (through the simulated device, whose clock the test moves), stop,
+// save and the saved-file event; cancelling, failures, the field check and
+// the save dialog's answers.
+
+#include "EditorTestSupport.h"
+
+#include "audio_editor/AudioMusicPicker.h"
+
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace EditorTest;
+
+namespace {
+
+const QColor PlayLine(255, 0, 0);
+
+bool HasPlayLine(TAudioEditor& editor)
+{
+    const QImage shot = Shot(editor);
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == PlayLine)
+                return true;
+    return false;
+}
+
+void CheckEnabled(TAudioEditor& editor, const QStringList& enabled)
+{
+    for (const char* name : {"AudioOpen", "AudioChoose", "AudioLoop", "AudioPlay", "AudioSave", "AudioStop",
+                             "AudioSelectAll", "AudioCancel"})
+        QVERIFY2(Button(editor, name)->isEnabled() == enabled.contains(QLatin1String(name)), name);
+}
+
+const QStringList ReadyButtons = {"AudioOpen", "AudioChoose", "AudioLoop", "AudioPlay", "AudioSave", "AudioSelectAll"};
+
+} // namespace
+
+class TestEditorCycle : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString FTone;     // 6 s MP3
+    QString FSquare;   // 10 s WAV
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        FTone = WriteToneMp3(FDir.path(), QStringLiteral("tone.mp3"), 6);
+        FSquare = WriteSquareWav(FDir.path(), QStringLiteral("square.wav"), 10);
+    }
+
+    void wholeCycle()
+    {
+        TShownEditor editor;
+        QSignalSpy beforePlay(editor.Editor.get(), &TAudioEditor::BeforePlay);
+        QSignalSpy saved(editor.Editor.get(), &TAudioEditor::FileSaved);
+        editor->SetMusicFolder(FDir.path());
+
+        // Loading
+        editor->OpenFile(FTone);
+        QCOMPARE(Status(*editor), QStringLiteral("Загрузка звуковой дорожки..."));
+        CheckEnabled(*editor, {"AudioCancel"});
+        QVERIFY(PollTimer(*editor)->isActive());
+        WaitIdle(*editor);
+
+        // Ready: the whole track shown and selected, fades 0, status empty.
+        const qint64 duration = editor->Document().DurationMs();
+        QVERIFY(qAbs(duration - 6000) < 100);
+        QCOMPARE(editor->ViewStartMs(), qint64(0));
+        QCOMPARE(editor->ViewLengthMs(), duration);
+        QCOMPARE(StartEdit(*editor)->text(), QStringLiteral("00:00:00.000"));
+        QCOMPARE(EndEdit(*editor)->text(), FormatAudioTime(duration));
+        QCOMPARE(FadeIn(*editor)->value(), 0);
+        QCOMPARE(Status(*editor), QString());
+        QLabel* file = Child<QLabel>(*editor, QStringLiteral("AudioFile"));
+        QCOMPARE(file->text(), QFileInfo(FTone).absoluteFilePath());
+        QCOMPARE(file->toolTip(), file->text());
+        CheckEnabled(*editor, ReadyButtons);
+        QVERIFY(!PollTimer(*editor)->isActive());
+
+        // Preparing
+        editor->SelectRange(1000, 3000);
+        Button(*editor, "AudioPlay")->click();
+        QCOMPARE(Status(*editor), QStringLiteral("Подготовка фрагмента..."));
+        CheckEnabled(*editor, {"AudioCancel", "AudioLoop"});
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
+
+        // Playing: the play line follows the device.
+        QCOMPARE(beforePlay.count(), 1);
+        QCOMPARE(Status(*editor), QStringLiteral("Прослушивание фрагмента"));
+        CheckEnabled(*editor, ReadyButtons + QStringList{"AudioStop"});
+        QVERIFY(editor.Device.IsOpen());
+        editor.Device.Advance(44100 / 2);
+        QTRY_VERIFY(HasPlayLine(*editor));
+        QVERIFY(PollTimer(*editor)->isActive());
+
+        // Stop
+        Button(*editor, "AudioStop")->click();
+        QCOMPARE(Status(*editor), QStringLiteral("Воспроизведение остановлено"));
+        QVERIFY(!editor->Playing());
+        QVERIFY(!editor.Device.IsOpen());
+        QVERIFY(!HasPlayLine(*editor));
+        CheckEnabled(*editor, ReadyButtons);
+        QVERIFY(!PollTimer(*editor)->isActive());
+
+        // A fragment without loop plays out by itself.
+        Button(*editor, "AudioPlay")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
+        for (int i = 0; i < 60 && editor->Playing(); ++i) {
+            editor.Device.Advance(2205);
+            QTest::qWait(60);
+        }
+        QVERIFY(!editor->Playing());
+        QCOMPARE(Status(*editor), QStringLiteral("Воспроизведение остановлено"));
+        QCOMPARE(beforePlay.count(), 2);
+
+        // Save, into the music folder, as WAV without an extension typed.
+        editor.Dialogs.SaveChoice = {FDir.filePath(QStringLiteral("cut")), 1};
+        Button(*editor, "AudioSave")->click();
+        QCOMPARE(editor.Dialogs.SaveRequest.Title, QStringLiteral("Сохранить фрагмент"));
+        QCOMPARE(editor.Dialogs.SaveRequest.Filters,
+                 QStringList({"MP3, 192 кбит/с (*.mp3)", "WAV, PCM 16 бит (*.wav)"}));
+        QCOMPARE(editor.Dialogs.SaveRequest.Extensions, QStringList({"mp3", "wav"}));
+        QCOMPARE(editor.Dialogs.SaveRequest.Folder, FDir.path());
+        QCOMPARE(editor.Dialogs.SaveRequest.FileName, QStringLiteral("tone_fragment"));
+        const QString target = FDir.filePath(QStringLiteral("cut.wav"));
+        QCOMPARE(Status(*editor), QStringLiteral("Сохранение фрагмента..."));
+        CheckEnabled(*editor, {"AudioCancel"});
+        WaitIdle(*editor);
+        QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + target);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.at(0).at(0).toString(), target);
+        QCOMPARE(TestAudio::DecodeToPcm(target).size(), qsizetype(2 * 44100 * 4));
+        CheckEnabled(*editor, ReadyButtons);
+        QVERIFY(!PollTimer(*editor)->isActive());
+        QVERIFY(editor.Dialogs.Errors.isEmpty());
+    }
+
+    void saveAppendsTheFiltersExtension_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("MP3 filter") << 0 << "mp3" << "mp3";
+        QTest::newRow("WAV filter") << 1 << "wav" << "pcm_s16le";
+    }
+
+    void saveAppendsTheFiltersExtension()
+    {
+        QFETCH(int, filter);
+        QFETCH(QString, extension);
+        QFETCH(QString, codec);
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        const QString name = FDir.filePath(QStringLiteral("appended-%1").arg(filter));
+        editor.Dialogs.SaveChoice = {name, filter};
+        Button(*editor, "AudioSave")->click();
+        WaitIdle(*editor);
+        QCOMPARE(TestAudio::AudioCodec(name + QLatin1Char('.') + extension), codec);
+    }
+
+    void saveOverAnExistingFileReplacesIt()
+    {
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        const QString target = FDir.filePath(QStringLiteral("existing.wav"));
+        TestAudio::WriteWav(target, SquarePcm(0.1));
+        editor->SelectRange(0, 2000);
+        // The dialog confirmed the overwrite: the save may replace the file.
+        editor.Dialogs.SaveChoice = {target, 1};
+        Button(*editor, "AudioSave")->click();
+        WaitIdle(*editor);
+        QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + target);
+        QCOMPARE(TestAudio::DecodeToPcm(target).size(), qsizetype(2 * 44100 * 4));
+    }
+
+    void savingWhilePlayingStopsThePlaybackFirst()
+    {
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        Button(*editor, "AudioLoop")->click();
+        Button(*editor, "AudioPlay")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
+        editor->SaveToFile(FDir.filePath(QStringLiteral("while-playing.mp3")), false);
+        QVERIFY(!editor->Playing());
+        QVERIFY(!editor.Device.IsOpen());
+        WaitIdle(*editor);
+        QVERIFY(QFileInfo::exists(FDir.filePath(QStringLiteral("while-playing.mp3"))));
+    }
+
+    void aZeroLengthSelectionStopsThePlayback()
+    {
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        Button(*editor, "AudioPlay")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
+        editor->SelectRange(1500, 1500);
+        QVERIFY(!editor->Playing());
+        QCOMPARE(Status(*editor), QStringLiteral("Воспроизведение остановлено"));
+    }
+
+    void cancellingALoadKeepsThePreviousTrack()
+    {
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        editor->SelectRange(1000, 4000);
+        editor->OpenFile(FTone);
+        Button(*editor, "AudioCancel")->click();
+        QCOMPARE(Status(*editor), QStringLiteral("Обработка отменена"));
+        QCOMPARE(editor->Document().Operation(), aoNone);
+        QCOMPARE(editor->Document().DurationMs(), qint64(10000));
+        QCOMPARE(Child<QLabel>(*editor, QStringLiteral("AudioFile"))->text(), QFileInfo(FSquare).absoluteFilePath());
+        QCOMPARE(StartEdit(*editor)->text(), QStringLiteral("00:00:01.000"));
+        CheckEnabled(*editor, ReadyButtons);
+        QVERIFY(Wave(*editor)->isEnabled());
+        QVERIFY(!PollTimer(*editor)->isActive());
+    }
+
+    void aFailedLoadKeepsThePreviousTrackAndSaysWhy()
+    {
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        const QString broken = FDir.filePath(QStringLiteral("broken.mp3"));
+        TestAudio::WriteWav(broken, QByteArray());
+        QFile(broken).resize(7);
+        editor->OpenFile(broken);
+        WaitIdle(*editor);
+        QVERIFY2(Status(*editor).startsWith(QStringLiteral("Ошибка обработки звука (")) ||
+                     Status(*editor) == QStringLiteral("Пустая или слишком длинная звуковая дорожка"),
+                 qPrintable(Status(*editor)));
+        QCOMPARE(editor->LastError(), Status(*editor));
+        QCOMPARE(editor->Document().DurationMs(), qint64(10000));
+        CheckEnabled(*editor, ReadyButtons);
+    }
+
+    void fieldCheck_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("fadeIn");
+        QTest::addColumn<int>("fadeOut");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("60 minutes") << "00:60:00.000" << "00:00:05.000" << "0" << 0
+                                    << "Время: ЧЧ:ММ:СС.мс, минуты и секунды от 00 до 59";
+        QTest::newRow("a missing digit") << "00:00:0" << "00:00:05.000" << "0" << 0
+                                         << "Время: ЧЧ:ММ:СС.мс, минуты и секунды от 00 до 59";
+        QTest::newRow("an empty fade") << "00:00:00.000" << "00:00:05.000" << "" << 0
+                                       << "Нарастание и затухание: от 0 до 3600 секунд";
+        QTest::newRow("fades longer than the fragment") << "00:00:00.000" << "00:00:05.000" << "3" << 3
+                                                        << "Сумма нарастания и затухания не должна превышать длину фрагмента";
+        QTest::newRow("end past the track") << "00:00:00.000" << "00:00:10.001" << "0" << 0
+                                            << "Начало должно быть раньше конца, в пределах дорожки";
+    }
+
+    void fieldCheck()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, fadeIn);
+        QFETCH(int, fadeOut);
+        QFETCH(QString, message);
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        const QColor normal = StartEdit(*editor)->palette().color(QPalette::Base);
+        StartEdit(*editor)->setText(start);
+        EndEdit(*editor)->setText(end);
+        FadeOut(*editor)->setValue(fadeOut);
+        FadeIn(*editor)->findChild<QLineEdit*>()->setText(fadeIn);
+        QCOMPARE(Status(*editor), message);
+        for (QLineEdit* edit : {StartEdit(*editor), EndEdit(*editor)})
+            QCOMPARE(edit->palette().color(QPalette::Base), QColor(255, 232, 232));
+        QVERIFY(!Button(*editor, "AudioPlay")->isEnabled());
+        QVERIFY(!Button(*editor, "AudioSave")->isEnabled());
+
+        // Corrected: the window colour and an empty status line again.
+        StartEdit(*editor)->setText(QStringLiteral("00:00:01.000"));
+        EndEdit(*editor)->setText(QStringLiteral("00:00:09.000"));
+        FadeIn(*editor)->findChild<QLineEdit*>()->setText(QStringLiteral("1"));
+        FadeOut(*editor)->setValue(1);
+        QCOMPARE(Status(*editor), QString());
+        QCOMPARE(StartEdit(*editor)->palette().color(QPalette::Base), normal);
+        QVERIFY(Button(*editor, "AudioPlay")->isEnabled());
+        QCOMPARE(Child<QLabel>(*editor, QStringLiteral("AudioLength"))->text(),
+                 QStringLiteral("Дорожка: 00:00:10.000    Фрагмент: 00:00:08.000"));
+    }
+
+    void openButtonAsksForAFileInTheMusicFolder()
+    {
+        TShownEditor editor;
+        QSignalSpy beforeOpen(editor.Editor.get(), &TAudioEditor::BeforeOpen);
+        editor->SetMusicFolder(FDir.path());
+        editor.Dialogs.OpenChoice = FSquare;
+        Button(*editor, "AudioOpen")->click();
+        QCOMPARE(beforeOpen.count(), 1);
+        QCOMPARE(editor.Dialogs.OpenTitle, QStringLiteral("Открыть аудиофайл"));
+        QCOMPARE(editor.Dialogs.OpenFilter, QStringLiteral("Аудиофайлы (*.mp3 *.wav)"));
+        QCOMPARE(editor.Dialogs.OpenFolder, FDir.path());
+        WaitIdle(*editor);
+        QCOMPARE(editor->Document().DurationMs(), qint64(10000));
+    }
+
+    void chooseOffersTheMusicFolder()
+    {
+        TShownEditor editor;
+        QSignalSpy beforeOpen(editor.Editor.get(), &TAudioEditor::BeforeOpen);
+        QString listed;
+        editor.Dialogs.OnModal = [&listed](QDialog& dialog) {
+            listed = Child<QLabel>(dialog, QStringLiteral("AudioMusicFolder"))->text();
+            return int(QDialog::Rejected);
+        };
+        // Without a music folder: KV_MUSIC next to the program file.
+        Button(*editor, "AudioChoose")->click();
+        QCOMPARE(listed, QCoreApplication::applicationDirPath() + QStringLiteral("/KV_MUSIC"));
+        QCOMPARE(beforeOpen.count(), 1);
+
+        // With one: its files, and OK opens the chosen one.
+        editor->SetMusicFolder(FDir.path());
+        editor.Dialogs.OnModal = [](QDialog& dialog) {
+            auto* files = Child<QListWidget>(dialog, QStringLiteral("AudioMusicFiles"));
+            files->setCurrentItem(files->findItems(QStringLiteral("square.wav"), Qt::MatchExactly).value(0));
+            Child<QPushButton>(dialog, QStringLiteral("AudioMusicChoose"))->click();
+            return dialog.result();
+        };
+        Button(*editor, "AudioChoose")->click();
+        WaitIdle(*editor);
+        QCOMPARE(editor->Document().SourceFile(), QFileInfo(FSquare).absoluteFilePath());
+    }
+};
+
+QTEST_MAIN(TestEditorCycle)
+#include "tst_editor_cycle.moc"
