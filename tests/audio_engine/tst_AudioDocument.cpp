@@ -118,6 +118,26 @@ private slots:
         QVERIFY(document.ViewPeaks(0, 1000, 10).isEmpty());
     }
 
+    // A work folder whose document was killed is removed by the next
+    // document; a live document's folder, and folders of other names, stay.
+    void abandonedWorkFoldersAreRemoved()
+    {
+        const QString abandoned = FTemp.filePath("kv3-{01234567-89AB-CDEF-0123-456789ABCDEF}");
+        QVERIFY(QDir().mkpath(abandoned + "/ffmpeg-{01234567-89AB-CDEF-0123-456789ABCDEF}"));
+        QFile pcm(abandoned + "/kv3-{01234567-89AB-CDEF-0123-456789ABCDEF}.pcm");
+        QVERIFY(pcm.open(QIODevice::WriteOnly) && pcm.write("pcm") == 3);
+        pcm.close();
+        QVERIFY(QDir().mkpath(FTemp.filePath("kv3-fuzz-keep")));
+        {
+            TAudioDocument live;
+            QVERIFY(!QFileInfo::exists(abandoned));
+            TAudioDocument next;
+            QVERIFY(QFileInfo(live.WorkFolder()).isDir());
+            QVERIFY(QFileInfo(FTemp.filePath("kv3-fuzz-keep")).isDir());
+        }
+        QVERIFY(QDir(FTemp.filePath("kv3-fuzz-keep")).removeRecursively());
+    }
+
     void decode_data()
     {
         QTest::addColumn<QString>("file");

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace TestAudio;
 
 namespace {
@@ -284,6 +287,9 @@ private slots:
         QTest::newRow("folder missing") << Out("absent/bell.wav") << false << "Папка сохранения не существует";
         QTest::newRow("exists") << Out("kept.wav") << false << "Файл уже существует";
         QTest::newRow("double quote in the folder") << Out("say \"hi\"/bell.wav") << false << "Недопустимый путь к файлу";
+        const QString notRegular = ": это не обычный файл (папка, канал или устройство), он не заменяется";
+        QTest::newRow("a FIFO") << Out("fifo.wav") << true << "Не удалось сохранить " + Out("fifo.wav") + notRegular;
+        QTest::newRow("a link to a FIFO") << Out("to-fifo.wav") << true << "Не удалось сохранить " + Out("to-fifo.wav") + notRegular;
     }
     void refusals()
     {
@@ -291,6 +297,8 @@ private slots:
         QFETCH(bool, overwrite);
         QFETCH(QString, message);
         QFile::link(FSource, Out("link.wav"));
+        ::mkfifo(QFile::encodeName(Out("fifo.wav")).constData(), 0600);
+        QFile::link(Out("fifo.wav"), Out("to-fifo.wav"));
         QDir().mkpath(Out("say \"hi\""));
         WriteText(Out("kept.wav"), "kept");
         QCOMPARE(MessageOf([&] { FDocument->SaveFragment(target, 0, 1000, 0, 0, overwrite); }), message);
@@ -324,6 +332,39 @@ private slots:
         FDocument->SaveFragment(target, 500, 1500, 0, 0, false);
         Render();
         QCOMPARE(DecodeToPcm(target).size(), 44100 * 4);
+    }
+
+    // As every save: through a link, the file it names is replaced and the
+    // link stays.
+    void saveThroughLinkReplacesTheFileItNames()
+    {
+        const QString real = Out("real.wav");
+        WriteText(real, "the old file");
+        QVERIFY(QFile::link(real, Out("named.wav")));
+        FDocument->SaveFragment(Out("named.wav"), 0, 1000, 0, 0, true);
+        Render();
+        QVERIFY(QFileInfo(Out("named.wav")).isSymLink());
+        QCOMPARE(DecodeToPcm(real).size(), 44100 * 4);
+    }
+
+    // The hidden file a killed save left beside its target goes with the
+    // next save to that target. A second name of a live temporary stands
+    // for it: it is unlocked once that one is discarded.
+    void leftoverOfAKilledSaveIsRemoved()
+    {
+        const QString target = Out("again.mp3");
+        QString leftover;
+        {
+            TReplaceTemp killed;
+            QCOMPARE(killed.Create(target, ".mp3"), 0);
+            leftover = QFileInfo(killed.Path()).absolutePath() + "/" + QFileInfo(killed.Path()).fileName().left(14) + "0000beef.mp3";
+            QVERIFY(::link(QFile::encodeName(killed.Path()).constData(), QFile::encodeName(leftover).constData()) == 0);
+        }
+        QVERIFY(QFileInfo::exists(leftover));
+        FDocument->SaveFragment(target, 0, 1000, 0, 0, false);
+        Render();
+        QVERIFY(!QFileInfo::exists(leftover));
+        QCOMPARE(TemporaryFilesIn(FOut), QStringList());
     }
 
     void cancelDeletesTheTemporaryFile()

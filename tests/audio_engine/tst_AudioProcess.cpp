@@ -11,6 +11,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 bool PollUntilEnded(TAudioProcess& process, uint32_t& exitCode)
@@ -200,6 +204,37 @@ private slots:
                                 "(папку временных файлов задаёт TMPDIR)")
                      .arg(QFileInfo(tool).absolutePath()));
         QVERIFY(!QFileInfo::exists(log));
+    }
+
+    // A killed owner takes its tool with it: the child gets SIGKILL when
+    // the process that started it dies, however it dies.
+    void toolDiesWithItsOwner()
+    {
+        const QString tool = FDir.path() + "/lingering";
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 600\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const pid_t owner = ::fork();
+        QVERIFY(owner >= 0);
+        if (owner == 0) {
+            TAudioProcess process;
+            process.Start(tool, {}, FDir.path() + "/lingering.log");
+            ::pause();
+            ::_exit(0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!ReadFile(tool + ".pid").startsWith("<missing>") && ReadFile(tool + ".pid").endsWith('\n'), 30000);
+        const pid_t child = ReadFile(tool + ".pid").trimmed().toInt();
+        QVERIFY(child > 0);
+        QVERIFY(::kill(owner, SIGKILL) == 0);
+        QCOMPARE(::waitpid(owner, nullptr, 0), owner);
+        // Gone, or a zombie waiting for init to reap it.
+        const auto running = [child] {
+            const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(child));
+            return !stat.startsWith("<missing>") && !stat.contains(") Z ");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 30000);
     }
 
     void logThatCannotBeCreated()

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace TestAudio;
 
 namespace {
@@ -104,6 +106,53 @@ private slots:
                                         "00:00:01.000", "--overwrite"});
         QCOMPARE(overwrite.ExitCode, 0);
         QCOMPARE(DecodeToPcm(out).size(), 44100 * 4);
+    }
+
+    // Starts kv3card with arguments and waits until its work folder exists,
+    // that is, until the audio command is under way.
+    void StartUntilWorking(QProcess& process, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", FTemp.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KV3CARD_PATH), arguments);
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!Entries(FTemp.path()).isEmpty(), 30000);
+    }
+
+    // TERM, INT, HUP and PIPE end an audio command through its clean-up:
+    // the work folder with the unpacked tools goes, and the exit code says
+    // which signal ended it.
+    void signalsEndThroughCleanUp_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("TERM") << SIGTERM;
+        QTest::newRow("INT") << SIGINT;
+        QTest::newRow("HUP") << SIGHUP;
+        QTest::newRow("PIPE") << SIGPIPE;
+    }
+    void signalsEndThroughCleanUp()
+    {
+        QFETCH(int, signal);
+        QProcess process;
+        StartUntilWorking(process, {"peaks", FSource});
+        QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signal);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), FSource + ": interrupted by a signal\n");
+    }
+
+    // What a KILL leaves is removed by the next program, which finds nobody
+    // holding the folder's lock.
+    void killLeavesNothingAfterTheNextRun()
+    {
+        QProcess process;
+        StartUntilWorking(process, {"peaks", FSource});
+        QVERIFY(::kill(pid_t(process.processId()), SIGKILL) == 0);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(Entries(FTemp.path()).size(), 1);
+        QCOMPARE(Kv3Card({"peaks", FSource, "--columns", "3"}).ExitCode, 0);
     }
 
     void errors_data()
