@@ -39,14 +39,6 @@ bool PresentAndNotSkipped(const QString& path, const QStringList& treatedAsMissi
     return CardLayout::EntryPresent(path) && !treatedAsMissing.contains(path);
 }
 
-// Until a load succeeds the card has no root, and every path of an empty
-// root would lie at the top of the file system.
-void RequireRoot(const QString& root)
-{
-    if (root.isEmpty())
-        throw Exception(QStringLiteral("Корневая папка не загружена"));
-}
-
 } // namespace
 
 ECardFileError::ECardFileError(const QString& path, const QString& message) : Exception(message), FPath(path)
@@ -121,10 +113,16 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
 // The file is built, and so checked, first: an image it refuses (the empty
 // one of a card never loaded among them) fails with the file format's own
 // message and leaves no new empty folder on the card.
+void TKv3Card::RequireLoaded() const
+{
+    if (FRootDir.isEmpty())
+        throw Exception(QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»"));
+}
+
 void TKv3Card::SaveDay(int day)
 {
+    RequireLoaded();
     const TBytes file = BuildDayFile(FSchedules.at(day));
-    RequireRoot(FRootDir);
     QDir().mkpath(ScheduleFolder());
     WriteFileBytes(DayFilePath(day), file);
     FSchedulePresent.at(day) = true;
@@ -132,8 +130,8 @@ void TKv3Card::SaveDay(int day)
 
 void TKv3Card::SaveSettings()
 {
+    RequireLoaded();
     const TBytes file = BuildSettingsFile(FSettingsData, FTargetFirmware);
-    RequireRoot(FRootDir);
     QDir().mkpath(SettingsFolder());
     WriteFileBytes(SettingsFilePath(), file);
     FSettingsPresent = true;
@@ -141,7 +139,7 @@ void TKv3Card::SaveSettings()
 
 void TKv3Card::SaveMusicList()
 {
-    RequireRoot(FRootDir);
+    RequireLoaded();
     WriteMusicListFile(MusicListPath(), FMusicEntries);
 }
 

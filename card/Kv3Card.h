@@ -70,6 +70,11 @@ public:
     // root that is not a folder, and ECardFileError for the first bad file.
     void Load(const QString& root, const QStringList& treatedAsMissing = {});
 
+    // Until a load succeeds the card has no root: every path of an empty
+    // root would lie at the top of the file system, so nothing is saved and
+    // the user is told to choose the card folder first.
+    void RequireLoaded() const;
+
     // Each save creates the folder it needs and replaces its file whole.
     // Before the first successful load the images are empty and refused as
     // such ("DAYx.BIN has unsupported size 0"); the music list, which has

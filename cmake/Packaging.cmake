@@ -25,6 +25,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debug information stays in the build folder; the package carries the programs only.
+set(CPACK_STRIP_FILES ON)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${_kv3_runtime_packages}")
 # Wayland sessions (Debian's GNOME) and Qt's Russian standard texts.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, pulseaudio | pipewire-pulse")

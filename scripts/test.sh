@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds, and runs every test: the normal build under
-# a private sound server and offscreen widgets, the device-file tests under
+# a private sound server and offscreen widgets, the package installed and
+# run, the device-file tests under
 # AddressSanitizer/UBSan, and a short libFuzzer run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,8 @@ BUILD_DIR=build scripts/build.sh
 source scripts/test-sound-server.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2 --timeout 600
+# The Debian package, installed on this machine, runs from its installed paths.
+scripts/test-package.sh build
 
 if [ ! -f build-asan/build.ninja ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV3_SANITIZE=ON

@@ -282,9 +282,10 @@ void TestCardLoadSave::savesRefuseBeforeAnyLoad()
         }
         return QStringLiteral("<no exception>");
     };
-    QCOMPARE(messageOf([&] { card.SaveAll(); }), QStringLiteral("DAYx.BIN has unsupported size 0"));
-    QCOMPARE(messageOf([&] { card.SaveSettings(); }), QStringLiteral("STNG.BIN has unsupported size 0"));
-    QCOMPARE(messageOf([&] { card.SaveMusicList(); }), QStringLiteral("Корневая папка не загружена"));
+    const QString notLoaded = QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»");
+    QCOMPARE(messageOf([&] { card.SaveAll(); }), notLoaded);
+    QCOMPARE(messageOf([&] { card.SaveSettings(); }), notLoaded);
+    QCOMPARE(messageOf([&] { card.SaveMusicList(); }), notLoaded);
 }
 
 void TestCardLoadSave::refusedDayCreatesNoFolder()

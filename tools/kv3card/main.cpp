@@ -4,6 +4,8 @@
 
 #include "CardCommand.h"
 
+#include "Kv3Version.h"
+
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -36,7 +38,7 @@ const TCardCommand Commands[] = {
 void PrintUsage(FILE* stream)
 {
     QTextStream out(stream);
-    out << "usage: kv3card COMMAND ARGUMENTS\n";
+    out << "usage: kv3card COMMAND ARGUMENTS\n       kv3card --version\n";
     for (const TCardCommand& command : Commands)
         out << "  kv3card " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
 }
@@ -72,6 +74,10 @@ int main(int argc, char* argv[])
     if (arguments.isEmpty() || arguments.first() == "--help" || arguments.first() == "-h") {
         PrintUsage(arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? ExitUsage : ExitOk;
+    }
+    if (arguments.first() == "--version") {
+        QTextStream(stdout) << "kv3card " << Kv3Version << '\n';
+        return ExitOk;
     }
     const QString name = arguments.takeFirst();
     for (const TCardCommand& command : Commands) {
