@@ -1,4 +1,5 @@
 #include "main_window/MainForm.h"
+#include "platform/PulseWaveOut.h"
 #include "platform/TerminationSignals.h"
 #include "ui_support/UserDialogs.h"
 
@@ -13,9 +14,11 @@ int main(int argc, char* argv[])
     const TTerminationSignals terminationSignals;
     QGuiApplication::setDesktopFileName(QStringLiteral("Kv3ScheduleEditor"));
     TSystemDialogs dialogs;
+    // The desktop's sound server plays the audio editor's fragments.
+    TPulseWaveOut soundDevice;
     // The card root proposed at start is the folder the program file lies in:
     // a technician carries the editor on the card itself.
-    TMainForm window(dialogs, QCoreApplication::applicationDirPath());
+    TMainForm window(dialogs, soundDevice, QCoreApplication::applicationDirPath());
     window.show();
     return QApplication::exec();
 }

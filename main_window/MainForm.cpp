@@ -1,5 +1,8 @@
 #include "MainForm.h"
 
+#include "AudioWheelRoute.h"
+#include "audio_editor/AudioEditor.h"
+
 #include "ui_support/ApplicationTitle.h"
 #include "ui_support/CommandRunner.h"
 #include "SchedulePage.h"
@@ -20,7 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TMainForm::TMainForm(TUserDialogs& dialogs, const QString& programFolder, QWidget* parent)
+TMainForm::TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), Dialogs(dialogs), ProgramFolder(WithoutTrailingDelimiter(programFolder))
 {
     setObjectName(QStringLiteral("EditorMainForm"));
@@ -34,7 +37,7 @@ TMainForm::TMainForm(TUserDialogs& dialogs, const QString& programFolder, QWidge
 
     BuildMenu();
     BuildFolderBar();
-    BuildPages();
+    BuildPages(soundDevice);
     statusBar()->setSizeGripEnabled(true);
     StatusLabel = new QLabel(statusBar());
     StatusLabel->setObjectName(QStringLiteral("StatusBar"));
@@ -146,7 +149,7 @@ void TMainForm::BuildFolderBar()
     SaveAllButton->setGeometry(878, 8, 100, 28);
 }
 
-void TMainForm::BuildPages()
+void TMainForm::BuildPages(TWaveOut& soundDevice)
 {
     Pages = new QTabWidget(centralWidget());
     Pages->setObjectName(QStringLiteral("Pages"));
@@ -157,11 +160,14 @@ void TMainForm::BuildPages()
     connect(ScheduleTab, &TSchedulePage::LayoutRequested, this, &TMainForm::UpdateLayout);
     SettingsTab = new QWidget;
     MusicTab = new QWidget;
-    AudioTab = new QWidget;
+    SoundEditor = new TAudioEditor(Dialogs, soundDevice);
+    SoundEditor->setObjectName(QStringLiteral("SoundEditor"));
+    connect(SoundEditor, &TAudioEditor::BeforeOpen, this, &TMainForm::AudioEditorBeforeOpen);
     Pages->addTab(ScheduleTab, QStringLiteral("Расписание"));
     Pages->addTab(SettingsTab, QStringLiteral("Настройки"));
     Pages->addTab(MusicTab, QStringLiteral("Музыка"));
-    Pages->addTab(AudioTab, QStringLiteral("Редактор аудиофайла"));
+    Pages->addTab(SoundEditor, QStringLiteral("Редактор аудиофайла"));
+    new TAudioWheelRoute(Pages, SoundEditor);
 }
 
 void TMainForm::SetStatus(const QString& text)

@@ -19,8 +19,10 @@ class QLineEdit;
 class QMenuBar;
 class QPushButton;
 class QTabWidget;
+class TAudioEditor;
 class TSchedulePage;
 class TUserDialogs;
+class TWaveOut;
 
 class TMainForm : public QMainWindow
 {
@@ -30,7 +32,9 @@ public:
     // programFolder is the folder of the program file: the root folder the
     // window proposes and loads at start, and the fallback of an empty
     // folder bar.
-    TMainForm(TUserDialogs& dialogs, const QString& programFolder, QWidget* parent = nullptr);
+    // soundDevice plays the audio editor's fragments; it outlives the window.
+    TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString& programFolder,
+              QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Window and layout
@@ -75,7 +79,8 @@ protected:
 private:
     void BuildMenu();
     void BuildFolderBar();
-    void BuildPages();
+    void BuildPages(TWaveOut& soundDevice);
+    void AudioEditorBeforeOpen();
     QPushButton* MakeButton(QWidget* parent, const QString& caption, void (TMainForm::*command)());
     void FitIntoWorkArea();
     void FitOnceFrameKnown();
@@ -109,7 +114,7 @@ private:
     TSchedulePage* ScheduleTab = nullptr;
     QWidget* SettingsTab = nullptr;
     QWidget* MusicTab = nullptr;
-    QWidget* AudioTab = nullptr;
+    TAudioEditor* SoundEditor = nullptr;
     QLabel* StatusLabel = nullptr;
 
     // The bad file of the load at start-up: the question about loading the

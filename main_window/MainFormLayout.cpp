@@ -4,6 +4,7 @@
 #include "ui_support/CommandRunner.h"
 #include "ui_support/FlagScope.h"
 #include "MainForm.h"
+#include "audio_editor/AudioEditor.h"
 #include "SchedulePage.h"
 
 #include <QEvent>
@@ -41,6 +42,7 @@ void TMainForm::ChangeDensity(int m, int d)
         TFlagScope updating(UpdatingLayout);
         resize(MulDiv(width(), m, d), MulDiv(height(), m, d));
         Density.Change(m, d);
+        SoundEditor->ChangeScale(m, d);
     }
     UpdateLayout();
 }

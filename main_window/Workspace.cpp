@@ -3,6 +3,7 @@
 // files lie and how they are read and written is the card's business.
 
 #include "MainForm.h"
+#include "audio_editor/AudioEditor.h"
 #include "SchedulePage.h"
 #include "ui_support/UserDialogs.h"
 
@@ -53,9 +54,15 @@ bool TMainForm::AskToLoadWithout(const ECardFileError& error)
 
 void TMainForm::ShowLoadedCard()
 {
+    SoundEditor->SetMusicFolder(FCard.MusicFolder());
     ApplyRelayCount();
     ScheduleTab->ShowZone();
     SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir());
+}
+
+void TMainForm::AudioEditorBeforeOpen()
+{
+    SoundEditor->SetMusicFolder(FCard.MusicFolder());
 }
 
 void TMainForm::LoadAtStartUp()

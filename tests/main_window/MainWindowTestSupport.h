@@ -9,6 +9,7 @@
 #include "main_window/RelayEditor.h"
 #include "main_window/SchedulePage.h"
 #include "main_window/ScheduleTimeGrid.h"
+#include "platform/SimulatedWaveOut.h"
 #include "ui_support/ScriptedDialogs.h"
 
 #include <QComboBox>
@@ -96,6 +97,13 @@ inline TScheduleItems ReadZone(const QString& path, int zone)
 }
 
 } // namespace TestCard
+
+// The sound device of the windows the tests make: it plays nothing.
+inline TSimulatedWaveOut& TestSoundDevice()
+{
+    static TSimulatedWaveOut device;
+    return device;
+}
 
 // A control of the window by its component name; the test fails without it.
 template <class T>
@@ -204,7 +212,7 @@ inline void TypeIntoCell(TMainForm& form, int col, int row, const QString& text)
 // A window shown on screen with its start-up load done on programFolder.
 inline std::unique_ptr<TMainForm> ShownForm(TScriptedDialogs& dialogs, const QString& programFolder)
 {
-    auto form = std::make_unique<TMainForm>(dialogs, programFolder);
+    auto form = std::make_unique<TMainForm>(dialogs, TestSoundDevice(), programFolder);
     form->show();
     if (!QTest::qWaitForWindowActive(form.get()))
         qWarning("main window did not become active");

@@ -71,7 +71,7 @@ int CaptionWidth(const QPushButton* button)
 
 void TestMainWindowLayout::menuHoldsEveryItem()
 {
-    TMainForm form(Dialogs, Root.path());
+    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
     QCOMPARE(form.windowTitle(), QStringLiteral("Редактор расписания KV3"));
     QCOMPARE(form.objectName(), QStringLiteral("EditorMainForm"));
     QCOMPARE(MenuOutline(Child<QMenuBar>(form, "AppMenu")),
@@ -94,7 +94,7 @@ void TestMainWindowLayout::qtScalingIsNotRepeated()
     // Qt multiplies device-independent pixels by the pixel ratio itself
     // (QT_SCALE_FACTOR in the scaled run of this test); our own lengths stay
     // at 96 DPI so that nothing is enlarged twice.
-    TMainForm form(Dialogs, Root.path());
+    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.LayoutPPI(), 96);
@@ -118,7 +118,7 @@ void TestMainWindowLayout::folderBarAndToolbarFollowDensity()
     QFETCH(int, ppi);
     QFETCH(int, scaled8);
     QFETCH(int, scaled44);
-    TMainForm form(Dialogs, Root.path());
+    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.ChangeDensity(ppi, 96);
@@ -152,7 +152,7 @@ void TestMainWindowLayout::folderBarAndToolbarFollowDensity()
 
 void TestMainWindowLayout::narrowToolbarWraps()
 {
-    TMainForm form(Dialogs, Root.path());
+    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.resize(form.minimumWidth(), form.height());
@@ -168,7 +168,7 @@ void TestMainWindowLayout::narrowToolbarWraps()
 
 void TestMainWindowLayout::gridColumnsAndSideColumnFollowResize()
 {
-    TMainForm form(Dialogs, Root.path());
+    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TScheduleTimeGrid* grid = Grid(form);
@@ -198,7 +198,7 @@ void TestMainWindowLayout::gridColumnsAndSideColumnFollowResize()
 
 void TestMainWindowLayout::windowFitsTheWorkArea()
 {
-    TMainForm form(Dialogs, Root.path());
+    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
     QCOMPARE(form.minimumSize(), QSize(640, 360));
     const QRect area = form.screen()->availableGeometry();
     // No larger than the work area, unless that is below the minimum size.
@@ -209,7 +209,7 @@ void TestMainWindowLayout::windowFitsTheWorkArea()
 
     // On screen the frame counts as well: frame and all, the window is no
     // larger than the work area (unless that is below the minimum size).
-    TMainForm shown(Dialogs, Root.path());
+    TMainForm shown(Dialogs, TestSoundDevice(), Root.path());
     shown.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shown));
     QTRY_VERIFY(shown.frameGeometry().size() != shown.size());
@@ -220,7 +220,7 @@ void TestMainWindowLayout::windowFitsTheWorkArea()
 
 void TestMainWindowLayout::showVersion()
 {
-    TMainForm form(Dialogs, Root.path());
+    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
     form.ShowVersion();
     const QString date =
         QFileInfo(QCoreApplication::applicationFilePath()).lastModified().toString("dd.MM.yyyy hh:mm:ss");
@@ -233,7 +233,7 @@ void TestMainWindowLayout::showVersion()
 
 void TestMainWindowLayout::showLicences()
 {
-    TMainForm form(Dialogs, Root.path());
+    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
     bool checked = false;
     Dialogs.OnModal = [&checked](QDialog& window) {
         [&] {
@@ -267,7 +267,7 @@ void TestMainWindowLayout::showLicences()
 
 void TestMainWindowLayout::browseRootOnlyFillsTheFolderBar()
 {
-    TMainForm form(Dialogs, Root.path());
+    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
     Dialogs.FolderChoice = QStringLiteral("/media/card");
     QTest::mouseClick(Button(form, "Обзор..."), Qt::LeftButton);
     QCOMPARE(Dialogs.FolderCaption, QStringLiteral("Выберите папку KV3"));

@@ -62,7 +62,7 @@ void TestWorkspace::loadsAndSavesFolderAndFlatCards()
     WriteRaw(root.filePath(QStringLiteral("MUSIC.TXT")), QByteArray("1\ta.mp3\r\n2\tb.wav\r\n"));
 
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, root.path());
+    TMainForm form(dialogs, TestSoundDevice(), root.path());
     QCOMPARE(form.StatusText(), QStringLiteral("Загружено из ") + root.path());
     QCOMPARE(form.Card().RootDir(), root.path());
     QCOMPARE(RootEdit(form)->text(), root.path());
@@ -93,7 +93,7 @@ void TestWorkspace::emptyScheduleFolderWinsOverFlatDayFile()
     WriteDay(root.path(), 0, DayImage(MondayRows));
 
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, root.path());
+    TMainForm form(dialogs, TestSoundDevice(), root.path());
     QVERIFY(!form.Card().SchedulePresent(0));
     QCOMPARE(Grid(form)->Cell(ScheduleColumn::Start, 1), QString());
     form.SaveAll();
@@ -111,7 +111,7 @@ void TestWorkspace::legacySettingsSelectTheLegacyLayout()
     QCOMPARE(FileSize(settingsPath), qint64(8740));
 
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, root.path());
+    TMainForm form(dialogs, TestSoundDevice(), root.path());
     QVERIFY(form.Card().TargetFirmware() == TKv3FirmwareFormat::ffFebruary2026);
     QVERIFY(Child<QAction>(form, "FirmwareLegacyItem")->isChecked());
     QVERIFY(!Child<QAction>(form, "FirmwareCurrentItem")->isChecked());
@@ -242,7 +242,7 @@ void TestWorkspace::saveAllKeepsTheRelaysOfExternalRelays()
     WriteSettings(root.filePath(QStringLiteral("KV_SETNG")), TKv3FirmwareFormat::ffSeptember2026, true);
 
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, root.path());
+    TMainForm form(dialogs, TestSoundDevice(), root.path());
     QCOMPARE(form.RelayCount(), 5);
     QVERIFY(!Grid(form)->isColumnHidden(ScheduleColumn::FirstRelay + 4));
     form.SaveAll();
@@ -285,7 +285,7 @@ void TestWorkspace::missingRootFolderIsRefused()
 {
     QTemporaryDir root;
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, root.path());
+    TMainForm form(dialogs, TestSoundDevice(), root.path());
     RootEdit(form)->setText(root.filePath(QStringLiteral("missing")));
     Button(form, "Загрузить")->click();
     QCOMPARE(dialogs.Errors, QStringList{"Корневая папка не существует"});
@@ -296,7 +296,7 @@ void TestWorkspace::emptyFolderBarLoadsTheProgramFolder()
 {
     QTemporaryDir root;
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, root.path() + QStringLiteral("/"));
+    TMainForm form(dialogs, TestSoundDevice(), root.path() + QStringLiteral("/"));
     QCOMPARE(RootEdit(form)->text(), root.path());
     RootEdit(form)->setText(QStringLiteral("   "));
     form.LoadAll();

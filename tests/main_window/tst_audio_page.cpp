@@ -1,0 +1,173 @@
+// The audio page of the main window: the editor on it, the music folder it
+// is given, the wheel routed to it while the page is active, the window's
+// end taking the editor's work folder with it, and the whole road from
+// opening a generated MP3 with the bundled ffmpeg to a saved fragment, with
+// the page's picture checked for the waveform.
+
+#include "MainWindowTestSupport.h"
+
+#include "audio_editor/AudioEditor.h"
+#include "audio_engine/TestAudio.h"
+
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
+
+namespace {
+
+TAudioEditor* SoundEditor(const TMainForm& form)
+{
+    return Child<TAudioEditor>(form, QStringLiteral("SoundEditor"));
+}
+
+QTabWidget* Pages(const TMainForm& form)
+{
+    return Child<QTabWidget>(form, QStringLiteral("Pages"));
+}
+
+void ShowAudioPage(TMainForm& form)
+{
+    Pages(form)->setCurrentWidget(SoundEditor(form));
+}
+
+// A wheel turn as the system delivers it, over widget at p.
+void Wheel(QWidget* widget, QPoint p, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWheelEvent event(QPointF(p), QPointF(widget->mapToGlobal(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(widget, &event);
+}
+
+void LoadTrack(TAudioEditor& editor, const QString& path)
+{
+    editor.OpenFile(path);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.Document().Operation() == aoNone, 60000);
+    QVERIFY(editor.Document().DurationMs() > 0);
+}
+
+QString WriteTone(const QString& path, int seconds)
+{
+    TestAudio::RunFfmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=330:duration=%1").arg(seconds), "-af", "volume=6", "-ac",
+                          "2", "-c:a", "libmp3lame", "-b:a", "192k", path});
+    return path;
+}
+
+} // namespace
+
+class TestAudioPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FRoot;
+    QString FTrack;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FRoot.isValid());
+        QVERIFY(QDir().mkpath(FRoot.filePath(QStringLiteral("KV_MUSIC"))));
+        FTrack = WriteTone(FRoot.filePath(QStringLiteral("KV_MUSIC/lesson.mp3")), 8);
+    }
+
+    void theAudioPageHoldsTheEditor()
+    {
+        TScriptedDialogs dialogs;
+        auto form = ShownForm(dialogs, FRoot.path());
+        TAudioEditor* editor = SoundEditor(*form);
+        QCOMPARE(Pages(*form)->indexOf(editor), 3);
+        QCOMPARE(Pages(*form)->tabText(3), QStringLiteral("Редактор аудиофайла"));
+        // Set after every load, and again before the editor opens a file.
+        QCOMPARE(editor->MusicFolder(), form->Card().MusicFolder());
+        editor->SetMusicFolder(QString());
+        ShowAudioPage(*form);
+        Child<QPushButton>(*editor, QStringLiteral("AudioOpen"))->click();
+        QCOMPARE(dialogs.OpenFolder, form->Card().MusicFolder());
+    }
+
+    void theWheelGoesToTheEditorOnlyOnItsPage()
+    {
+        TScriptedDialogs dialogs;
+        auto form = ShownForm(dialogs, FRoot.path());
+        TAudioEditor* editor = SoundEditor(*form);
+        editor->Document().SetToolPath(QStringLiteral("/usr/bin/ffmpeg"));
+        LoadTrack(*editor, FTrack);
+        Child<QPushButton>(*editor, QStringLiteral("AudioZoomIn"))->click();
+        const qint64 start = editor->ViewStartMs();
+        QWidget* statusLine = Child<QLabel>(*form, QStringLiteral("StatusBar"));
+
+        // On the schedule page the editor never sees the wheel.
+        Wheel(statusLine, QPoint(5, 5), -120);
+        QCOMPARE(editor->ViewStartMs(), start);
+
+        // On the audio page a plain turn anywhere scrolls the waveform by a
+        // fifth of its window; Ctrl away from the waveform is swallowed.
+        ShowAudioPage(*form);
+        Wheel(statusLine, QPoint(5, 5), -120);
+        QCOMPARE(editor->ViewStartMs(), start + editor->ViewLengthMs() / 5);
+        Wheel(statusLine, QPoint(5, 5), 120, Qt::ControlModifier);
+        QCOMPARE(editor->ViewStartMs(), start + editor->ViewLengthMs() / 5);
+        QCOMPARE(editor->ViewLengthMs(), editor->Document().DurationMs() / 2);
+    }
+
+    void closingTheWindowRemovesTheWorkFolder()
+    {
+        TScriptedDialogs dialogs;
+        auto form = ShownForm(dialogs, FRoot.path());
+        TAudioEditor* editor = SoundEditor(*form);
+        editor->Document().SetToolPath(QStringLiteral("/usr/bin/ffmpeg"));
+        LoadTrack(*editor, FTrack);
+        const QString folder = editor->Document().WorkFolder();
+        QVERIFY(QFileInfo(folder).isDir());
+        form.reset();
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // The road a technician takes, on the bundled ffmpeg: open a recording,
+    // see its waveform, cut a fragment into the music folder.
+    void openShowAndSaveAFragment()
+    {
+        TScriptedDialogs dialogs;
+        auto form = ShownForm(dialogs, FRoot.path());
+        form->resize(1280, 760);
+        TAudioEditor* editor = SoundEditor(*form);
+        QSignalSpy saved(editor, &TAudioEditor::FileSaved);
+        ShowAudioPage(*form);
+        dialogs.OpenChoice = FTrack;
+        Child<QPushButton>(*editor, QStringLiteral("AudioOpen"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Document().Operation() == aoNone, 60000);
+        QCOMPARE(editor->Document().SourceFile(), FTrack);
+        editor->SelectRange(2000, 5000);
+        Child<QSpinBox>(*editor, QStringLiteral("AudioFadeOut"))->setValue(1);
+
+        const QImage page = editor->grab().toImage();
+        if (qEnvironmentVariableIsSet("KV3_AUDIO_PAGE_SHOT"))
+            page.save(qEnvironmentVariable("KV3_AUDIO_PAGE_SHOT"));
+        // The waveform's colour fills the plot area of the view.
+        QWidget* wave = Child<QWidget>(*editor, QStringLiteral("AudioWave"));
+        const QRect plot(wave->mapTo(editor, QPoint(8, 8)), QSize(wave->width() - 16, wave->height() - 40));
+        const qreal ratio = page.devicePixelRatio();
+        int waveColoured = 0;
+        for (int y = int(plot.top() * ratio); y < int(plot.bottom() * ratio); y += 2)
+            for (int x = int(plot.left() * ratio); x < int(plot.right() * ratio); x += 2)
+                waveColoured += page.pixelColor(x, y) == QColor(68, 112, 105);
+        QVERIFY2(waveColoured > plot.width() * plot.height() / 16, qPrintable(QString::number(waveColoured)));
+
+        dialogs.SaveChoice = {FRoot.filePath(QStringLiteral("KV_MUSIC/start")), 0};
+        Child<QPushButton>(*editor, QStringLiteral("AudioSave"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Document().Operation() == aoNone, 60000);
+        const QString target = FRoot.filePath(QStringLiteral("KV_MUSIC/start.mp3"));
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.at(0).at(0).toString(), target);
+        QCOMPARE(TestAudio::AudioCodec(target), QStringLiteral("mp3"));
+        const qsizetype frames = TestAudio::DecodeToPcm(target).size() / 4;
+        QVERIFY2(qAbs(frames - 3 * 44100) < 2000, qPrintable(QString::number(frames)));
+        QVERIFY(dialogs.Errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAudioPage)
+#include "tst_audio_page.moc"
