@@ -34,7 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!entry.FileName.isEmpty())
             named.push_back(entry);
     }
-    WriteMusicListFile(output, entries);
+    bool refused = false;
+    for (const TMusicEntry& entry : named)
+        refused = refused || !MusicNameFault(entry.FileName).isEmpty();
+    try {
+        WriteMusicListFile(output, entries);
+        FuzzCheck(!refused, "a list with a name the rule refuses is not written");
+    } catch (const EKv3FormatError&) {
+        FuzzCheck(refused, "a list is refused only for a name the rule refuses");
+        return 0;
+    }
     FuzzCheck(ReadMusicListFile(output) == named, "a written list reads back unchanged");
     return 0;
 }
