@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,18 @@ constexpr int LogExcerptLength = 1800;
 constexpr int64_t FramesPerDetailPeak = 64;
 // At most 2^18 detail peaks, so the array stays within 1 MiB however long the track.
 constexpr int64_t MostDetailPeaks = 262144;
+
+QString SilentFailureReason(uint32_t exitCode, const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        struct statvfs space {};
+        if (::statvfs(QFile::encodeName(folder).constData(), &space) == 0 && space.f_bavail == 0)
+            return QStringLiteral("нет места на диске в папке %1").arg(folder);
+    }
+    if (exitCode > 128)
+        return QStringLiteral("FFmpeg остановлен сигналом %1").arg(exitCode - 128);
+    return QStringLiteral("FFmpeg не сообщил причину");
+}
 
 QString WithSlash(const QString& folder)
 {
@@ -184,6 +197,10 @@ void TAudioDocument::RaiseProcessError(uint32_t exitCode) const
     QFile log(FLog);
     if (log.open(QIODevice::ReadOnly))
         text = CrLfLines(log.readAll());
+    // An empty log is no reason: a full disk leaves no room even for the
+    // log, and a killed tool writes nothing.
+    if (text.isEmpty())
+        text = SilentFailureReason(exitCode, {FFolder, QFileInfo(FPending).absolutePath()});
     throw EAudioError(QStringLiteral("Ошибка обработки звука (%1): ").arg(exitCode)
                       + text.left(LogExcerptLength));
 }

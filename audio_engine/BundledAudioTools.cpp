@@ -75,11 +75,17 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const QString& target, boo
         throw Exception(QStringLiteral("Cannot unpack %1: %2")
                             .arg(target, ZipErrorText(zip_get_error(archive))));
     QFile out(target);
-    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
     char buffer[65536];
     zip_int64_t got = 0;
+    // A short write has no error of its own; writing on until a write fails
+    // gives the system's reason (a full disk) instead of "Unknown error".
     while (written && (got = zip_fread(entry, buffer, sizeof buffer)) > 0)
-        written = out.write(buffer, got) == got;
+        for (qint64 done = 0; written && done < got;) {
+            const qint64 n = out.write(buffer + done, got - done);
+            written = n > 0;
+            done += n;
+        }
     const QString readError = got < 0 ? ZipErrorText(zip_file_get_error(entry)) : QString();
     zip_fclose(entry);
     if (!written)

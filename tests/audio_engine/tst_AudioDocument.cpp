@@ -311,6 +311,28 @@ private slots:
         QCOMPARE(message, QStringLiteral("Ошибка обработки звука (3): ") + log.left(1800));
     }
 
+    // A tool that fails without a word still gets a reason in the message.
+    void silentFailureIsExplained_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("exit code") << QByteArray("#!/bin/sh\nexit 1\n")
+                                   << "Ошибка обработки звука (1): FFmpeg не сообщил причину";
+        QTest::newRow("killed") << QByteArray("#!/bin/sh\nkill -9 $$\n")
+                                << "Ошибка обработки звука (137): FFmpeg остановлен сигналом 9";
+    }
+    void silentFailureIsExplained()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, message);
+        const QString tool = Input("silent tool");
+        WriteStandInTool(tool, script);
+        TAudioDocument document;
+        document.SetToolPath(tool);
+        QCOMPARE(MessageOf([&] { Load(document, FConstantWav); }), message);
+        QFile::remove(tool);
+    }
+
     void decodeArguments()
     {
         const QString tool = Input("echo tool");
