@@ -207,8 +207,10 @@ void TAudioEditor::ConnectHandlers()
         });
     }
 
-    connect(FTimer, &QTimer::timeout, this, [this] { PollTimer(); });
-    connect(FDragTimer, &QTimer::timeout, this, [this] { DragTimerTick(); });
+    // The poll cycle shows its own failures in the status line; anything
+    // else still must not reach the event loop.
+    connect(FTimer, &QTimer::timeout, this, [this] { Command(&TAudioEditor::PollTimer); });
+    connect(FDragTimer, &QTimer::timeout, this, [this] { Command(&TAudioEditor::DragTimerTick); });
 }
 
 bool TAudioEditor::eventFilter(QObject* watched, QEvent* event)
