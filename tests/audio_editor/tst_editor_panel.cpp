@@ -186,6 +186,20 @@ private slots:
         QCOMPARE(shot.pixelColor(x, centre - bar - 1), White);
     }
 
+    void gridLinesStandAtTheQuarters()
+    {
+        TShownEditor editor;
+        Load(*editor, FTrack);
+        const TWaveGeometry g = GeometryOf(*editor);
+        const QImage shot = Shot(*editor);
+        const QColor grid(216, 216, 216);
+        // A wide view: four intervals, lines at the window's quarters, drawn
+        // over the selection colour above the wave; none between them.
+        for (qint64 t : {qint64(2500), qint64(5000), qint64(7500)})
+            QVERIFY(ColourNear(shot, QPointF(g.XAtTime(t), 12), grid, 1));
+        QVERIFY(!ColourNear(shot, QPointF(g.XAtTime(3750), 12), grid, 3));
+    }
+
     void envelopeNeedsRoomForBothFades()
     {
         TShownEditor editor;
