@@ -1,24 +1,77 @@
+#include "CommandLine.h"
+
+#include "card/CardLocations.h"
 #include "main_window/MainForm.h"
 #include "platform/PulseWaveOut.h"
 #include "platform/TerminationSignals.h"
+#include "ui_support/QtTranslations.h"
 #include "ui_support/UserDialogs.h"
 
+#include "Kv3Version.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <cstdio>
+
+namespace {
+
+QStringList CommandLineArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    return arguments;
+}
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/org.kv3.ScheduleEditor.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    const TEditorCommandLine line = ParseEditorCommandLine(CommandLineArguments(argc, argv));
+    switch (line.Action) {
+    case TEditorCommandLine::TAction::Help:
+        std::fputs(EditorHelpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case TEditorCommandLine::TAction::Version:
+        std::fputs(EditorVersionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case TEditorCommandLine::TAction::Refuse:
+        std::fputs(("Kv3ScheduleEditor: " + line.Refusal + "\n\n" + EditorHelpText()).toLocal8Bit().constData(),
+                   stderr);
+        return 2;
+    case TEditorCommandLine::TAction::Run:
+        break;
+    }
+
     QApplication app(argc, argv);
     // TERM, INT, HUP and PIPE quit the event loop: the window and the audio
     // editor are destroyed as on a normal exit, and delete their temporary
     // files. Unsaved edits are asked about only when the user closes.
     const TTerminationSignals terminationSignals;
-    QGuiApplication::setDesktopFileName(QStringLiteral("Kv3ScheduleEditor"));
+    QCoreApplication::setApplicationVersion(QLatin1String(Kv3Version));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kv3.ScheduleEditor"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    InstallRussianQtTranslations(app);
+
+    // A technician often carries the editor on the card itself, so its own
+    // folder comes first when it holds a card; an installed editor starts
+    // with a mounted card or the card used last time.
+    const QString startFolder =
+        CardLocations::StartFolder(line.CardFolder, QCoreApplication::applicationDirPath(),
+                                   CardLocations::MountedCards(), CardLocations::RememberedCardFolder());
     TSystemDialogs dialogs;
     // The desktop's sound server plays the audio editor's fragments.
     TPulseWaveOut soundDevice;
-    // The card root proposed at start is the folder the program file lies in:
-    // a technician carries the editor on the card itself.
-    TMainForm window(dialogs, soundDevice, QCoreApplication::applicationDirPath());
+    TMainForm window(dialogs, soundDevice, startFolder);
     window.show();
     return QApplication::exec();
 }

@@ -5,7 +5,11 @@ runs before the window is shown), and the whole process's resident memory
 at that moment. Runs on a bare X server (xvfb-run) with the program inside
 a copy of the card folder, as a technician starts it.
 
-Usage: measure_startup.py EXECUTABLE CARD_FOLDER [RUNS]
+With --installed the program is started where it is installed (for
+example /usr/bin/Kv3ScheduleEditor from the Debian package) with the copy of
+the card named on its command line.
+
+Usage: measure_startup.py EXECUTABLE CARD_FOLDER [RUNS] [--installed]
 """
 import os
 import pathlib
@@ -30,14 +34,14 @@ def memory_kib(pid, field):
     return 0
 
 
-def one_run(executable, card, display):
+def one_run(executable, card, display, installed):
     with tempfile.TemporaryDirectory() as work:
         if os.path.isdir(card):
             shutil.copytree(card, work, dirs_exist_ok=True)
-        program = shutil.copy(executable, work)
+        command = [executable, work] if installed else [shutil.copy(executable, work)]
         env = dict(os.environ, QT_QPA_PLATFORM="xcb")
         started = time.monotonic()
-        process = subprocess.Popen([program], env=env, stderr=subprocess.DEVNULL)
+        process = subprocess.Popen(command, env=env, stderr=subprocess.DEVNULL)
         try:
             while x11window.find_viewable(display, TITLE) is None:
                 if process.poll() is not None:
@@ -56,14 +60,16 @@ def one_run(executable, card, display):
 
 
 def main(argv):
+    installed = "--installed" in argv
+    argv = [a for a in argv if a != "--installed"]
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
     executable, card = argv[1], argv[2]
     runs = int(argv[3]) if len(argv) > 3 else 7
     display = x11window.open_display()
-    one_run(executable, card, display)  # warms the file and font caches
-    results = [one_run(executable, card, display) for _ in range(runs)]
+    one_run(executable, card, display, installed)  # warms the file and font caches
+    results = [one_run(executable, card, display, installed) for _ in range(runs)]
     times = sorted(t for t, _ in results)
     memory = sorted(m for _, m in results)
     print(f"card: {card if os.path.isdir(card) else '(empty folder)'}; {runs} runs after one warm-up")
