@@ -1,8 +1,52 @@
 #include "SettingsFields.h"
 
+#include "SettingsFile.h"
 #include "ValueText.h"
 
+#include <algorithm>
+
 namespace Kv3Binary {
+
+std::span<const TSettingsField* const> SettingsFields()
+{
+    namespace F = SettingsField;
+    static constexpr const TSettingsField* Fields[] = {
+        &F::SaveStamp, &F::Timezone, &F::InnerMuted, &F::SoundVolume, &F::EncoderDivider, &F::OutputsEnabled,
+        &F::AmpRelay, &F::AmpLead, &F::AmpInvert, &F::SlwEnabled, &F::SlwAuto, &F::SlwBrightness,
+        &F::LcdBrightness, &F::AudioLevel, &F::ExternalRelays, &F::MzEnabled, &F::MzCount, &F::MzOrderTable,
+        &F::MzDelay, &F::MzRelayBySchedule, &F::MzRelayZoneMap, &F::ExternalRelaysCopy, &F::ModbusAddr,
+        &F::ModbusMultiple, &F::ExtClockPort, &F::InternetEnabled, &F::InternetSettingsEnabled, &F::Rs485Speed,
+        &F::Ntp1, &F::Ntp2,
+    };
+    return Fields;
+}
+
+std::int32_t SettingsFieldWidth(const TSettingsField& field)
+{
+    switch (field.Kind) {
+    case TSettingsFieldKind::Stamp: return 8;
+    case TSettingsFieldKind::Range: return field.Range->Wide ? 4 : 1;
+    case TSettingsFieldKind::Ip: return 4;
+    case TSettingsFieldKind::MzOrderTable: return MzZones * MzZones;
+    case TSettingsFieldKind::MzRelayBySchedule: return MzRelays;
+    case TSettingsFieldKind::MzRelayZoneMap: return MzRelays * MzZones;
+    default: return 1;
+    }
+}
+
+bool LegacyLayoutHolds(const TSettingsField& field)
+{
+    // The legacy file's CRC stands where the image's internet settings begin.
+    return field.Offset + SettingsFieldWidth(field) <= SettingsLegacySize - 4;
+}
+
+std::vector<bool> NamedSettingsBytes()
+{
+    std::vector<bool> named(SettingsBlockSize, false);
+    for (const TSettingsField* field : SettingsFields())
+        std::fill_n(named.begin() + field->Offset, SettingsFieldWidth(*field), true);
+    return named;
+}
 
 std::int32_t SetComboValue(std::int32_t value, std::int32_t min, std::int32_t max)
 {
@@ -72,6 +116,12 @@ void WriteIpText(TBytes& image, std::int32_t offset, const QString& text, const 
     if (!TryParseIp(text, value))
         throw Exception(refusalMessage);
     PutU32(image, offset, value);
+}
+
+void WriteNtpText(TBytes& image, const TSettingsField& server, const QString& text)
+{
+    const int number = server.Offset == SettingsOffset::Ntp1 ? 1 : 2;
+    WriteIpText(image, server.Offset, text, QStringLiteral("Неверный адрес NTP сервера %1").arg(number));
 }
 
 std::uint8_t ReadMzOrder(const TBytes& image, std::int32_t row, std::int32_t position)

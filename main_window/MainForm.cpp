@@ -6,6 +6,7 @@
 #include "ui_support/ApplicationTitle.h"
 #include "ui_support/CommandRunner.h"
 #include "SchedulePage.h"
+#include "SettingsPage.h"
 #include "ui_support/UserDialogs.h"
 
 #include "card/PathText.h"
@@ -158,7 +159,11 @@ void TMainForm::BuildPages(TWaveOut& soundDevice)
     ScheduleTab->setObjectName(QStringLiteral("ScheduleTab"));
     connect(ScheduleTab, &TSchedulePage::StatusChanged, this, &TMainForm::SetStatus);
     connect(ScheduleTab, &TSchedulePage::LayoutRequested, this, &TMainForm::UpdateLayout);
-    SettingsTab = new QWidget;
+    SettingsTab = new TSettingsPage(FCard, Dialogs, Density);
+    SettingsTab->setObjectName(QStringLiteral("SettingsTab"));
+    connect(SettingsTab, &TSettingsPage::StatusChanged, this, &TMainForm::SetStatus);
+    connect(SettingsTab, &TSettingsPage::RelayCountChanged, this,
+            CommandOf(Dialogs, this, &TMainForm::ApplyRelayCount));
     MusicTab = new QWidget;
     SoundEditor = new TAudioEditor(Dialogs, soundDevice);
     SoundEditor->setObjectName(QStringLiteral("SoundEditor"));
@@ -189,10 +194,10 @@ void TMainForm::BrowseRoot()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // Leaving loses the grid's uncommitted rows; the same question as before
-    // the grid shows another day guards that.
+    // Leaving loses the grid's uncommitted rows and changed settings; the
+    // same questions as before a load guard them.
     bool mayClose = true;
-    RunCommand(Dialogs, this, [this, &mayClose] { mayClose = ScheduleTab->ConfirmDiscard(); });
+    RunCommand(Dialogs, this, [this, &mayClose] { mayClose = ConfirmDiscard(); });
     if (mayClose)
         event->accept();
     else
@@ -214,12 +219,33 @@ void TMainForm::LoadRelayEditor(int row)
     ScheduleTab->LoadRelayEditor(row);
 }
 
+bool TMainForm::UsesExternalRelays() const
+{
+    return SettingsTab->UsesExternalRelays();
+}
+
 int TMainForm::RelayCount() const
 {
-    return ScheduleTab->RelayCount();
+    return SettingsTab->RelayCount();
 }
 
 void TMainForm::ApplyRelayCount()
 {
     ScheduleTab->ApplyRelayCount(UsesExternalRelays());
+    SettingsTab->UpdateMultizoneState();
+}
+
+void TMainForm::ShowSettings()
+{
+    SettingsTab->ShowSettings();
+}
+
+void TMainForm::CollectSettings()
+{
+    SettingsTab->CollectSettings();
+}
+
+void TMainForm::SaveSettings()
+{
+    SettingsTab->SaveSettings();
 }

@@ -21,6 +21,7 @@ class QPushButton;
 class QTabWidget;
 class TAudioEditor;
 class TSchedulePage;
+class TSettingsPage;
 class TUserDialogs;
 class TWaveOut;
 
@@ -65,11 +66,17 @@ public:
     void ShowZone();
     void CommitZone();
     void LoadRelayEditor(int row);
-    // Until the settings page edits it, the relay count follows the external
-    // relays of the card's settings.
-    bool UsesExternalRelays() const { return FCard.UsesExternalRelays(); }
+    // The relay count follows "Внешние реле включены" on the settings page.
+    bool UsesExternalRelays() const;
     int RelayCount() const;
+    // The relay count to the grid, the relay editor, the layout and the
+    // multizone panel's relay rows.
     void ApplyRelayCount();
+
+    // Settings page
+    void ShowSettings();
+    void CollectSettings();
+    void SaveSettings();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +100,9 @@ private:
     void LoadAtStartUp();
     void AskAboutStartUpFailure();
     void ShowLoadedCard();
+    // Asks before uncommitted rows and changed settings are dropped; true
+    // when both may go.
+    bool ConfirmDiscard();
     void ShowTargetFirmware(TKv3FirmwareFormat value);
 
     TUserDialogs& Dialogs;
@@ -112,7 +122,7 @@ private:
     QPushButton* SaveAllButton = nullptr;
     QTabWidget* Pages = nullptr;
     TSchedulePage* ScheduleTab = nullptr;
-    QWidget* SettingsTab = nullptr;
+    TSettingsPage* SettingsTab = nullptr;
     QWidget* MusicTab = nullptr;
     TAudioEditor* SoundEditor = nullptr;
     QLabel* StatusLabel = nullptr;

@@ -6,6 +6,7 @@
 #include "MainForm.h"
 #include "audio_editor/AudioEditor.h"
 #include "SchedulePage.h"
+#include "SettingsPage.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -32,6 +33,7 @@ void TMainForm::UpdateLayout()
     TopPanel->setFixedHeight(Scaled(44));
 
     ScheduleTab->UpdateLayout();
+    SettingsTab->UpdateLayout();
 }
 
 void TMainForm::ChangeDensity(int m, int d)

@@ -5,6 +5,7 @@
 #include "MainForm.h"
 #include "audio_editor/AudioEditor.h"
 #include "SchedulePage.h"
+#include "SettingsPage.h"
 #include "ui_support/UserDialogs.h"
 
 #include "card/PathText.h"
@@ -21,9 +22,9 @@ QString TMainForm::ChosenRoot() const
 
 void TMainForm::LoadAll()
 {
-    // Loading replaces the rows on screen as well; uncommitted ones go only
-    // when the user agrees.
-    if (!ScheduleTab->ConfirmDiscard())
+    // Loading replaces the rows and settings on screen as well; unsaved
+    // ones go only when the user agrees.
+    if (!ConfirmDiscard())
         return;
     LoadCard(ChosenRoot(), {});
 }
@@ -52,11 +53,17 @@ bool TMainForm::AskToLoadWithout(const ECardFileError& error)
                                       .arg(error.FilePath(), error.Message()));
 }
 
+bool TMainForm::ConfirmDiscard()
+{
+    return ScheduleTab->ConfirmDiscard() && SettingsTab->ConfirmDiscard();
+}
+
 void TMainForm::ShowLoadedCard()
 {
     SoundEditor->SetMusicFolder(FCard.MusicFolder());
-    ApplyRelayCount();
     ScheduleTab->ShowZone();
+    // Ends by applying the relay count of the settings shown.
+    ShowSettings();
     SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir());
 }
 
@@ -112,6 +119,9 @@ void TMainForm::FirmwareItemClick(QAction* sender)
 void TMainForm::SaveAll()
 {
     ScheduleTab->CommitZone();
+    // A bad NTP address stops the save before any file is written.
+    CollectSettings();
     FCard.SaveAll();
+    SettingsTab->MarkSaved();
     SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки"));
 }

@@ -164,6 +164,53 @@ private slots:
         QCOMPARE(ToHex(image, std::size_t(offset), 4), stored);
     }
 
+    // WriteNtpText names the server whose address it refuses.
+    void ntpServerNumbers()
+    {
+        TBytes image = NewSettingsImage();
+        WriteNtpText(image, SettingsField::Ntp2, QStringLiteral(" 10.0.0.1 "));
+        QCOMPARE(ToHex(image, std::size_t(SettingsOffset::Ntp2), 4), QByteArray("0a 00 00 01"));
+        QCOMPARE(ErrorOf<Exception>([&] { WriteNtpText(image, SettingsField::Ntp1, QStringLiteral("1.2.3")); }),
+                 QStringLiteral("Неверный адрес NTP сервера 1"));
+        QCOMPARE(ErrorOf<Exception>([&] { WriteNtpText(image, SettingsField::Ntp2, QStringLiteral("a.b.c.d")); }),
+                 QStringLiteral("Неверный адрес NTP сервера 2"));
+    }
+
+    // The field list: every named field once, in the order of the image,
+    // none overlapping another, each where its offset constant says.
+    void fieldListInImageOrder()
+    {
+        QStringList names;
+        std::int32_t end = 0;
+        for (const TSettingsField* field : SettingsFields()) {
+            QVERIFY2(field->Offset >= end, field->Name);
+            end = field->Offset + SettingsFieldWidth(*field);
+            if (field->Kind == TSettingsFieldKind::Range)
+                QCOMPARE(field->Range->Offset, field->Offset);
+            names << field->Name;
+        }
+        QCOMPARE(names.size(), 30);
+        QCOMPARE(names.first(), QStringLiteral("SaveStamp"));
+        QCOMPARE(names.last(), QStringLiteral("Ntp2"));
+        QCOMPARE(end, SettingsOffset::Ntp2 + 4);
+
+        const std::vector<bool> named = NamedSettingsBytes();
+        QCOMPARE(int(named.size()), SettingsBlockSize);
+        QCOMPARE(std::count(named.begin(), named.end(), true), 8 + 14 + 1 + 1 + 16 + 1 + 5 + 20 + 3 + 4 + 2 + 1 + 8);
+        QVERIFY(!named[23] && named[24] && named[66] && !named[67] && !named[8743] && named[8752]);
+    }
+
+    // What the legacy layout has no room for: the internet, RS-485 and NTP
+    // settings, and nothing else.
+    void legacyLayoutHolds()
+    {
+        QStringList missing;
+        for (const TSettingsField* field : SettingsFields())
+            if (!LegacyLayoutHolds(*field))
+                missing << field->Name;
+        QCOMPARE(missing, QStringList({"InternetEnabled", "InternetSettingsEnabled", "Rs485Speed", "Ntp1", "Ntp2"}));
+    }
+
     void flagsAndExternalRelays()
     {
         TBytes image = NewSettingsImage();

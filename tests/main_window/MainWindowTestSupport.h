@@ -9,9 +9,11 @@
 #include "main_window/RelayEditor.h"
 #include "main_window/SchedulePage.h"
 #include "main_window/ScheduleTimeGrid.h"
+#include "main_window/SettingsPage.h"
 #include "platform/SimulatedWaveOut.h"
 #include "ui_support/ScriptedDialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -171,13 +173,50 @@ inline QList<QLabel*> RelayLabels(const TMainForm& form)
     return RelayEditor(form)->findChildren<QLabel*>().mid(3);
 }
 
-// Switches the external relays of the card's settings, as the settings page
-// does, and applies the relay count.
+// Ticks or clears "Внешние реле включены" on the settings page, as a user
+// does; the window applies the relay count at once.
 inline void SetExternalRelays(TMainForm& form, bool on)
 {
-    Kv3Binary::WriteExternalRelays(form.Card().SettingsData(), on);
-    Kv3Binary::RestampSettingsImage(form.Card().SettingsData());
-    form.ApplyRelayCount();
+    QCheckBox* check = Child<QCheckBox>(form, QStringLiteral("ExternalRelaysCheck"));
+    if (check->isChecked() != on)
+        check->click();
+}
+
+inline TSettingsPage& SettingsPage(const TMainForm& form)
+{
+    return *Child<TSettingsPage>(form, QStringLiteral("SettingsTab"));
+}
+
+// A list or edit box of the settings page by the caption beside it.
+template <class T>
+T* SettingsControl(const TMainForm& form, const QString& caption)
+{
+    for (QLabel* label : SettingsPage(form).findChildren<QLabel*>())
+        if (label->text() == caption) {
+            if (T* control = qobject_cast<T*>(label->buddy()))
+                return control;
+        }
+    qFatal("no settings control \"%s\"", qPrintable(caption));
+}
+
+// A check box of the settings page by its caption.
+inline QCheckBox* SettingsCheck(const TMainForm& form, const QString& caption)
+{
+    for (QCheckBox* check : SettingsPage(form).findChildren<QCheckBox*>())
+        if (check->text() == caption)
+            return check;
+    qFatal("no settings check box \"%s\"", qPrintable(caption));
+}
+
+// The internet, RS-485 and NTP controls, which the legacy layout has no
+// room for.
+inline std::vector<QWidget*> CurrentLayoutOnlyControls(const TMainForm& form)
+{
+    return {SettingsCheck(form, QStringLiteral("Интернет-синхронизация включена")),
+            SettingsCheck(form, QStringLiteral("Синхронизация настроек через Интернет")),
+            SettingsControl<QComboBox>(form, QStringLiteral("Скорость RS485")),
+            SettingsControl<QLineEdit>(form, QStringLiteral("NTP сервер 1")),
+            SettingsControl<QLineEdit>(form, QStringLiteral("NTP сервер 2"))};
 }
 
 // One data row of the grid as texts: columns 0..10.

@@ -112,6 +112,9 @@ void TestWorkspace::legacySettingsSelectTheLegacyLayout()
 
     TScriptedDialogs dialogs;
     TMainForm form(dialogs, TestSoundDevice(), root.path());
+    const std::vector<QWidget*> currentOnly = CurrentLayoutOnlyControls(form);
+    for (QWidget* control : currentOnly)
+        QVERIFY(!control->isEnabled());
     QVERIFY(form.Card().TargetFirmware() == TKv3FirmwareFormat::ffFebruary2026);
     QVERIFY(Child<QAction>(form, "FirmwareLegacyItem")->isChecked());
     QVERIFY(!Child<QAction>(form, "FirmwareCurrentItem")->isChecked());
@@ -130,6 +133,8 @@ void TestWorkspace::legacySettingsSelectTheLegacyLayout()
     QCOMPARE(form.StatusText(), QStringLiteral("Формат сохранения BIN: FW09.09.2026"));
     QVERIFY(form.Card().TargetFirmware() == TKv3FirmwareFormat::ffSeptember2026);
     QVERIFY(!Child<QAction>(form, "FirmwareLegacyItem")->isChecked());
+    for (QWidget* control : currentOnly)
+        QVERIFY(control->isEnabled());
     form.SaveAll();
     QCOMPARE(FileSize(settingsPath), qint64(9860));
     QByteArray currentDays;

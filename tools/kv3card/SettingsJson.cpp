@@ -22,101 +22,17 @@ using namespace Kv3Binary;
 
 namespace {
 
-enum class EField {
-    Stamp,
-    Range,
-    Flag,
-    ExternalRelays,      // written to both of its copies
-    ExternalRelaysCopy,  // shown, never written on its own
-    Ip,
-    MzOrderTable,
-    MzRelayBySchedule,
-    MzRelayZoneMap,
-};
+using EField = TSettingsFieldKind;
 
-struct TFieldSpec
-{
-    const char* Name;
-    EField Kind;
-    std::int32_t Offset;
-    const TSettingsRange* Range = nullptr;
-};
-
-constexpr int MzRows = 4;
-constexpr int MzRelays = 5;
-// The image bytes a file can carry: everything before the version word.
-constexpr std::int32_t SettingsBlockSize = 9856;
 constexpr const char* UnnamedBytesMember = "UnnamedBytes";
 // Zero bytes shorter than this stay inside one hex run.
 constexpr std::int32_t UnnamedGap = 8;
-
-// In the order of the image, as a technician reads the settings block.
-const TFieldSpec Fields[] = {
-    {"SaveStamp", EField::Stamp, SettingsOffset::SaveStamp},
-    {"Timezone", EField::Range, 0, &SettingsRange::Timezone},
-    {"InnerMuted", EField::Flag, SettingsOffset::InnerMuted},
-    {"SoundVolume", EField::Range, 0, &SettingsRange::SoundVolume},
-    {"EncoderDivider", EField::Range, 0, &SettingsRange::EncoderDivider},
-    {"OutputsEnabled", EField::Flag, SettingsOffset::OutputsEnabled},
-    {"AmpRelay", EField::Range, 0, &SettingsRange::AmpRelay},
-    {"AmpLead", EField::Range, 0, &SettingsRange::AmpLead},
-    {"AmpInvert", EField::Flag, SettingsOffset::AmpInvert},
-    {"SlwEnabled", EField::Flag, SettingsOffset::SlwEnabled},
-    {"SlwAuto", EField::Flag, SettingsOffset::SlwAuto},
-    {"SlwBrightness", EField::Range, 0, &SettingsRange::SlwBrightness},
-    {"LcdBrightness", EField::Range, 0, &SettingsRange::LcdBrightness},
-    {"AudioLevel", EField::Range, 0, &SettingsRange::AudioLevel},
-    {"ExternalRelays", EField::ExternalRelays, SettingsOffset::ExternalRelays},
-    {"MzEnabled", EField::Flag, SettingsOffset::MzEnabled},
-    {"MzCount", EField::Range, 0, &SettingsRange::MzCount},
-    {"MzOrderTable", EField::MzOrderTable, SettingsOffset::MzOrderTable},
-    {"MzDelay", EField::Range, 0, &SettingsRange::MzDelay},
-    {"MzRelayBySchedule", EField::MzRelayBySchedule, SettingsOffset::MzRelayBySchedule},
-    {"MzRelayZoneMap", EField::MzRelayZoneMap, SettingsOffset::MzRelayZoneMap},
-    {"ExternalRelaysCopy", EField::ExternalRelaysCopy, SettingsOffset::ExternalRelaysCopy},
-    {"ModbusAddr", EField::Range, 0, &SettingsRange::ModbusAddr},
-    {"ModbusMultiple", EField::Flag, SettingsOffset::ModbusMultiple},
-    {"ExtClockPort", EField::Range, 0, &SettingsRange::ExtClockPort},
-    {"InternetEnabled", EField::Flag, SettingsOffset::InternetEnabled},
-    {"InternetSettingsEnabled", EField::Flag, SettingsOffset::InternetSettingsEnabled},
-    {"Rs485Speed", EField::Range, 0, &SettingsRange::Rs485Speed},
-    {"Ntp1", EField::Ip, SettingsOffset::Ntp1},
-    {"Ntp2", EField::Ip, SettingsOffset::Ntp2},
-};
-
-std::int32_t FieldOffset(const TFieldSpec& field)
-{
-    return field.Range ? field.Range->Offset : field.Offset;
-}
-
-std::int32_t FieldWidth(const TFieldSpec& field)
-{
-    switch (field.Kind) {
-    case EField::Stamp: return 8;
-    case EField::Range: return field.Range->Wide ? 4 : 1;
-    case EField::Ip: return 4;
-    case EField::MzOrderTable: return MzRows * MzRows;
-    case EField::MzRelayBySchedule: return MzRelays;
-    case EField::MzRelayZoneMap: return MzRelays * MzRows;
-    default: return 1;
-    }
-}
-
-// The settings block keeps bytes whose meaning nobody has named; the editor
-// carries them through, so the JSON must too.
-std::vector<bool> NamedBytes()
-{
-    std::vector<bool> named(SettingsBlockSize, false);
-    for (const TFieldSpec& field : Fields)
-        std::fill_n(named.begin() + FieldOffset(field), FieldWidth(field), true);
-    return named;
-}
 
 // Runs of unnamed bytes that are not all zero, as offset and hex; a new
 // image holds zero in every unnamed byte.
 TJsonNode UnnamedBytesToJson(const TBytes& image)
 {
-    const std::vector<bool> named = NamedBytes();
+    const std::vector<bool> named = NamedSettingsBytes();
     TJsonNode runs = TJsonNode::Array();
     std::int32_t pos = 0;
     while (pos < SettingsBlockSize) {
@@ -139,7 +55,7 @@ TJsonNode UnnamedBytesToJson(const TBytes& image)
 void ApplyUnnamedBytes(TBytes& image, const QJsonValue& value)
 {
     const QString path = UnnamedBytesMember;
-    const std::vector<bool> named = NamedBytes();
+    const std::vector<bool> named = NamedSettingsBytes();
     const QJsonArray runs = RequireArray(value, path);
     for (int i = 0; i < runs.size(); ++i) {
         const QString runPath = ItemPath(path, i);
@@ -161,7 +77,7 @@ void ApplyUnnamedBytes(TBytes& image, const QJsonValue& value)
     }
 }
 
-TJsonNode FieldToJson(const TBytes& image, const TFieldSpec& field)
+TJsonNode FieldToJson(const TBytes& image, const TSettingsField& field)
 {
     switch (field.Kind) {
     case EField::Stamp:
@@ -176,9 +92,9 @@ TJsonNode FieldToJson(const TBytes& image, const TFieldSpec& field)
         return IpToText(ReadIp(image, field.Offset));
     case EField::MzOrderTable: {
         TJsonNode rows = TJsonNode::Array();
-        for (int row = 0; row < MzRows; ++row) {
+        for (int row = 0; row < MzZones; ++row) {
             TJsonNode positions = TJsonNode::Array();
-            for (int position = 0; position < MzRows; ++position)
+            for (int position = 0; position < MzZones; ++position)
                 positions.Append(int(ReadMzOrder(image, row, position)));
             rows.Append(positions);
         }
@@ -194,7 +110,7 @@ TJsonNode FieldToJson(const TBytes& image, const TFieldSpec& field)
         TJsonNode relays = TJsonNode::Array();
         for (int relay = 0; relay < MzRelays; ++relay) {
             TJsonNode zones = TJsonNode::Array();
-            for (int zone = 0; zone < MzRows; ++zone)
+            for (int zone = 0; zone < MzZones; ++zone)
                 zones.Append(ReadMzRelayZone(image, relay, zone));
             relays.Append(zones);
         }
@@ -204,7 +120,7 @@ TJsonNode FieldToJson(const TBytes& image, const TFieldSpec& field)
     return TJsonNode(false);
 }
 
-void ApplyField(TBytes& image, const TFieldSpec& field, const QJsonValue& value)
+void ApplyField(TBytes& image, const TSettingsField& field, const QJsonValue& value)
 {
     const QString path = field.Name;
     switch (field.Kind) {
@@ -223,8 +139,7 @@ void ApplyField(TBytes& image, const TFieldSpec& field, const QJsonValue& value)
     case EField::Ip: {
         const QString text = RequireString(value, path);
         try {
-            WriteIpText(image, field.Offset, text,
-                        QString("Неверный адрес NTP сервера %1").arg(field.Offset == SettingsOffset::Ntp1 ? 1 : 2));
+            WriteNtpText(image, field, text);
         } catch (const Exception& e) {
             RefuseValue(path, e.Message());
         }
@@ -233,10 +148,10 @@ void ApplyField(TBytes& image, const TFieldSpec& field, const QJsonValue& value)
     case EField::MzOrderTable: {
         // Any byte: positions beyond a row's queue length keep what they
         // hold, as the editor keeps them.
-        const QJsonArray rows = RequireArray(value, path, MzRows);
-        for (int row = 0; row < MzRows; ++row) {
-            const QJsonArray positions = RequireArray(rows[row], ItemPath(path, row), MzRows);
-            for (int position = 0; position < MzRows; ++position)
+        const QJsonArray rows = RequireArray(value, path, MzZones);
+        for (int row = 0; row < MzZones; ++row) {
+            const QJsonArray positions = RequireArray(rows[row], ItemPath(path, row), MzZones);
+            for (int position = 0; position < MzZones; ++position)
                 WriteMzOrder(image, row, position,
                              RequireInt(positions[position], ItemPath(ItemPath(path, row), position), 0, 255));
         }
@@ -251,8 +166,8 @@ void ApplyField(TBytes& image, const TFieldSpec& field, const QJsonValue& value)
     case EField::MzRelayZoneMap: {
         const QJsonArray relays = RequireArray(value, path, MzRelays);
         for (int relay = 0; relay < MzRelays; ++relay) {
-            const QJsonArray zones = RequireArray(relays[relay], ItemPath(path, relay), MzRows);
-            for (int zone = 0; zone < MzRows; ++zone)
+            const QJsonArray zones = RequireArray(relays[relay], ItemPath(path, relay), MzZones);
+            for (int zone = 0; zone < MzZones; ++zone)
                 WriteMzRelayZone(image, relay, zone, RequireBool(zones[zone], ItemPath(ItemPath(path, relay), zone)));
         }
         return;
@@ -272,8 +187,8 @@ TJsonNode SettingsFileToJson(const TBytes& fileBytes)
         .Add("version", legacy ? TJsonNode("legacy") : TJsonNode(version))
         .Add("firmware", FirmwareCaption(legacy ? TKv3FirmwareFormat::ffFebruary2026
                                                 : TKv3FirmwareFormat::ffSeptember2026));
-    for (const TFieldSpec& field : Fields)
-        json.Add(field.Name, FieldToJson(image, field));
+    for (const TSettingsField* field : SettingsFields())
+        json.Add(field->Name, FieldToJson(image, *field));
     return json.Add(UnnamedBytesMember, UnnamedBytesToJson(image));
 }
 
@@ -290,8 +205,8 @@ TBytes SettingsFileFromJson(const QJsonValue& document, std::optional<TKv3Firmwa
     const QJsonObject object = RequireObject(document, QString());
     for (auto it = object.begin(); it != object.end(); ++it) {
         const bool known = it.key() == "version" || it.key() == "firmware" || it.key() == UnnamedBytesMember
-            || std::any_of(std::begin(Fields), std::end(Fields),
-                           [&](const TFieldSpec& field) { return it.key() == QLatin1String(field.Name); });
+            || std::any_of(SettingsFields().begin(), SettingsFields().end(),
+                           [&](const TSettingsField* field) { return it.key() == QLatin1String(field->Name); });
         if (!known)
             RefuseValue(it.key(), "unknown member");
     }
@@ -299,9 +214,9 @@ TBytes SettingsFileFromJson(const QJsonValue& document, std::optional<TKv3Firmwa
     StampSaveTime(image, SettingsOffset::SaveStamp);
     if (object.contains(UnnamedBytesMember))
         ApplyUnnamedBytes(image, object.value(UnnamedBytesMember));
-    for (const TFieldSpec& field : Fields)
-        if (object.contains(field.Name))
-            ApplyField(image, field, object.value(field.Name));
+    for (const TSettingsField* field : SettingsFields())
+        if (object.contains(field->Name))
+            ApplyField(image, *field, object.value(field->Name));
     if (!target && object.contains("firmware")) {
         try {
             target = FirmwareFromText(RequireString(object.value("firmware"), "firmware"));

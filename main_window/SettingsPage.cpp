@@ -1,0 +1,333 @@
+#include "SettingsPage.h"
+
+#include "ControlColumn.h"
+#include "LayoutDensity.h"
+#include "MultizonePanel.h"
+
+#include "card/Kv3Card.h"
+#include "device_files/SettingsFile.h"
+#include "device_files/ValueText.h"
+#include "ui_support/CommandRunner.h"
+#include "ui_support/FlagScope.h"
+#include "ui_support/UserDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Kv3Binary;
+
+namespace {
+
+// One control of the settings column, in the order the column is built. A
+// range field is a list, an address an edit box, a flag a check box.
+struct TSettingsRow
+{
+    const TSettingsField* Field;
+    QString Caption;
+    QString ComponentName;  // empty: the control has none
+    QStringList Items;      // a list's own items; empty: the integers of the field's range
+    int Width;
+};
+
+const std::vector<TSettingsRow>& SettingsRows()
+{
+    namespace F = SettingsField;
+    static const std::vector<TSettingsRow> Rows{
+        {&F::Timezone, QStringLiteral("Часовой пояс от МСК"), {}, {}, 80},
+        {&F::SoundVolume, QStringLiteral("Громкость встроенного динамика"), QStringLiteral("SoundVolumeCombo"), {}, 80},
+        {&F::EncoderDivider, QStringLiteral("Делитель энкодера"), {}, {}, 80},
+        {&F::LcdBrightness, QStringLiteral("Яркость LCD"), {}, {}, 80},
+        {&F::SlwBrightness, QStringLiteral("Яркость вторичных часов"), {}, {}, 80},
+        // Item k stands for k x 0.25 V; the item index is the stored value.
+        {&F::AudioLevel, QStringLiteral("Уровень аудиосигнала, В"), QStringLiteral("AudioLevelCombo"),
+         {"0", "0.25", "0.50", "0.75", "1.00", "1.25", "1.50", "1.75", "2.00"}, 80},
+        {&F::AmpRelay, QStringLiteral("Реле усилителя"), QStringLiteral("AmpRelayCombo"),
+         {QStringLiteral("Не используется"), QStringLiteral("Реле 1"), QStringLiteral("Реле 2"),
+          QStringLiteral("Реле 3"), QStringLiteral("Реле 4"), QStringLiteral("Реле 5")}, 150},
+        {&F::AmpLead, QStringLiteral("Усилитель до музыки, сек"), {}, {}, 80},
+        {&F::ModbusAddr, QStringLiteral("Адрес Modbus"), {}, {}, 80},
+        {&F::ExtClockPort, QStringLiteral("Порт внешних часов"), {}, {}, 80},
+        {&F::Ntp1, QStringLiteral("NTP сервер 1"), {}, {}, 150},
+        {&F::Ntp2, QStringLiteral("NTP сервер 2"), {}, {}, 150},
+        {&F::InnerMuted, QStringLiteral("Отключать внутренний динамик по расписанию"), {}, {}, 300},
+        {&F::OutputsEnabled, QStringLiteral("Выходы включены"), {}, {}, 300},
+        {&F::SlwEnabled, QStringLiteral("Вторичные часы включены"), {}, {}, 300},
+        {&F::SlwAuto, QStringLiteral("Автояркость вторичных часов"), {}, {}, 300},
+        {&F::AmpInvert, QStringLiteral("Инверсия реле усилителя"), {}, {}, 300},
+        {&F::ExternalRelays, QStringLiteral("Внешние реле включены"), QStringLiteral("ExternalRelaysCheck"), {}, 300},
+        {&F::ModbusMultiple, QStringLiteral("Многократная отправка Modbus"), {}, {}, 300},
+        {&F::InternetEnabled, QStringLiteral("Интернет-синхронизация включена"), {}, {}, 300},
+        {&F::InternetSettingsEnabled, QStringLiteral("Синхронизация настроек через Интернет"),
+         QStringLiteral("InternetSettingsCheck"), {}, 300},
+    };
+    return Rows;
+}
+
+// Built by hand between the lists and the check boxes: its caption is as
+// wide as its text, and the row is 6 higher than a list's.
+const TSettingsRow& SpeedRow()
+{
+    static const TSettingsRow Row{&SettingsField::Rs485Speed, QStringLiteral("Скорость RS485"), {},
+                                  {QStringLiteral("0 - 9.6kbps"), QStringLiteral("1 - 115.2kbps"),
+                                   QStringLiteral("2 - 4.5Mbps")},
+                                  150};
+    return Row;
+}
+
+bool IsCheckRow(const TSettingsRow& row)
+{
+    return row.Field->Kind == TSettingsFieldKind::Flag || row.Field->Kind == TSettingsFieldKind::ExternalRelays;
+}
+
+constexpr int ColumnLeft = 18;
+constexpr int ListLeft = 238;  // of the column's lists and edit boxes
+constexpr int ColumnTop = 14;
+constexpr int MarginAfterContent = 14;
+constexpr QRect MultizonePlace(430, 14, 660, 366);
+
+} // namespace
+
+TSettingsPage::TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QWidget* parent)
+    : QWidget(parent), Card(card), Dialogs(dialogs), Density(density)
+{
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    SettingsScroll = new QScrollArea(this);
+    SettingsScroll->setObjectName(QStringLiteral("SettingsScroll"));
+    SettingsScroll->setFrameShape(QFrame::NoFrame);
+    page->addWidget(SettingsScroll);
+    SettingsContent = new QWidget;
+    BuildControls(SettingsContent);
+    SettingsScroll->setWidget(SettingsContent);
+    UpdateLayout();
+
+    connect(&Card, &TKv3Card::TargetFirmwareChanged, this, &TSettingsPage::ShowTargetFirmware);
+    ShowTargetFirmware(Card.TargetFirmware());
+    UpdateMultizoneState();
+}
+
+void TSettingsPage::BuildControls(QWidget* content)
+{
+    TControlColumn column(Density, content, ColumnLeft, ColumnTop);
+    for (const TSettingsRow& row : SettingsRows()) {
+        if (IsCheckRow(row))
+            continue;
+        QWidget* control = nullptr;
+        if (row.Field->Kind == TSettingsFieldKind::Ip) {
+            control = column.AddEdit(row.Caption, row.Width);
+        } else {
+            const TSettingsRange& range = *row.Field->Range;
+            control = column.AddList(row.Caption, row.Items.isEmpty() ? NumberItems(range.Min, range.Max) : row.Items,
+                                     row.Width);
+        }
+        control->setObjectName(row.ComponentName);
+        Bind(*row.Field, control, !row.Items.isEmpty());
+    }
+
+    const TSettingsRow& speed = SpeedRow();
+    auto* speedLabel = new QLabel(speed.Caption, content);
+    Density.Place(speedLabel, ColumnLeft, column.Top() + 4, speedLabel->sizeHint().width(), 16);
+    auto* speedCombo = new QComboBox(content);
+    speedCombo->addItems(speed.Items);
+    speedLabel->setBuddy(speedCombo);
+    Density.Place(speedCombo, ListLeft, column.Top(), speed.Width, 22);
+    column.SetTop(column.Top() + 34);
+
+    for (const TSettingsRow& row : SettingsRows()) {
+        if (!IsCheckRow(row))
+            continue;
+        QCheckBox* check = column.AddCheck(row.Caption, row.Width);
+        check->setObjectName(row.ComponentName);
+        Bind(*row.Field, check, false);
+    }
+    // Shown after the check boxes, as the column has always been filled.
+    Bind(*speed.Field, speedCombo, true);
+
+    SaveSettingsButton = new QPushButton(QStringLiteral("Сохранить настройки"), content);
+    SaveSettingsButton->setObjectName(QStringLiteral("SaveSettingsButton"));
+    SaveSettingsButton->setAutoDefault(false);
+    const int buttonTop = column.Top() + 8;
+    Density.Place(SaveSettingsButton, ColumnLeft, buttonTop, 170, 26);
+    connect(SaveSettingsButton, &QPushButton::clicked, this, CommandOf(Dialogs, this, &TSettingsPage::SaveSettings));
+
+    MzPanel = new TMultizonePanel(Density, content);
+    Density.Place(MzPanel, MultizonePlace.x(), MultizonePlace.y(), MultizonePlace.width(), MultizonePlace.height());
+    connect(MzPanel, &TMultizonePanel::Edited, this, &TSettingsPage::ControlChanged);
+
+    ContentSize = QSize(MultizonePlace.right() + 1 + MarginAfterContent,
+                        std::max(buttonTop + 26, MultizonePlace.bottom() + 1) + MarginAfterContent);
+
+    EdAmpRelay = qobject_cast<QComboBox*>(ControlOf(SettingsField::AmpRelay));
+    connect(EdAmpRelay, &QComboBox::currentIndexChanged, this, [this] {
+        if (!MzPanel->IsLoading())
+            UpdateMultizoneState();
+    });
+    CbExternalRelays = qobject_cast<QCheckBox*>(ControlOf(SettingsField::ExternalRelays));
+    connect(CbExternalRelays, &QCheckBox::toggled, this, [this] {
+        if (!LoadingSettings)
+            emit RelayCountChanged();
+    });
+}
+
+void TSettingsPage::Bind(const TSettingsField& field, QWidget* control, bool byItemIndex)
+{
+    Controls.push_back({&field, control, byItemIndex});
+    if (auto* box = qobject_cast<QComboBox*>(control))
+        connect(box, &QComboBox::currentIndexChanged, this, &TSettingsPage::ControlChanged);
+    else if (auto* check = qobject_cast<QCheckBox*>(control))
+        connect(check, &QCheckBox::toggled, this, &TSettingsPage::ControlChanged);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        connect(edit, &QLineEdit::textChanged, this, &TSettingsPage::ControlChanged);
+}
+
+const TSettingsPage::TBoundControl* TSettingsPage::BoundControlOf(const TSettingsField& field) const
+{
+    for (const TBoundControl& bound : Controls)
+        if (bound.Field == &field)
+            return &bound;
+    return nullptr;
+}
+
+QWidget* TSettingsPage::ControlOf(const TSettingsField& field) const
+{
+    const TBoundControl* bound = BoundControlOf(field);
+    return bound ? bound->Control : nullptr;
+}
+
+void TSettingsPage::UpdateLayout()
+{
+    SettingsContent->resize(Density.Scaled(ContentSize.width()), Density.Scaled(ContentSize.height()));
+    // A caption longer than its check box in the desktop's font is not cut;
+    // the multizone panel begins far enough to the right.
+    for (const TSettingsRow& row : SettingsRows())
+        if (IsCheckRow(row)) {
+            QWidget* check = ControlOf(*row.Field);
+            check->resize(std::max(Density.Scaled(row.Width), check->sizeHint().width()), check->height());
+        }
+}
+
+void TSettingsPage::ControlChanged()
+{
+    if (!LoadingSettings)
+        SettingsDirty = true;
+}
+
+bool TSettingsPage::ConfirmDiscard()
+{
+    if (!SettingsDirty)
+        return true;
+    return Dialogs.Question(this, QStringLiteral("В настройках есть несохранённые изменения. Отменить их?"));
+}
+
+void TSettingsPage::ShowTargetFirmware(TKv3FirmwareFormat target)
+{
+    // The legacy layout has no room for the internet, RS-485 and NTP
+    // settings; their values stay in the image either way.
+    const bool current = target == TKv3FirmwareFormat::ffSeptember2026;
+    for (const TBoundControl& bound : Controls)
+        if (!LegacyLayoutHolds(*bound.Field))
+            bound.Control->setEnabled(current);
+}
+
+bool TSettingsPage::UsesExternalRelays() const
+{
+    return CbExternalRelays->isChecked();
+}
+
+int TSettingsPage::RelayCount() const
+{
+    return UsesExternalRelays() ? MzRelays : 1;
+}
+
+int TSettingsPage::AmpRelayIndex() const
+{
+    return Clamp(EdAmpRelay->currentIndex() - 1, SettingsRange::AmpRelay.Min, SettingsRange::AmpRelay.Max);
+}
+
+void TSettingsPage::UpdateMultizoneState()
+{
+    MzPanel->SetRelayRoles(RelayCount(), AmpRelayIndex());
+}
+
+void TSettingsPage::ShowSettings()
+{
+    TBytes& image = Card.SettingsData();
+    if (image.size() != static_cast<std::size_t>(SettingsImageSize))
+        image = NormalizeSettingsImage(image);
+    {
+        TFlagScope loading(LoadingSettings);
+        for (const TBoundControl& bound : Controls) {
+            const TSettingsField& field = *bound.Field;
+            switch (field.Kind) {
+            case TSettingsFieldKind::Range:
+                ShowListValue(static_cast<QComboBox*>(bound.Control), *field.Range,
+                              ReadRangeField(image, *field.Range));
+                break;
+            case TSettingsFieldKind::Ip:
+                static_cast<QLineEdit*>(bound.Control)->setText(IpToText(ReadIp(image, field.Offset)));
+                break;
+            default:
+                static_cast<QCheckBox*>(bound.Control)->setChecked(ReadFlag(image, field.Offset));
+                break;
+            }
+        }
+        MzPanel->ShowMultizone(image);
+    }
+    SettingsDirty = false;
+    emit RelayCountChanged();
+}
+
+void TSettingsPage::CollectSettings()
+{
+    TBytes& image = Card.SettingsData();
+    if (image.size() != static_cast<std::size_t>(SettingsImageSize))
+        image = NewSettingsImage();
+    // In the order of the image, so that a refused NTP address leaves every
+    // field before it collected.
+    for (const TSettingsField* field : SettingsFields()) {
+        const TBoundControl* bound = BoundControlOf(*field);
+        if (!bound) {
+            if (field->Kind == TSettingsFieldKind::Stamp)
+                StampSaveTime(image, field->Offset);
+            else if (field->Kind == TSettingsFieldKind::ExternalRelaysCopy)
+                WriteFlag(image, field->Offset, CbExternalRelays->isChecked());
+            else if (field == &SettingsField::MzEnabled)  // the panel's block begins here
+                MzPanel->CollectMultizone(image);
+            continue;
+        }
+        switch (field->Kind) {
+        case TSettingsFieldKind::Range: {
+            const auto* box = static_cast<const QComboBox*>(bound->Control);
+            // A list of its own items counts from the range's low end, so the
+            // amplifier relay is AmpRelayIndex and no selection is the lowest.
+            const std::int32_t value = bound->ByItemIndex ? box->currentIndex() + field->Range->Min
+                                                          : ListValue(box, *field->Range);
+            WriteRangeField(image, *field->Range, value);
+            break;
+        }
+        case TSettingsFieldKind::Ip:
+            WriteNtpText(image, *field, static_cast<const QLineEdit*>(bound->Control)->text());
+            break;
+        default:
+            WriteFlag(image, field->Offset, static_cast<const QCheckBox*>(bound->Control)->isChecked());
+            break;
+        }
+    }
+    RestampSettingsImage(image);
+}
+
+void TSettingsPage::SaveSettings()
+{
+    Card.RequireLoaded();
+    CollectSettings();
+    Card.SaveSettings();
+    SettingsDirty = false;
+    SetStatus(QStringLiteral("Сохранено: ") + Card.SettingsFilePath());
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// The page "Настройки": the device settings of the card's settings image as
+// a column of labelled lists, two address fields, a speed list and check
+// boxes, the multizone panel beside them, and "Сохранить настройки", which
+// writes STNG.BIN alone. The controls are built from one table of rows, each
+// bound to a named field of the image; ShowSettings and CollectSettings move
+// the values by the field's own read and write rules.
+
+#include "device_files/DayFile.h"
+#include "device_files/SettingsFields.h"
+
+#include <QWidget>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class TKv3Card;
+class TLayoutDensity;
+class TMultizonePanel;
+class TUserDialogs;
+
+class TSettingsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QWidget* parent = nullptr);
+
+    // The scrolled area is as large as the controls at the current density,
+    // and each check box as wide as its caption needs.
+    void UpdateLayout();
+
+    // The card's settings image into every control (an image of another
+    // length is first converted to the 9864-byte form); then the relay
+    // count is applied to the window again.
+    void ShowSettings();
+    // The controls back into the image (a new one when none was read),
+    // stamped now, field by field in the order of the image. A bad NTP
+    // address stops at that field with the fields before it written.
+    void CollectSettings();
+    // "Сохранить настройки": collects and writes STNG.BIN in the target
+    // layout.
+    void SaveSettings();
+    // Everything shown has reached the card's file.
+    void MarkSaved() { SettingsDirty = false; }
+
+    bool UsesExternalRelays() const;
+    // Five relays with external relays, otherwise relay 1 only.
+    int RelayCount() const;
+    // The relay that drives the amplifier, 0..4, or -1 for none.
+    int AmpRelayIndex() const;
+    void UpdateMultizoneState();
+
+    // A control was changed since the settings were last shown or saved.
+    bool IsSettingsDirty() const { return SettingsDirty; }
+    // Asks before changed settings are dropped; true when they may go.
+    bool ConfirmDiscard();
+
+signals:
+    void StatusChanged(const QString& text);
+    // The external relays were switched or shown anew: the window applies
+    // the relay count to every page.
+    void RelayCountChanged();
+
+private:
+    // A control and the field of the image it shows. A list shows either the
+    // integers of the field's range, read back from the item's text, or
+    // items of its own, where the item index counts from the range's low end.
+    struct TBoundControl
+    {
+        const Kv3Binary::TSettingsField* Field;
+        QWidget* Control;
+        bool ByItemIndex;
+    };
+
+    void BuildControls(QWidget* content);
+    void Bind(const Kv3Binary::TSettingsField& field, QWidget* control, bool byItemIndex);
+    QWidget* ControlOf(const Kv3Binary::TSettingsField& field) const;
+    const TBoundControl* BoundControlOf(const Kv3Binary::TSettingsField& field) const;
+    void ShowTargetFirmware(TKv3FirmwareFormat target);
+    void ControlChanged();
+    void SetStatus(const QString& text) { emit StatusChanged(text); }
+
+    TKv3Card& Card;
+    TUserDialogs& Dialogs;
+    TLayoutDensity& Density;
+
+    QScrollArea* SettingsScroll = nullptr;
+    QWidget* SettingsContent = nullptr;
+    // The scrolled area's size at 96 DPI.
+    QSize ContentSize;
+    std::vector<TBoundControl> Controls;
+    QComboBox* EdAmpRelay = nullptr;
+    QCheckBox* CbExternalRelays = nullptr;
+    QPushButton* SaveSettingsButton = nullptr;
+    TMultizonePanel* MzPanel = nullptr;
+
+    bool LoadingSettings = false;
+    bool SettingsDirty = false;
+};
