@@ -75,7 +75,7 @@ QString WriteMusicListFile(const QString& fileName, const TMusicEntries& entries
             continue;
         // A CR LF inside a name would write a second entry of the writer's
         // choosing, a NUL would end the list.
-        const QString fault = MusicNameFault(name);
+        const QString fault = StoredMusicNameFault(name);
         if (!fault.isEmpty())
             throw EKv3FormatError(fault + QStringLiteral(": ") + VisibleName(name));
         text += QString::number(Clamp(entry.MediaType, 0, 255)) + QLatin1Char('\t') + name + QStringLiteral("\r\n");

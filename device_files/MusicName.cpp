@@ -1,5 +1,7 @@
 #include "MusicName.h"
 
+#include "Cp866.h"
+
 namespace Kv3Binary {
 
 QString MusicNameFault(const QString& name)
@@ -13,6 +15,14 @@ QString MusicNameFault(const QString& name)
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("Имя музыки не может быть «.» или «..»");
     return QString();
+}
+
+QString StoredMusicNameFault(const QString& name)
+{
+    const QString fault = MusicNameFault(name);
+    if (!fault.isEmpty() || IsCp866Representable(name))
+        return fault;
+    return QStringLiteral("Имя музыки не представимо в кодовой странице 866");
 }
 
 QString VisibleName(const QString& name)

@@ -13,6 +13,11 @@ namespace Kv3Binary {
 // or ".." name would point outside the music folder.
 QString MusicNameFault(const QString& name);
 
+// The same for the name as a card file would store it: code page 866 puts
+// a control character (SUB) in place of what it cannot represent, so such a
+// name is refused too.
+QString StoredMusicNameFault(const QString& name);
+
 // name with its control characters shown as \xNN, for messages.
 QString VisibleName(const QString& name);
 

@@ -56,7 +56,7 @@ void EncodeJob(TBytes& image, std::int32_t zone, std::int32_t event, const TSche
     PutU8(image, rec, IntToBcd(job.Hour));
     PutU8(image, rec + 1, IntToBcd(job.Minute));
     PutU8(image, rec + 2, IntToBcd(job.Second));
-    const QString fault = MusicNameFault(job.Music);
+    const QString fault = StoredMusicNameFault(job.Music);
     if (!fault.isEmpty())
         throw EKv3FormatError(fault + QStringLiteral(": ") + VisibleName(job.Music));
     PutFixedText(image, rec + EventMusicPos, EventMusicWidth, job.Music);

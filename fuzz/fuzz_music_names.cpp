@@ -37,7 +37,7 @@ void CheckDayName(const QString& name, bool refused)
         return;
     }
     const QString stored = DecodeJob(image, 0, 0).Music;
-    if (IsCp866Representable(name) && EncodeCp866(name).size() < EventMusicWidth)
+    if (EncodeCp866(name).size() < EventMusicWidth)
         FuzzCheck(stored == name, "a stored name reads back as itself");
     TBytes validated = image;
     try {
@@ -65,7 +65,7 @@ void CheckListName(const QString& name, bool refused)
     const bool kept = !TrimText(name).isEmpty();
     FuzzCheck(read.size() == (kept ? 3u : 2u), "a name never adds or removes an entry");
     FuzzCheck(read.front() == entries.front() && read.back() == entries.back(), "the other entries stay");
-    if (kept && IsCp866Representable(name))
+    if (kept)
         FuzzCheck(read[1] == TMusicEntry{2, TrimText(name)}, "a written name reads back as itself");
 }
 
@@ -74,7 +74,7 @@ void CheckListName(const QString& name, bool refused)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(data), qsizetype(size / 2));
-    CheckDayName(name, !MusicNameFault(name).isEmpty());
-    CheckListName(name, !MusicNameFault(TrimText(name)).isEmpty());
+    CheckDayName(name, !StoredMusicNameFault(name).isEmpty());
+    CheckListName(name, !StoredMusicNameFault(TrimText(name)).isEmpty());
     return 0;
 }

@@ -111,12 +111,14 @@ private slots:
         QTest::newRow("slash") << QStringLiteral("../../etc.mp3") << separator;
         QTest::newRow("backslash") << QStringLiteral("KV_MUSIC\\a.mp3") << separator;
         QTest::newRow("dot dot") << QStringLiteral("..") << QStringLiteral("Имя музыки не может быть «.» или «..»");
+        // Stored as the converter's SUB, a control character on the card.
+        QTest::newRow("outside code page 866") << QStringLiteral("日本.mp3") << QStringLiteral("Имя музыки не представимо в кодовой странице 866");
     }
     void unsafeNamesAreRefusedEverywhere()
     {
         QFETCH(QString, name);
         QFETCH(QString, fault);
-        QCOMPARE(MusicNameFault(name), fault);
+        QCOMPARE(StoredMusicNameFault(name), fault);
         const TMusicEntries previous{{1, QStringLiteral("bell.mp3")}};
         WriteMusicListFile(ListPath(), previous);
         QCOMPARE(FormatErrorOf([&] { WriteMusicListFile(ListPath(), {{1, QStringLiteral("ok.mp3")}, {2, name}}); }),
@@ -130,7 +132,9 @@ private slots:
         EncodeZone(image, 1, {Event(8, 0, QStringLiteral("bell.mp3")), Event(9, 0, QStringLiteral("bell.mp3"))});
         PutFixedText(image, EventRecordOffset(1, 1) + EventMusicPos, EventMusicWidth, name);
         RestampDayImage(image);
-        QCOMPARE(FormatErrorOf([&] { BuildDayFile(image); }), fault + QStringLiteral(": зона 2, событие 2"));
+        // On the card the name is its code page 866 bytes.
+        const QString stored = DecodeCp866(EncodeCp866(name));
+        QCOMPARE(FormatErrorOf([&] { BuildDayFile(image); }), MusicNameFault(stored) + QStringLiteral(": зона 2, событие 2"));
     }
 
     void visibleNameShowsControlCharacters()

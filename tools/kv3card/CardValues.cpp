@@ -34,14 +34,11 @@ QString SaveStampText(const TBytes& bytes, std::int32_t pos)
 
 QString MusicNameProblem(const QString& name)
 {
-    const QString fault = MusicNameFault(name);
+    const QString fault = StoredMusicNameFault(name);
     if (!fault.isEmpty())
         return fault;
-    // The converter would silently put a substitute character in place of
-    // what code page 866 lacks, and the field would silently cut a long
-    // name: either way the controller looks for a file that does not exist.
-    if (!IsCp866Representable(name))
-        return "Имя музыки не представимо в кодовой странице 866";
+    // The field would silently cut a long name, and the controller would
+    // look for a file that does not exist.
     if (EncodeCp866(name).size() > MaxMusicNameBytes)
         return QString("Имя музыки длиннее %1 байт").arg(MaxMusicNameBytes);
     return {};
