@@ -356,6 +356,10 @@ void TAudioEditor::PollTimer()
             }
             UpdateControls();
         }
+        // While a finished decode is folded into the peaks, each poll keeps
+        // the interface waiting for at most a short slice; polling again
+        // as soon as the event loop is free shows the waveform sooner.
+        FTimer->setInterval(FDoc->Scanning() ? 0 : 50);
         if (FPlaying) {
             if (FPlayback->Poll())
                 SetPlayPosition(FPlayback->PositionMs() - FStart);
