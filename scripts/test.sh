@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds, and runs every test: the normal build under
 # a private sound server and offscreen widgets, the package installed and
-# run, the device-file tests under
-# AddressSanitizer/UBSan, and a short libFuzzer run of every fuzz target.
+# run, every test not bound to a clock under AddressSanitizer/UBSan, and a
+# short libFuzzer run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,7 +17,11 @@ scripts/test-package.sh build
 if [ ! -f build-asan/build.ninja ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV3_SANITIZE=ON
 fi
-cmake --build build-asan --target device_files_tests -j"$(nproc)"
-ctest --test-dir build-asan --output-on-failure -L device_files --timeout 600
+# Every test that is not bound to a clock (playback measures against one)
+# runs under the sanitizers too: the device files, the card model, kv3card,
+# the audio engine with the real ffmpeg, the windows, and the fuzz corpora.
+cmake --build build-asan -j"$(nproc)"
+ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 \
+  -L 'platform|device_files|card|tools|audio_engine|main_window|fuzz'
 
 scripts/fuzz.sh
