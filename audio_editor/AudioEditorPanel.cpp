@@ -22,6 +22,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -211,6 +212,22 @@ void TAudioEditor::ConnectHandlers()
     // else still must not reach the event loop.
     connect(FTimer, &QTimer::timeout, this, [this] { Command(&TAudioEditor::PollTimer); });
     connect(FDragTimer, &QTimer::timeout, this, [this] { Command(&TAudioEditor::DragTimerTick); });
+
+    // The keys of sound editors, while the page is shown: Space plays the
+    // fragment or stops it, Ctrl+Shift+S saves it under a name (Ctrl+S
+    // stays the window's "Сохранить всё"). Each presses its button, so a
+    // button that is off does nothing.
+    auto* playKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    connect(playKey, &QShortcut::activated, this, [this] {
+        QPushButton* button = FPlayback->Playing() ? FButtons[2] : FButtons[1];
+        if (button->isEnabled())
+            button->click();
+    });
+    auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+    connect(saveKey, &QShortcut::activated, this, [this] {
+        if (FButtons[4]->isEnabled())
+            FButtons[4]->click();
+    });
 }
 
 bool TAudioEditor::eventFilter(QObject* watched, QEvent* event)

@@ -2,7 +2,6 @@
 
 #include "device_files/DaySchedule.h"
 #include "device_files/ScheduleZone.h"
-#include "device_files/SettingsFields.h"
 #include "device_files/SettingsFile.h"
 
 #include <QDir>
@@ -47,12 +46,6 @@ ECardFileError::ECardFileError(const QString& path, const QString& message) : Ex
 
 TKv3Card::TKv3Card(QObject* parent) : QObject(parent)
 {
-}
-
-bool TKv3Card::UsesExternalRelays() const
-{
-    return static_cast<std::int32_t>(FSettingsData.size()) > SettingsOffset::ExternalRelays
-           && ReadFlag(FSettingsData, SettingsOffset::ExternalRelays);
 }
 
 void TKv3Card::SetTargetFirmware(TKv3FirmwareFormat value)

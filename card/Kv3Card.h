@@ -44,8 +44,6 @@ public:
     TBytes& SettingsData() { return FSettingsData; }
     const TBytes& SettingsData() const { return FSettingsData; }
     bool SettingsPresent() const { return FSettingsPresent; }
-    // The external-relays flag of the settings image; false without one.
-    bool UsesExternalRelays() const;
     TMusicEntries& MusicEntries() { return FMusicEntries; }
     const TMusicEntries& MusicEntries() const { return FMusicEntries; }
 

@@ -4,6 +4,8 @@
 #include "ui_support/UserDialogs.h"
 #include "audio_engine/BundledAudioTools.h"
 
+#include "Kv3Version.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -20,8 +22,9 @@ void TMainForm::ShowVersion()
                                           : QStringLiteral("не определена");
     // The bundled ffmpeg is Debian's build, configured with --enable-gpl, so
     // the line names the licence that build is really under.
-    Dialogs.Information(this, QStringLiteral("Редактор файлов расписания, настроек и музыки KV3.\r\nВерсия: 1.1\r\n"
-                                             "Дата компиляции: ")
+    Dialogs.Information(this, QStringLiteral("Редактор файлов расписания, настроек и музыки KV3.\r\nВерсия: ")
+                                  + QLatin1String(Kv3Version)
+                                  + QStringLiteral("\r\nДата компиляции: ")
                                   + date + QStringLiteral("\r\n") + QStringLiteral("Форматы: DAY0.BIN...DAY7.BIN, STNG.BIN, MUSIC.TXT.")
                                   + QStringLiteral("\r\n")
                                   + QStringLiteral("Обработка звука: FFmpeg (GPLv2+), встроенный в программу.")

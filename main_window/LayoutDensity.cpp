@@ -25,7 +25,9 @@ void TLayoutDensity::Change(int m, int d)
 
 int TLayoutDensity::ButtonWidth(const QPushButton* button) const
 {
-    return QFontMetrics(button->font()).horizontalAdvance(button->text()) + Scaled(24);
+    // The mnemonic's '&' is not drawn.
+    return QFontMetrics(button->font()).horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')))
+           + Scaled(24);
 }
 
 void TLayoutDensity::FlowToolbar(QWidget* panel, const std::vector<QWidget*>& controls) const

@@ -9,6 +9,7 @@
 #include "SettingsPage.h"
 #include "ui_support/UserDialogs.h"
 
+#include "card/CardLocations.h"
 #include "card/PathText.h"
 #include "device_files/ValueText.h"
 
@@ -24,8 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TMainForm::TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString& programFolder, QWidget* parent)
-    : QMainWindow(parent), Dialogs(dialogs), ProgramFolder(WithoutTrailingDelimiter(programFolder))
+TMainForm::TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString& startFolder, QWidget* parent)
+    : QMainWindow(parent), Dialogs(dialogs), StartFolder(WithoutTrailingDelimiter(startFolder))
 {
     setObjectName(QStringLiteral("EditorMainForm"));
     setWindowTitle(ApplicationTitle);
@@ -53,7 +54,7 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString
     FollowScreenDensity();
     FitIntoWorkArea();
 
-    RootEdit->setText(ProgramFolder);
+    RootEdit->setText(StartFolder);
     LoadAtStartUp();
 }
 
@@ -89,10 +90,19 @@ void TMainForm::BuildMenu()
         return [this, command] { RunCommand(Dialogs, this, [this, command] { (ScheduleTab->*command)(); }); };
     };
 
-    QMenu* fileMenu = AppMenu->addMenu(QStringLiteral("Файл"));
-    addItem(fileMenu, QStringLiteral("Загрузить"), formCommand(&TMainForm::LoadAll));
-    addItem(fileMenu, QStringLiteral("Сохранить всё"), formCommand(&TMainForm::SaveAll));
-    QMenu* firmwareMenu = fileMenu->addMenu(QStringLiteral("Прошивка Belvox"));
+    // Mnemonics and the shortcuts every desktop editor has: save all, load,
+    // open a folder, quit.
+    QMenu* fileMenu = AppMenu->addMenu(QStringLiteral("&Файл"));
+    addItem(fileMenu, QStringLiteral("&Загрузить"), formCommand(&TMainForm::LoadAll))
+        ->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+    addItem(fileMenu, QStringLiteral("&Сохранить всё"), formCommand(&TMainForm::SaveAll))
+        ->setShortcut(QKeySequence::Save);
+    addItem(fileMenu, QStringLiteral("&Открыть папку карты..."), formCommand(&TMainForm::OpenCardFolder))
+        ->setShortcut(QKeySequence::Open);
+    MountedCardsMenu = fileMenu->addMenu(QStringLiteral("&Карты памяти"));
+    MountedCardsMenu->menuAction()->setVisible(false);
+    connect(fileMenu, &QMenu::aboutToShow, this, &TMainForm::ListMountedCards);
+    QMenu* firmwareMenu = fileMenu->addMenu(QStringLiteral("&Прошивка Belvox"));
     auto* firmwareGroup = new QActionGroup(this);
     FirmwareLegacyItem = firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffFebruary2026));
     FirmwareCurrentItem = firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffSeptember2026));
@@ -106,24 +116,26 @@ void TMainForm::BuildMenu()
     }
     FirmwareCurrentItem->setChecked(true);
     fileMenu->addSeparator();
-    connect(fileMenu->addAction(QStringLiteral("Выход")), &QAction::triggered, this, &QWidget::close);
+    QAction* quitItem = fileMenu->addAction(QStringLiteral("В&ыход"));
+    quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quitItem, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* scheduleMenu = AppMenu->addMenu(QStringLiteral("Расписание"));
-    addItem(scheduleMenu, QStringLiteral("Сохранить выбранный день"), scheduleCommand(&TSchedulePage::SaveDay));
-    addItem(scheduleMenu, QStringLiteral("Добавить событие"), scheduleCommand(&TSchedulePage::AddEvent));
-    addItem(scheduleMenu, QStringLiteral("Добавить урок"), scheduleCommand(&TSchedulePage::AddLesson));
-    addItem(scheduleMenu, QStringLiteral("Удалить строку"), scheduleCommand(&TSchedulePage::DeleteRow));
-    addItem(scheduleMenu, QStringLiteral("Применить все реле"), scheduleCommand(&TSchedulePage::ApplyRelayEditor));
-    addItem(scheduleMenu, QStringLiteral("Очистить реле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
+    QMenu* scheduleMenu = AppMenu->addMenu(QStringLiteral("&Расписание"));
+    addItem(scheduleMenu, QStringLiteral("&Сохранить выбранный день"), scheduleCommand(&TSchedulePage::SaveDay));
+    addItem(scheduleMenu, QStringLiteral("Добавить &событие"), scheduleCommand(&TSchedulePage::AddEvent));
+    addItem(scheduleMenu, QStringLiteral("Добавить &урок"), scheduleCommand(&TSchedulePage::AddLesson));
+    addItem(scheduleMenu, QStringLiteral("&Удалить строку"), scheduleCommand(&TSchedulePage::DeleteRow));
+    addItem(scheduleMenu, QStringLiteral("&Применить все реле"), scheduleCommand(&TSchedulePage::ApplyRelayEditor));
+    addItem(scheduleMenu, QStringLiteral("&Очистить реле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
 
-    QMenu* musicMenu = AppMenu->addMenu(QStringLiteral("Музыка"));
-    for (const char* caption : {"Сканировать KV_MUSIC", "Обновить", "Старт", "Стоп", "В начало урока",
-                                "В конец урока", "Сохранить список музыки", "Открыть в редакторе аудиофайла"})
+    QMenu* musicMenu = AppMenu->addMenu(QStringLiteral("&Музыка"));
+    for (const char* caption : {"&Сканировать KV_MUSIC", "&Обновить", "С&тарт", "Сто&п", "В &начало урока",
+                                "В &конец урока", "Сохранить список &музыки", "Открыть в &редакторе аудиофайла"})
         addItem(musicMenu, QString::fromUtf8(caption), nullptr);
 
-    QMenu* helpMenu = AppMenu->addMenu(QStringLiteral("Справка"));
-    addItem(helpMenu, QStringLiteral("Версия программы"), formCommand(&TMainForm::ShowVersion));
-    addItem(helpMenu, QStringLiteral("Компоненты и лицензии"), formCommand(&TMainForm::ShowLicences));
+    QMenu* helpMenu = AppMenu->addMenu(QStringLiteral("&Справка"));
+    addItem(helpMenu, QStringLiteral("&Версия программы"), formCommand(&TMainForm::ShowVersion));
+    addItem(helpMenu, QStringLiteral("&Компоненты и лицензии"), formCommand(&TMainForm::ShowLicences));
 }
 
 void TMainForm::BuildFolderBar()
@@ -142,11 +154,12 @@ void TMainForm::BuildFolderBar()
     RootEdit = new QLineEdit(TopPanel);
     RootEdit->setObjectName(QStringLiteral("RootEdit"));
     Density.Place(RootEdit, 48, 9, 650, 24);
-    BrowseButton = MakeButton(TopPanel, QStringLiteral("Обзор..."), &TMainForm::BrowseRoot);
+    connect(RootEdit, &QLineEdit::returnPressed, this, CommandOf(Dialogs, this, &TMainForm::LoadAll));
+    BrowseButton = MakeButton(TopPanel, QStringLiteral("&Обзор..."), &TMainForm::BrowseRoot);
     BrowseButton->setGeometry(706, 8, 80, 28);
-    LoadButton = MakeButton(TopPanel, QStringLiteral("Загрузить"), &TMainForm::LoadAll);
+    LoadButton = MakeButton(TopPanel, QStringLiteral("&Загрузить"), &TMainForm::LoadAll);
     LoadButton->setGeometry(792, 8, 80, 28);
-    SaveAllButton = MakeButton(TopPanel, QStringLiteral("Сохранить всё"), &TMainForm::SaveAll);
+    SaveAllButton = MakeButton(TopPanel, QStringLiteral("Сохранить &всё"), &TMainForm::SaveAll);
     SaveAllButton->setGeometry(878, 8, 100, 28);
 }
 
@@ -187,9 +200,33 @@ QString TMainForm::StatusText() const
 
 void TMainForm::BrowseRoot()
 {
-    const QString folder = Dialogs.ChooseFolder(this, QStringLiteral("Выберите папку KV3"), RootEdit->text());
+    // A mounted card is where the user most likely wants to go.
+    const QString start = CardLocations::MountedCards().value(0, RootEdit->text());
+    const QString folder = Dialogs.ChooseFolder(this, QStringLiteral("Выберите папку KV3"), start);
     if (!folder.isEmpty())
         RootEdit->setText(QDir::toNativeSeparators(folder));
+}
+
+void TMainForm::OpenCardFolder()
+{
+    const QString before = RootEdit->text();
+    BrowseRoot();
+    if (RootEdit->text() != before)
+        LoadAll();
+}
+
+void TMainForm::ListMountedCards()
+{
+    MountedCardsMenu->clear();
+    for (const QString& card : CardLocations::MountedCards())
+        connect(MountedCardsMenu->addAction(card), &QAction::triggered, this, [this, card] {
+            RunCommand(Dialogs, this, [this, card] {
+                RootEdit->setText(card);
+                LoadAll();
+            });
+        });
+    // With no card mounted the menu looks as it always did.
+    MountedCardsMenu->menuAction()->setVisible(!MountedCardsMenu->isEmpty());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

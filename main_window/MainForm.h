@@ -16,6 +16,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTabWidget;
@@ -30,11 +31,11 @@ class TMainForm : public QMainWindow
     Q_OBJECT
 
 public:
-    // programFolder is the folder of the program file: the root folder the
-    // window proposes and loads at start, and the fallback of an empty
-    // folder bar.
+    // startFolder is the card folder the window proposes and loads at start,
+    // and the fallback of an empty folder bar; empty when no card is known,
+    // and then nothing is loaded until the user chooses one.
     // soundDevice plays the audio editor's fragments; it outlives the window.
-    TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString& programFolder,
+    TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString& startFolder,
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -47,6 +48,8 @@ public:
     // The window moves to a density of m pixels per inch from d.
     void ChangeDensity(int m, int d);
     void BrowseRoot();
+    // "Обзор..." followed by "Загрузить" when a folder was chosen.
+    void OpenCardFolder();
     void ShowVersion();
     void ShowLicences();
 
@@ -90,6 +93,7 @@ private:
     void AudioEditorBeforeOpen();
     QPushButton* MakeButton(QWidget* parent, const QString& caption, void (TMainForm::*command)());
     void FitIntoWorkArea();
+    void ListMountedCards();
     void FitOnceFrameKnown();
     void FollowScreenDensity();
     QString ChosenRoot() const;
@@ -106,7 +110,7 @@ private:
     void ShowTargetFirmware(TKv3FirmwareFormat value);
 
     TUserDialogs& Dialogs;
-    QString ProgramFolder;
+    QString StartFolder;
     TKv3Card FCard;
     TLayoutDensity Density;
     bool UiReady = false;
@@ -115,6 +119,7 @@ private:
     QMenuBar* AppMenu = nullptr;
     QAction* FirmwareLegacyItem = nullptr;
     QAction* FirmwareCurrentItem = nullptr;
+    QMenu* MountedCardsMenu = nullptr;
     QWidget* TopPanel = nullptr;
     QLineEdit* RootEdit = nullptr;
     QPushButton* BrowseButton = nullptr;

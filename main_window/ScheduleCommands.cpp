@@ -156,6 +156,7 @@ void TSchedulePage::ClearZone()
 
 void TSchedulePage::SaveDay()
 {
+    Card.RequireLoaded();
     CommitZone();
     const int day = DayCombo->currentIndex();
     Card.SaveDay(day);
@@ -189,6 +190,7 @@ void TSchedulePage::RepeatToDays()
                                     + QStringLiteral("\r\nРасписания выбранных дней будут заменены.")))
         return;
 
+    Card.RequireLoaded();
     CommitZone();
     const TBytes copy = Card.Schedule(source);
     Card.SaveDay(source);

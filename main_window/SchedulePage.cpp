@@ -80,20 +80,24 @@ void TSchedulePage::BuildToolbar()
     ScheduleToolbar = new QWidget(this);
     ScheduleToolbar->setFixedHeight(44);
     ScheduleSelectors = new QWidget(ScheduleToolbar);
-    Density.Place(ScheduleSelectors, 0, 0, 324, 28);
-    Density.Place(new QLabel(QStringLiteral("День"), ScheduleSelectors), 2, 7, 32, 16);
     DayCombo = new QComboBox(ScheduleSelectors);
     DayCombo->setObjectName(QStringLiteral("DayCombo"));
     DayCombo->addItems({QStringLiteral("DAY0 Понедельник"), QStringLiteral("DAY1 Вторник"),
                         QStringLiteral("DAY2 Среда"), QStringLiteral("DAY3 Четверг"),
                         QStringLiteral("DAY4 Пятница"), QStringLiteral("DAY5 Суббота"),
                         QStringLiteral("DAY6 Воскресенье"), QStringLiteral("DAY7 Предпраздничный")});
-    Density.Place(DayCombo, 36, 3, 150, 22);
-    Density.Place(new QLabel(QStringLiteral("Зона"), ScheduleSelectors), 198, 7, 38, 16);
+    // Linux fonts are wider than the 150 pixels were designed for: the day
+    // box grows until "DAY7 Предпраздничный" fits, and the zone box moves
+    // along.
+    const int wider = std::max(0, DayCombo->sizeHint().width() - 150);
+    Density.Place(ScheduleSelectors, 0, 0, 324 + wider, 28);
+    Density.Place(new QLabel(QStringLiteral("День"), ScheduleSelectors), 2, 7, 32, 16);
+    Density.Place(DayCombo, 36, 3, 150 + wider, 22);
+    Density.Place(new QLabel(QStringLiteral("Зона"), ScheduleSelectors), 198 + wider, 7, 38, 16);
     ZoneCombo = new QComboBox(ScheduleSelectors);
     ZoneCombo->setObjectName(QStringLiteral("ZoneCombo"));
     ZoneCombo->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
-    Density.Place(ZoneCombo, 238, 3, 78, 22);
+    Density.Place(ZoneCombo, 238 + wider, 3, 78, 22);
     for (QComboBox* box : {DayCombo, ZoneCombo})
         connect(box, &QComboBox::currentIndexChanged, this, CommandOf(Dialogs, this, &TSchedulePage::DayOrZoneChange));
 
@@ -116,6 +120,9 @@ void TSchedulePage::BuildGrid(QWidget* gridPanel)
 
     ScheduleGrid = new TScheduleTimeGrid(gridPanel);
     ScheduleGrid->setObjectName(QStringLiteral("ScheduleGrid"));
+    // Tab moves on to the next control, as everywhere else in the window;
+    // the arrow keys walk the cells.
+    ScheduleGrid->setTabKeyNavigation(false);
     ScheduleGrid->setColumnCount(ScheduleColumn::Count);
     const QStringList headers{QStringLiteral("#"), QStringLiteral("Тип"), QStringLiteral("Начало"),
                               QStringLiteral("Конец"), QStringLiteral("Музыка начала"),

@@ -49,7 +49,6 @@ public:
     void RepeatToDays();
 
     // Five relays with external relays, otherwise relay 1 only.
-    bool UsesExternalRelays() const { return ExternalRelays; }
     int RelayCount() const;
     void ApplyRelayCount(bool externalRelays);
     void LoadRelayEditor(int row);

@@ -8,16 +8,26 @@
 #include "SettingsPage.h"
 #include "ui_support/UserDialogs.h"
 
+#include "card/CardLocations.h"
 #include "card/PathText.h"
 #include "device_files/ValueText.h"
 
 #include <QAction>
 #include <QLineEdit>
 
+namespace {
+
+const QString NoCardText =
+    QStringLiteral("Папка карты не выбрана: выберите её кнопкой «Обзор...» и нажмите «Загрузить»");
+
+} // namespace
+
 QString TMainForm::ChosenRoot() const
 {
     const QString root = WithoutTrailingDelimiter(Kv3Binary::TrimText(RootEdit->text()));
-    return root.isEmpty() ? ProgramFolder : root;
+    if (root.isEmpty() && StartFolder.isEmpty())
+        throw Exception(NoCardText);
+    return root.isEmpty() ? StartFolder : root;
 }
 
 void TMainForm::LoadAll()
@@ -61,6 +71,7 @@ bool TMainForm::ConfirmDiscard()
 void TMainForm::ShowLoadedCard()
 {
     SoundEditor->SetMusicFolder(FCard.MusicFolder());
+    CardLocations::RememberCardFolder(FCard.RootDir());
     ScheduleTab->ShowZone();
     // Ends by applying the relay count of the settings shown.
     ShowSettings();
@@ -76,6 +87,10 @@ void TMainForm::LoadAtStartUp()
 {
     // At start-up a failed load only reaches the status line and the window
     // opens anyway; a bad file of the card is asked about once it is shown.
+    if (StartFolder.isEmpty()) {
+        SetStatus(NoCardText);
+        return;
+    }
     try {
         FCard.Load(ChosenRoot());
         ShowLoadedCard();
@@ -118,6 +133,7 @@ void TMainForm::FirmwareItemClick(QAction* sender)
 
 void TMainForm::SaveAll()
 {
+    FCard.RequireLoaded();
     ScheduleTab->CommitZone();
     // A bad NTP address stops the save before any file is written.
     CollectSettings();

@@ -194,6 +194,23 @@ private slots:
         QVERIFY(QFileInfo::exists(FDir.filePath(QStringLiteral("while-playing.mp3"))));
     }
 
+    void keysPlayStopAndSave()
+    {
+        // Space plays and stops the fragment; Ctrl+Shift+S asks where to
+        // save it. Keys do nothing while their button is off.
+        TShownEditor editor;
+        QTest::keyClick(editor.Editor.get(), Qt::Key_Space);
+        QVERIFY(!editor->Playing());
+        Load(*editor, FSquare);
+        QTest::keyClick(editor.Editor.get(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
+        QTest::keyClick(editor.Editor.get(), Qt::Key_Space);
+        QVERIFY(!editor->Playing());
+        QVERIFY(editor.Dialogs.SaveRequest.Title.isEmpty());
+        QTest::keyClick(editor.Editor.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!editor.Dialogs.SaveRequest.Title.isEmpty());
+    }
+
     void aZeroLengthSelectionStopsThePlayback()
     {
         TShownEditor editor;

@@ -96,8 +96,6 @@ private slots:
     void failedLoadKeepsThePreviousCard();
     void badFileLoadsAsMissing_data();
     void badFileLoadsAsMissing();
-    void externalRelaysFollowTheSettings_data();
-    void externalRelaysFollowTheSettings();
     void savesRefuseBeforeAnyLoad();
     void refusedDayCreatesNoFolder();
 };
@@ -241,33 +239,10 @@ void TestCardLoadSave::badFileLoadsAsMissing()
         QCOMPARE(card.SettingsData(), NewSettingsImage());
         QCOMPARE(card.TargetFirmware(), TKv3FirmwareFormat::ffFebruary2026);
     } else {
-        QVERIFY(card.UsesExternalRelays());
+        QVERIFY(ReadFlag(card.SettingsData(), SettingsOffset::ExternalRelays));
         QCOMPARE(card.TargetFirmware(), TKv3FirmwareFormat::ffSeptember2026);
     }
     QCOMPARE(card.MusicEntries(), MusicEntries);
-}
-
-void TestCardLoadSave::externalRelaysFollowTheSettings_data()
-{
-    QTest::addColumn<TBreakCard>("makeCard");
-    QTest::addColumn<bool>("externalRelays");
-
-    QTest::newRow("flag set") << TBreakCard([](const QString& root) { TCardFiles{.ExternalRelays = true}.WriteTo(root); })
-                              << true;
-    QTest::newRow("flag clear") << TBreakCard([](const QString& root) { TCardFiles{}.WriteTo(root); }) << false;
-    QTest::newRow("empty card") << TBreakCard([](const QString&) {}) << false;
-}
-
-void TestCardLoadSave::externalRelaysFollowTheSettings()
-{
-    QFETCH(TBreakCard, makeCard);
-    QFETCH(bool, externalRelays);
-    QTemporaryDir dir;
-    makeCard(dir.path());
-    TKv3Card card;
-    QVERIFY(!card.UsesExternalRelays());
-    card.Load(dir.path());
-    QCOMPARE(card.UsesExternalRelays(), externalRelays);
 }
 
 // An empty root would put every path at the top of the file system.

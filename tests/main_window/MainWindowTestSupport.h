@@ -117,11 +117,12 @@ T* Child(const QObject& parent, const QString& name = QString())
     return child;
 }
 
-// A button by its caption, for the buttons that carry no component name.
+// A button by its caption (without the mnemonic's '&'), for the buttons
+// that carry no component name.
 inline QPushButton* Button(const QObject& parent, const QString& caption)
 {
     for (QPushButton* button : parent.findChildren<QPushButton*>())
-        if (button->text() == caption)
+        if (QString(button->text()).remove(QLatin1Char('&')) == caption)
             return button;
     qFatal("no button \"%s\"", qPrintable(caption));
 }

@@ -32,6 +32,7 @@ private slots:
     void showVersion();
     void showLicences();
     void browseRootOnlyFillsTheFolderBar();
+    void keyboardHabits();
 
 private:
     QTemporaryDir Root;
@@ -41,30 +42,33 @@ private:
 namespace {
 
 // Each menu as "title: item | item | ...", a submenu as "title > item, item";
-// a disabled item is marked with "(off)".
+// a disabled item is marked with "(off)", a hidden one left out; mnemonics
+// are not shown.
 QStringList MenuOutline(QMenuBar* bar)
 {
     QStringList outline;
     for (QAction* top : bar->actions()) {
         QStringList items;
         for (QAction* item : top->menu()->actions()) {
-            QString text = item->isSeparator() ? QStringLiteral("-") : item->text();
+            if (!item->isVisible())
+                continue;
+            QString text = item->isSeparator() ? QStringLiteral("-") : item->text().remove(QLatin1Char('&'));
             if (item->menu()) {
                 QStringList sub;
                 for (QAction* subItem : item->menu()->actions())
-                    sub << subItem->text() + (subItem->isChecked() ? "*" : "");
+                    sub << subItem->text().remove(QLatin1Char('&')) + (subItem->isChecked() ? "*" : "");
                 text += " > " + sub.join(", ");
             }
             items << text + (item->isEnabled() ? "" : "(off)");
         }
-        outline << top->text() + ": " + items.join(" | ");
+        outline << top->text().remove(QLatin1Char('&')) + ": " + items.join(" | ");
     }
     return outline;
 }
 
 int CaptionWidth(const QPushButton* button)
 {
-    return QFontMetrics(button->font()).horizontalAdvance(button->text());
+    return QFontMetrics(button->font()).horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
 }
 
 } // namespace
@@ -75,8 +79,8 @@ void TestMainWindowLayout::menuHoldsEveryItem()
     QCOMPARE(form.windowTitle(), QStringLiteral("Редактор расписания KV3"));
     QCOMPARE(form.objectName(), QStringLiteral("EditorMainForm"));
     QCOMPARE(MenuOutline(Child<QMenuBar>(form, "AppMenu")),
-             QStringList({"Файл: Загрузить | Сохранить всё | Прошивка Belvox > FW12.02.2026, FW09.09.2026* | - | "
-                          "Выход",
+             QStringList({"Файл: Загрузить | Сохранить всё | Открыть папку карты... | "
+                          "Прошивка Belvox > FW12.02.2026, FW09.09.2026* | - | Выход",
                           "Расписание: Сохранить выбранный день | Добавить событие | Добавить урок | Удалить строку | "
                           "Применить все реле | Очистить реле",
                           "Музыка: Сканировать KV_MUSIC(off) | Обновить(off) | Старт(off) | Стоп(off) | "
@@ -146,7 +150,12 @@ void TestMainWindowLayout::folderBarAndToolbarFollowDensity()
         QCOMPARE(button->width(), std::max(CaptionWidth(button) + form.Scaled(24), form.Scaled(90)));
         QCOMPARE(button->height(), form.Scaled(28));
     }
-    QCOMPARE(DayCombo(form)->parentWidget()->geometry(), QRect(scaled8, scaled8, form.Scaled(324), form.Scaled(28)));
+    // The day box shows its longest day whole; the selectors end 8 pixels
+    // after the zone box.
+    QVERIFY(DayCombo(form)->width() >= DayCombo(form)->sizeHint().width());
+    QVERIFY(ZoneCombo(form)->x() > DayCombo(form)->geometry().right());
+    QCOMPARE(DayCombo(form)->parentWidget()->geometry(),
+             QRect(scaled8, scaled8, ZoneCombo(form)->geometry().right() + 1 + form.Scaled(8), form.Scaled(28)));
     QCOMPARE(Child<QPushButton>(form, "AddEventButton")->parentWidget()->height(), Button(form, "Повторить на остальные дни")->y() + form.Scaled(28) + form.Scaled(8));
 }
 
@@ -276,6 +285,34 @@ void TestMainWindowLayout::browseRootOnlyFillsTheFolderBar()
     Dialogs.FolderChoice.clear();
     form.BrowseRoot();
     QCOMPARE(RootEdit(form)->text(), QStringLiteral("/media/card"));
+}
+
+void TestMainWindowLayout::keyboardHabits()
+{
+    QTemporaryDir other;
+    QTemporaryDir third;
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, Root.path());
+
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(form->StatusText(), QStringLiteral("Сохранены расписания, настройки и список музыки"));
+
+    // Enter in the folder bar loads the folder typed there.
+    RootEdit(*form)->setFocus();
+    RootEdit(*form)->setText(other.path());
+    QTest::keyClick(RootEdit(*form), Qt::Key_Return);
+    QCOMPARE(form->Card().RootDir(), other.path());
+
+    // Ctrl+O chooses a folder and loads it.
+    dialogs.FolderChoice = third.path();
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(form->Card().RootDir(), third.path());
+
+    // Tab leaves the grid for the next control instead of walking its cells.
+    Grid(*form)->setFocus();
+    QTest::keyClick(Grid(*form), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != Grid(*form));
+    QVERIFY(dialogs.Errors.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindowLayout)

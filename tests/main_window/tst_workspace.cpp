@@ -27,6 +27,8 @@ private slots:
     void saveAllKeepsTheRelaysOfExternalRelays();
     void failedLoadKeepsTheWorkspace();
     void missingRootFolderIsRefused();
+    void startFolder_data();
+    void startFolder();
     void emptyFolderBarLoadsTheProgramFolder();
 };
 
@@ -178,7 +180,7 @@ void TestWorkspace::brokenDayFileAtStartUp()
     QCOMPARE(dialogs.Errors, QStringList{"DAYx.BIN has unsupported size 0"});
     Button(*form, "Сохранить всё")->click();
     QCOMPARE(dialogs.Errors.size(), 2);
-    QCOMPARE(dialogs.Errors.last(), QStringLiteral("DAYx.BIN has unsupported size 0"));
+    QCOMPARE(dialogs.Errors.last(), QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»"));
     QVERIFY(day0.open(QIODevice::ReadOnly));
     QCOMPARE(day0.readAll(), day0Before);
 }
@@ -295,6 +297,34 @@ void TestWorkspace::missingRootFolderIsRefused()
     Button(form, "Загрузить")->click();
     QCOMPARE(dialogs.Errors, QStringList{"Корневая папка не существует"});
     QCOMPARE(form.Card().RootDir(), root.path());
+}
+
+void TestWorkspace::startFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("none known") << ""
+                                << "Папка карты не выбрана: выберите её кнопкой «Обзор...» и нажмите «Загрузить»";
+    QTest::newRow("named but missing") << "/nonexistent/card" << "Ошибка загрузки: Корневая папка не существует";
+}
+
+void TestWorkspace::startFolder()
+{
+    // Without a card the window opens empty, says what to do, and refuses
+    // to save or load anything rather than writing where it stands.
+    QFETCH(QString, folder);
+    QFETCH(QString, status);
+    TScriptedDialogs dialogs;
+    TMainForm form(dialogs, TestSoundDevice(), folder);
+    QCOMPARE(form.StatusText(), status);
+    QCOMPARE(RootEdit(form)->text(), folder);
+    QVERIFY(form.Card().RootDir().isEmpty());
+    Button(form, "Сохранить всё")->click();
+    Button(form, "Сохранить день")->click();
+    Button(form, "Загрузить")->click();
+    const QString notLoaded = QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»");
+    QCOMPARE(dialogs.Errors, QStringList({notLoaded, notLoaded,
+                                          folder.isEmpty() ? status : QStringLiteral("Корневая папка не существует")}));
 }
 
 void TestWorkspace::emptyFolderBarLoadsTheProgramFolder()
