@@ -5,6 +5,8 @@
 # short libFuzzer run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths relative to the checkout, so a fresh clone reuses the compiler cache.
+export CCACHE_BASEDIR=$PWD
 scripts/install-deps.sh
 
 BUILD_DIR=build scripts/build.sh
