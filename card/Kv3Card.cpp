@@ -103,22 +103,28 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
                                               : TKv3FirmwareFormat::ffSeptember2026);
 }
 
-// The file is built, and so checked, first: an image it refuses (the empty
-// one of a card never loaded among them) fails with the file format's own
-// message and leaves no new empty folder on the card.
 void TKv3Card::RequireLoaded() const
 {
     if (FRootDir.isEmpty())
         throw Exception(QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»"));
 }
 
+void TKv3Card::TellWhenNotDurable(const QString& warning)
+{
+    if (!warning.isEmpty())
+        emit DurabilityUnconfirmed(warning);
+}
+
+// The file is built, and so checked, first: an image it refuses fails with
+// the file format's own message and leaves no new empty folder on the card.
 void TKv3Card::SaveDay(int day)
 {
     RequireLoaded();
     const TBytes file = BuildDayFile(FSchedules.at(day));
     QDir().mkpath(ScheduleFolder());
-    WriteFileBytes(DayFilePath(day), file);
+    const QString warning = WriteFileBytes(DayFilePath(day), file);
     FSchedulePresent.at(day) = true;
+    TellWhenNotDurable(warning);
 }
 
 void TKv3Card::SaveSettings()
@@ -126,14 +132,15 @@ void TKv3Card::SaveSettings()
     RequireLoaded();
     const TBytes file = BuildSettingsFile(FSettingsData, FTargetFirmware);
     QDir().mkpath(SettingsFolder());
-    WriteFileBytes(SettingsFilePath(), file);
+    const QString warning = WriteFileBytes(SettingsFilePath(), file);
     FSettingsPresent = true;
+    TellWhenNotDurable(warning);
 }
 
 void TKv3Card::SaveMusicList()
 {
     RequireLoaded();
-    WriteMusicListFile(MusicListPath(), FMusicEntries);
+    TellWhenNotDurable(WriteMusicListFile(MusicListPath(), FMusicEntries));
 }
 
 void TKv3Card::SaveAll()

@@ -86,8 +86,13 @@ public:
 
 signals:
     void TargetFirmwareChanged(TKv3FirmwareFormat value);
+    // A save wrote its file, but the card did not confirm that the folder
+    // holding it reached the medium: pulled now, the card may lose it.
+    void DurabilityUnconfirmed(const QString& warning);
 
 private:
+    void TellWhenNotDurable(const QString& warning);
+
     QString FRootDir;
     std::array<TBytes, CardLayout::DayCount> FSchedules{};
     std::array<bool, CardLayout::DayCount> FSchedulePresent{};

@@ -36,6 +36,8 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString
     windowFont.setPointSize(8);
     setFont(windowFont);
     connect(&FCard, &TKv3Card::TargetFirmwareChanged, this, &TMainForm::ShowTargetFirmware);
+    connect(&FCard, &TKv3Card::DurabilityUnconfirmed, this,
+            [this](const QString& warning) { Dialogs.Warning(this, warning); });
 
     BuildMenu();
     BuildFolderBar();
