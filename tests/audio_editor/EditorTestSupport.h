@@ -10,6 +10,7 @@
 #include "audio_engine/TestAudio.h"
 #include "platform/SimulatedWaveOut.h"
 #include "ui_support/ScriptedDialogs.h"
+#include "ui_support/FindChild.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -52,15 +53,6 @@ inline QString WriteToneMp3(const QString& folder, const QString& name, double s
                           QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
                           QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("192k"), path});
     return path;
-}
-
-template <class T>
-T* Child(const QObject& parent, const QString& name)
-{
-    T* child = parent.findChild<T*>(name);
-    if (!child)
-        qFatal("no %s named \"%s\"", T::staticMetaObject.className(), qPrintable(name));
-    return child;
 }
 
 inline QPushButton* Button(const TAudioEditor& editor, const char* name)

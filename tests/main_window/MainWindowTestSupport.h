@@ -12,6 +12,7 @@
 #include "main_window/SettingsPage.h"
 #include "platform/SimulatedWaveOut.h"
 #include "ui_support/ScriptedDialogs.h"
+#include "ui_support/FindChild.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,16 +106,6 @@ inline TSimulatedWaveOut& TestSoundDevice()
 {
     static TSimulatedWaveOut device;
     return device;
-}
-
-// A control of the window by its component name; the test fails without it.
-template <class T>
-T* Child(const QObject& parent, const QString& name = QString())
-{
-    T* child = parent.findChild<T*>(name);
-    if (!child)
-        qFatal("no %s named \"%s\"", T::staticMetaObject.className(), qPrintable(name));
-    return child;
 }
 
 // A button by its caption (without the mnemonic's '&'), for the buttons
