@@ -23,7 +23,10 @@ fi
 # runs under the sanitizers too: the device files, the card model, kv3card,
 # the audio engine with the real ffmpeg, the windows, and the fuzz corpora.
 cmake --build build-asan -j"$(nproc)"
-ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 \
+# Leaks inside system libraries (D-Bus, Wayland) that the real program
+# loads are not ours; everything else LeakSanitizer finds fails the run.
+LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt \
+  ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 \
   -L 'platform|device_files|card|tools|audio_engine|main_window|fuzz'
 
 scripts/fuzz.sh
