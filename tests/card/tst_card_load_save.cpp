@@ -82,6 +82,22 @@ void AddBadFileRows()
 // (lessons from 10 o'clock), the current settings layout, external relays.
 const TCardFiles SecondCard{.SettingsLayout = TKv3FirmwareFormat::ffSeptember2026, .ExternalRelays = true, .FirstHour = 10};
 
+// A card loaded from a good first folder, and a second folder that
+// breakCard has spoilt for the next load.
+struct TLoadedAndBroken
+{
+    explicit TLoadedAndBroken(const TBreakCard& breakCard)
+    {
+        TCardFiles{.SettingsLayout = TKv3FirmwareFormat::ffFebruary2026}.WriteTo(First.path());
+        SecondCard.WriteTo(Second.path());
+        breakCard(Second.path());
+        Card.Load(First.path());
+    }
+    QTemporaryDir First;
+    QTemporaryDir Second;
+    TKv3Card Card;
+};
+
 } // namespace
 
 class TestCardLoadSave : public QObject
@@ -182,27 +198,22 @@ void TestCardLoadSave::failedLoadKeepsThePreviousCard()
     QFETCH(TBreakCard, breakCard);
     QFETCH(QString, badFile);
     QFETCH(QString, message);
-    QTemporaryDir first;
-    TCardFiles{.SettingsLayout = TKv3FirmwareFormat::ffFebruary2026}.WriteTo(first.path());
-    QTemporaryDir second;
-    SecondCard.WriteTo(second.path());
-    breakCard(second.path());
-
-    TKv3Card card;
-    card.Load(first.path());
+    TLoadedAndBroken cards(breakCard);
+    TKv3Card& card = cards.Card;
+    const QString second = cards.Second.path();
     const TCardState before = StateOf(card);
     QSignalSpy targetChanged(&card, &TKv3Card::TargetFirmwareChanged);
     QString error = QStringLiteral("<no exception>");
     QString errorPath;
     try {
-        card.Load(second.path());
+        card.Load(second);
     } catch (const Exception& e) {
         error = e.Message();
         if (const auto* fileError = dynamic_cast<const ECardFileError*>(&e))
             errorPath = fileError->FilePath();
     }
     QCOMPARE(error, message);
-    QCOMPARE(errorPath, badFile.isEmpty() ? QString() : second.filePath(badFile));
+    QCOMPARE(errorPath, badFile.isEmpty() ? QString() : cards.Second.filePath(badFile));
     QVERIFY(StateOf(card) == before);
     QCOMPARE(targetChanged.count(), 0);
 }
@@ -217,16 +228,10 @@ void TestCardLoadSave::badFileLoadsAsMissing()
     QFETCH(TBreakCard, breakCard);
     QFETCH(QString, badFile);
     QFETCH(int, badDay);
-    QTemporaryDir first;
-    TCardFiles{.SettingsLayout = TKv3FirmwareFormat::ffFebruary2026}.WriteTo(first.path());
-    QTemporaryDir second;
-    SecondCard.WriteTo(second.path());
-    breakCard(second.path());
-
-    TKv3Card card;
-    card.Load(first.path());
-    card.Load(second.path(), {second.filePath(badFile)});
-    QCOMPARE(card.RootDir(), second.path());
+    TLoadedAndBroken cards(breakCard);
+    TKv3Card& card = cards.Card;
+    card.Load(cards.Second.path(), {cards.Second.filePath(badFile)});
+    QCOMPARE(card.RootDir(), cards.Second.path());
     for (int day = 0; day < CardLayout::DayCount; ++day) {
         QCOMPARE(card.SchedulePresent(day), day != badDay);
         if (day == badDay)
