@@ -13,6 +13,17 @@ std::optional<QString> MediaControlErrorText(int code)
         return QStringLiteral("Звуковое устройство недоступно");
     case mcePlaybackFailed:
         return QStringLiteral("Ошибка воспроизведения");
+    case mceUnknownCommand:
+        return QStringLiteral("Неизвестная команда");
+    case mceDeviceNotOpen:
+        return QStringLiteral("Устройство не открыто");
+    case mceAliasInUse:
+        return QStringLiteral("Устройство с этим именем уже открыто");
+    case mceInvalidPath:
+        return QStringLiteral("Недопустимый путь к файлу: путь должен быть полным, "
+                              "без кавычек (\") и нулевых символов");
+    case mcePlayerUnavailable:
+        return QStringLiteral("Не удалось подготовить встроенный проигрыватель (FFmpeg)");
     default:
         return std::nullopt;
     }
