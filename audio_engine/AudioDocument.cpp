@@ -121,6 +121,7 @@ void TAudioDocument::OpenFile(const QString& fileName)
         Cancel();
         throw;
     }
+    FBuilder = std::make_unique<TAudioPeakBuilder>();
     FOperation = aoLoad;
 }
 
@@ -131,21 +132,20 @@ bool TAudioDocument::Poll()
     try {
         QElapsedTimer clock;
         clock.start();
-        if (!FScan) {
+        if (!Scanning()) {
             uint32_t exitCode = 0;
-            if (!FProcess->Poll(exitCode))
+            if (!FProcess->Poll(exitCode)) {
+                if (FOperation == aoLoad)
+                    ScanDecoded(clock);
                 return false;
+            }
             if (exitCode != 0)
                 RaiseProcessError(exitCode);
             if (FOperation == aoLoad)
                 OpenScan();
         }
         if (FOperation == aoLoad) {
-            bool more;
-            do {
-                more = ScanChunk();
-            } while (more && clock.elapsed() < FScanBudgetMs);
-            if (more)
+            if (!ScanRest(clock))
                 return false;
             CompleteLoad();
         } else {
@@ -160,35 +160,65 @@ bool TAudioDocument::Poll()
     }
 }
 
+void TAudioDocument::ScanDecoded(const QElapsedTimer& clock)
+{
+    if (!FScan) {
+        auto scan = std::make_unique<QFile>(FPending);
+        if (!scan->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return; // not made yet; opening the finished file reports any other reason
+        FScan = std::move(scan);
+    }
+    // Only whole frames: the last one may still be half written.
+    const int64_t written = FScan->size() / PcmBytesPerFrame;
+    do {
+        if (FBuilder->Frames() >= written)
+            return;
+        ScanChunk(written);
+    } while (clock.elapsed() < FScanBudgetMs);
+}
+
 void TAudioDocument::OpenScan()
 {
-    FScan = std::make_unique<QFile>(FPending);
-    if (!FScan->open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Не удалось открыть %1: %2").arg(FPending, FScan->errorString()));
+    if (!FScan) {
+        FScan = std::make_unique<QFile>(FPending);
+        if (!FScan->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw Exception(QStringLiteral("Не удалось открыть %1: %2").arg(FPending, FScan->errorString()));
+    }
     const qint64 size = FScan->size();
-    FTotalFrames = size / PcmBytesPerFrame;
-    if (FTotalFrames < ShortestTrackFrames || FramesToMs(FTotalFrames) > LongestTrackMs
-        || size % PcmBytesPerFrame != 0)
+    const int64_t total = size / PcmBytesPerFrame;
+    if (total < ShortestTrackFrames || FramesToMs(total) > LongestTrackMs || size % PcmBytesPerFrame != 0)
         throw EAudioError(QStringLiteral("Пустая или слишком длинная звуковая дорожка"));
-    FScanFrames = 0;
-    FNewPeaks = TAudioPeaks(OverviewPeakCount, 0.0f);
-    const int64_t detailCount = std::clamp<int64_t>(FTotalFrames / FramesPerDetailPeak, 1, MostDetailPeaks);
-    FNewDetailPeaks = TAudioPeaks(qsizetype(detailCount), 0.0f);
+    if (FBuilder->Frames() > total) // shrank under us
+        throw Exception(QStringLiteral("Не удалось прочитать %1: файл короче ожидаемого").arg(FPending));
+    FTotalFrames = total;
+}
+
+bool TAudioDocument::ScanRest(const QElapsedTimer& clock)
+{
+    while (FBuilder->Frames() < FTotalFrames) {
+        ScanChunk(FTotalFrames);
+        if (clock.elapsed() >= FScanBudgetMs)
+            return false;
+    }
+    if (FBuilder->Overview().isEmpty()) {
+        const int64_t detailCount = std::clamp<int64_t>(FTotalFrames / FramesPerDetailPeak, 1, MostDetailPeaks);
+        FBuilder->Start(OverviewPeakCount, detailCount);
+    }
+    return FBuilder->Fold([this](int64_t first, int64_t count, char* to) { ReadFrames(first, count, to); },
+                          clock, FScanBudgetMs);
 }
 
 void TAudioDocument::CompleteLoad()
 {
-    FScan.reset();
     if (!FPCM.isEmpty())
         QFile::remove(FPCM);
     FPCM = FPending;
     FSource = FNewSource;
     FDuration = FramesToMs(FTotalFrames);
-    FPeaks = std::move(FNewPeaks);
-    FDetailPeaks = std::move(FNewDetailPeaks);
-    FNewPeaks.clear();
-    FNewDetailPeaks.clear();
+    FPeaks = std::move(FBuilder->Overview());
+    FDetailPeaks = std::move(FBuilder->Detail());
     FFrames = FTotalFrames;
+    EndScan();
 }
 
 void TAudioDocument::RaiseProcessError(uint32_t exitCode) const
@@ -205,12 +235,18 @@ void TAudioDocument::RaiseProcessError(uint32_t exitCode) const
                       + text.left(LogExcerptLength));
 }
 
+void TAudioDocument::EndScan()
+{
+    FScan.reset();
+    FBuilder.reset();
+    FScanBuffer.clear();
+    FTotalFrames = 0;
+}
+
 void TAudioDocument::Cancel()
 {
     FProcess->Cancel();
-    FScan.reset();
-    FNewPeaks.clear();
-    FNewDetailPeaks.clear();
+    EndScan();
     if (!FPending.isEmpty())
         QFile::remove(FPending);
     FPending.clear();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "AudioPeakBuilder.h"
 #include "AudioProcess.h"
 #include "AudioTypes.h"
 #include "BundledAudioTools.h"
 #include "platform/FileReplace.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <cstdint>
@@ -13,7 +15,9 @@
 // The model behind the audio fragment editor. It decodes the user's MP3 or
 // WAV file with ffmpeg into raw PCM in a private work folder, folds that PCM
 // into waveform peaks, answers peak requests for any range and width, and
-// renders fragments for preview and saving. Every operation is asynchronous:
+// renders fragments for preview and saving. A load folds the PCM into the
+// peaks while ffmpeg is still writing it, so little is left once it ends.
+// Every operation is asynchronous:
 // a method starts ffmpeg and returns, and the owner calls Poll from a timer
 // until it reports the end. One operation runs at a time; a load that fails
 // or is cancelled leaves the previously loaded file in place.
@@ -50,9 +54,12 @@ public:
     int64_t DurationMs() const { return FDuration; }
     int64_t Frames() const { return FFrames; }
     const TAudioPeaks& Peaks() const { return FPeaks; }
+    const TAudioPeaks& DetailPeaks() const { return FDetailPeaks; }
     const QString& WorkFolder() const { return FFolder; }
     // True while a finished decode is being folded into the peaks.
-    bool Scanning() const { return FScan != nullptr; }
+    bool Scanning() const { return FTotalFrames > 0; }
+    // Frames of the new PCM file folded into the peaks so far, during a load.
+    int64_t ScannedFrames() const { return FBuilder ? FBuilder->Frames() : 0; }
 
     // How long one Poll may keep scanning; 0 scans one 1 MiB step per Poll.
     void SetScanBudgetMs(qint64 ms) { FScanBudgetMs = ms; }
@@ -64,9 +71,13 @@ private:
     QString EnsureTool();
     void StartFragment(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs);
     [[noreturn]] void RaiseProcessError(uint32_t exitCode) const;
+    void ScanDecoded(const QElapsedTimer& clock);
     void OpenScan();
-    bool ScanChunk();
+    void ScanChunk(int64_t frames);
+    void ReadFrames(int64_t first, int64_t count, char* to);
+    bool ScanRest(const QElapsedTimer& clock);
     void CompleteLoad();
+    void EndScan();
     void CompleteRender();
 
     std::unique_ptr<TAudioProcess> FProcess;
@@ -84,12 +95,14 @@ private:
     bool FOverwrite = false;
     int64_t FDuration = 0;
     TAudioPeaks FPeaks;
-    TAudioPeaks FNewPeaks;
     TAudioPeaks FDetailPeaks;
-    TAudioPeaks FNewDetailPeaks;
     int64_t FFrames = 0;
+    // During a load: the new PCM file, open for reading from the moment
+    // ffmpeg has made it, and the peaks being built from it.
     std::unique_ptr<QFile> FScan;
-    int64_t FScanFrames = 0;
+    std::unique_ptr<TAudioPeakBuilder> FBuilder;
+    QByteArray FScanBuffer;
+    // Frames of the new PCM file; 0 while ffmpeg still writes it.
     int64_t FTotalFrames = 0;
     // One Poll folds PCM into the peaks for about this long, so that a whole
     // track is scanned in a tick or two while the user interface never

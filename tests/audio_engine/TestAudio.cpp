@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace TestAudio {
 
@@ -95,6 +97,25 @@ int PeakOf(const QByteArray& pcm, qint64 from, qint64 to)
     return peak;
 }
 
+TAudioPeaks ReferencePeaks(const QByteArray& pcm, qint64 count)
+{
+    const qint64 frames = pcm.size() / 4;
+    std::vector<int> largest(size_t(count), 0);
+    for (qint64 f = 0; f < frames; ++f) {
+        int& element = largest[size_t(f * count / frames)];
+        element = std::max(element, PeakOf(pcm, f, f + 1));
+    }
+    TAudioPeaks peaks;
+    for (int magnitude : largest)
+        peaks.append(float(magnitude) / 32768.0f);
+    return peaks;
+}
+
+qint64 DetailCount(qint64 frames)
+{
+    return std::clamp<qint64>(frames / 64, 1, 262144);
+}
+
 bool PollUntilDone(TAudioDocument& document, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -124,6 +145,20 @@ void WriteStandInTool(const QString& path, const QByteArray& script)
     file.write(script);
     file.close();
     QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+}
+
+void WriteBurstTool(const QString& path, const QString& source, qint64 burstBytes, const QString& pause,
+                    int failAfter)
+{
+    QByteArray script = "#!/bin/sh\nfor last; do :; done\n";
+    script += "size=$(stat -c %s '" + QFile::encodeName(source) + "')\ni=0\n";
+    script += "while [ $((i * " + QByteArray::number(burstBytes) + ")) -lt $size ]; do\n";
+    if (failAfter >= 0)
+        script += "  if [ $i -eq " + QByteArray::number(failAfter) + " ]; then echo 'decoder failed' >&2; exit 1; fi\n";
+    script += "  dd if='" + QFile::encodeName(source) + "' bs=" + QByteArray::number(burstBytes)
+              + " skip=$i count=1 status=none >> \"$last\"\n";
+    script += "  i=$((i + 1))\n  sleep " + pause.toLatin1() + "\ndone\n";
+    WriteStandInTool(path, script);
 }
 
 void WriteArgumentEchoTool(const QString& path)

@@ -30,6 +30,14 @@ QString AudioCodec(const QString& path);
 // Largest absolute sample of both channels over frames [from, to).
 int PeakOf(const QByteArray& pcm, qint64 from, qint64 to);
 
+// The peaks by their definition, from the whole PCM: element e of count
+// holds the largest magnitude of the frames f with f * count div frames = e,
+// divided by 32768.
+TAudioPeaks ReferencePeaks(const QByteArray& pcm, qint64 count);
+
+// The detail array's length for a track of frames frames.
+qint64 DetailCount(qint64 frames);
+
 // Polls until the running operation completes (true) or timeoutMs passes
 // (false). Errors propagate as the document raises them.
 bool PollUntilDone(TAudioDocument& document, int timeoutMs = 30000);
@@ -39,6 +47,13 @@ QString MessageOf(const std::function<void()>& action);
 
 // An executable shell script at path that stands in for ffmpeg.
 void WriteStandInTool(const QString& path, const QByteArray& script);
+
+// Writes at path a stand-in tool that appends the file source to its last
+// argument in bursts of burstBytes with a pause of pause seconds after each,
+// the way a slow decoder writes its output. With failAfter >= 0 it stops
+// after that many bursts, says "decoder failed" and exits with code 1.
+void WriteBurstTool(const QString& path, const QString& source, qint64 burstBytes, const QString& pause,
+                    int failAfter = -1);
 
 // Writes at path a stand-in tool that prints each of its arguments on a line
 // of its log and fails with exit code 1, so that the document's error message

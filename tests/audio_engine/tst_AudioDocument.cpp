@@ -4,11 +4,13 @@
 #include "audio_engine/AudioError.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace TestAudio;
 
@@ -33,7 +35,8 @@ class TestAudioDocument : public QObject
 
     QTemporaryDir FInputs;
     QTemporaryDir FTemp; // the documents' temporary directory
-    QString FConstantWav, FSineMp3, FCoverMp3, FVideoOnly, FEmpty, FText, FSilentWav, FLongWav, FRampWav;
+    QString FConstantWav, FSineMp3, FCoverMp3, FVideoOnly, FEmpty, FText, FSilentWav, FLongWav, FRampWav,
+        FNoiseMp3;
 
     QString Input(const QString& name) const { return FInputs.filePath(name); }
 
@@ -58,6 +61,35 @@ class TestAudioDocument : public QObject
     QStringList PcmFilesIn(const QString& folder)
     {
         return QDir(folder).entryList({"*.pcm"}, QDir::Files);
+    }
+
+    // Polls a load to its end as a timer would, and returns how many frames
+    // had been folded into the peaks before ffmpeg ended.
+    qint64 LoadWatchingScan(TAudioDocument& document, const QString& file)
+    {
+        document.OpenFile(file);
+        qint64 whileDecoding = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (!document.Poll()) {
+            if (!document.Scanning())
+                whileDecoding = std::max<qint64>(whileDecoding, document.ScannedFrames());
+            if (clock.elapsed() > 60000)
+                return -1;
+            QThread::msleep(5);
+        }
+        return whileDecoding;
+    }
+
+    // The document's peaks equal those of its PCM file by their definition.
+    void ComparePeaksWithFile(const TAudioDocument& document)
+    {
+        QFile file(document.PCMFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray pcm = file.readAll();
+        QCOMPARE(pcm.size() / 4, document.Frames());
+        QCOMPARE(document.Peaks(), ReferencePeaks(pcm, 2048));
+        QCOMPARE(document.DetailPeaks(), ReferencePeaks(pcm, DetailCount(document.Frames())));
     }
 
 private slots:
@@ -94,6 +126,9 @@ private slots:
                      const qint16 value = i == SpikeFrame ? 30000 : i == FullScaleFrame ? -32768 : Quiet;
                      return std::pair<qint16, qint16>(Quiet, value);
                  }));
+        FNoiseMp3 = Input("noise.mp3");
+        RunFfmpeg({"-f", "lavfi", "-i", "anoisesrc=duration=40:amplitude=0.3:sample_rate=44100", "-af",
+                   "tremolo=f=3:d=0.9", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k", FNoiseMp3});
         FRampWav = Input("ramp.wav");
         WriteWav(FRampWav, MakePcm(44100, [](qint64 i) {
                      return std::pair<qint16, qint16>(qint16(i % 300 * 100), 0);
@@ -406,6 +441,116 @@ private slots:
         QCOMPARE(document.Peaks(), peaks);
         QCOMPARE(PcmFilesIn(document.WorkFolder()), QStringList{QFileInfo(pcm).fileName()});
         QCOMPARE(document.ViewPeaks(0, 2500, 5), TAudioPeaks(5, Level(Loud)));
+    }
+
+    // A decoder that writes its output in bursts, with half frames at the
+    // end of most of them: the peaks are folded in while it writes and come
+    // out as the peaks of the finished file.
+    void peaksWhileDecodingInBursts_data()
+    {
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<qint64>("burstBytes");
+        QTest::newRow("3 s") << qint64(132301) << qint64(40001);
+        // Past 6:20: 262144 detail elements, and the blocks merged once.
+        QTest::newRow("6:20 and more") << qint64(16777216 + 4099) << qint64(9000001);
+    }
+    void peaksWhileDecodingInBursts()
+    {
+        QFETCH(qint64, frames);
+        QFETCH(qint64, burstBytes);
+        const QString source = Input("burst source.pcm");
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(MakePcm(frames, [](qint64 i) {
+                const qint16 left = qint16((i * 7919) % 30011 - 15000);
+                const qint16 right = i % 100003 == 77 ? qint16(-32768) : qint16((i * 104729) % 20011 - 10000);
+                return std::pair<qint16, qint16>(left, right);
+            }));
+        }
+        const QString tool = Input("burst tool");
+        WriteBurstTool(tool, source, burstBytes, "0.05");
+        TAudioDocument document;
+        document.SetToolPath(tool);
+        const qint64 whileDecoding = LoadWatchingScan(document, FConstantWav);
+        QVERIFY2(whileDecoding > 0, qPrintable(QString::number(whileDecoding)));
+        QCOMPARE(document.Frames(), frames);
+        ComparePeaksWithFile(document);
+        QFile::remove(source);
+    }
+
+    // Real decodes: the peaks equal those of the decoded file.
+    void peaksOfRealFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("mp3") << FNoiseMp3;
+        QTest::newRow("wav") << FLongWav;
+        QTest::newRow("short mp3") << FSineMp3;
+    }
+    void peaksOfRealFiles()
+    {
+        QFETCH(QString, file);
+        TAudioDocument document;
+        QVERIFY(LoadWatchingScan(document, file) >= 0);
+        ComparePeaksWithFile(document);
+    }
+
+    void cancelWhileScanningADecode()
+    {
+        TAudioDocument document;
+        Load(document, FConstantWav);
+        const TAudioPeaks peaks = document.Peaks();
+        const QString pcm = document.PCMFile();
+        const QString tool = Input("slow tool");
+        WriteBurstTool(tool, FLongWav, 100000, "0.2");
+        document.SetToolPath(tool);
+        document.OpenFile(FRampWav);
+        QElapsedTimer clock;
+        clock.start();
+        while (document.ScannedFrames() == 0 && clock.elapsed() < 10000) {
+            QVERIFY(!document.Poll());
+            QThread::msleep(5);
+        }
+        QVERIFY(document.ScannedFrames() > 0);
+        QVERIFY(!document.Scanning());
+        QCOMPARE(PcmFilesIn(document.WorkFolder()).size(), 2);
+        document.Cancel();
+        QCOMPARE(document.ScannedFrames(), 0);
+        QCOMPARE(document.SourceFile(), FConstantWav);
+        QCOMPARE(document.PCMFile(), pcm);
+        QCOMPARE(document.Peaks(), peaks);
+        QCOMPARE(PcmFilesIn(document.WorkFolder()), QStringList{QFileInfo(pcm).fileName()});
+        QVERIFY(!document.Poll());
+        // The next load is not disturbed by anything the cancelled one left.
+        document.SetToolPath(QString());
+        Load(document, FRampWav);
+        ComparePeaksWithFile(document);
+    }
+
+    void decodeFailingWhileScanned()
+    {
+        TAudioDocument document;
+        Load(document, FConstantWav);
+        const TAudioPeaks peaks = document.Peaks();
+        const QString tool = Input("failing slow tool");
+        WriteBurstTool(tool, FLongWav, 100000, "0.05", 4);
+        document.SetToolPath(tool);
+        document.OpenFile(FRampWav);
+        qint64 scanned = 0;
+        const QString message = MessageOf([&] {
+            for (;;) {
+                QVERIFY(!document.Poll());
+                scanned = std::max<qint64>(scanned, document.ScannedFrames());
+                QThread::msleep(5);
+            }
+        });
+        QVERIFY(scanned > 0);
+        QCOMPARE(message, QStringLiteral("Ошибка обработки звука (1): decoder failed\r\n"));
+        QCOMPARE(document.Operation(), aoNone);
+        QCOMPARE(document.ScannedFrames(), 0);
+        QCOMPARE(document.SourceFile(), FConstantWav);
+        QCOMPARE(document.Peaks(), peaks);
+        QCOMPARE(PcmFilesIn(document.WorkFolder()), QStringList{QFileInfo(document.PCMFile()).fileName()});
     }
 
     void toolThatCannotBePrepared()

@@ -9,6 +9,19 @@
 
 namespace Kv3Card {
 
+namespace {
+
+// kv3card has no window to keep responsive, so it need not poll as seldom
+// as the editor: every few milliseconds while ffmpeg runs, so that the end
+// of the decode is seen at once and the scan keeps pace with it, and with
+// no wait at all once only the rest of the scan is left. Waiting between
+// the polls of a decode leaves the processor to ffmpeg; every poll keeps to
+// the document's time budget, so a termination signal is still handled
+// within milliseconds.
+constexpr int DecodePollMs = 5;
+
+} // namespace
+
 void RunAudioOperation(TAudioDocument& document)
 {
     QEventLoop loop;
@@ -20,12 +33,14 @@ void RunAudioOperation(TAudioDocument& document)
             done = document.Poll();
             if (done)
                 loop.quit();
+            else
+                timer.setInterval(document.Scanning() ? 0 : DecodePollMs);
         } catch (...) {
             failure = std::current_exception();
             loop.quit();
         }
     });
-    timer.start(50);
+    timer.start(DecodePollMs);
     loop.exec();
     if (failure)
         std::rethrow_exception(failure);

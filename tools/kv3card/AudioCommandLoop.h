@@ -6,8 +6,8 @@ class TAudioDocument;
 
 namespace Kv3Card {
 
-// Drives the document's running operation the way the editor does: Poll
-// from a 50 ms timer in the event loop until it completes. Raises the
+// Drives the document's running operation from a timer in the event loop,
+// as the editor does but polling more often, until it completes. Raises the
 // operation's error after the loop has ended, never through it.
 void RunAudioOperation(TAudioDocument& document);
 

@@ -1,0 +1,143 @@
+#include "AudioPeakBuilder.h"
+
+namespace {
+
+// One step of the fold: about as much work as scanning 1 MiB of PCM.
+constexpr int64_t WorkPerStep = 262144;
+
+// The cut blocks are read in windows of 256 KiB, which stay in the cache...
+constexpr int64_t WindowFrames = 65536;
+// ...when an array has more than this many elements per window; the ends of
+// longer elements are read by themselves.
+constexpr int64_t DenseElementsPerWindow = 16;
+
+// The largest magnitude of each of count whole blocks of blockSamples
+// samples (a multiple of 16) into out: the lanes of one block are folded
+// into one value right away, so every block costs a few instructions.
+void BlockMagnitudes(const char* frames, int64_t count, int64_t blockSamples, quint16* out)
+{
+    constexpr int Lanes = 16;
+    for (int64_t k = 0; k < count; ++k, frames += blockSamples * 2) {
+        quint16 lane[Lanes] = {};
+        for (int64_t r = 0; r < blockSamples; r += Lanes)
+            for (int j = 0; j < Lanes; ++j)
+                lane[j] = std::max(lane[j], SampleMagnitude(qFromLittleEndian<qint16>(frames + (r + j) * 2)));
+        for (int width = Lanes / 2; width > 0; width /= 2)
+            for (int j = 0; j < width; ++j)
+                lane[j] = std::max(lane[j], lane[j + width]);
+        out[k] = lane[0];
+    }
+}
+
+} // namespace
+
+TAudioPeakBuilder::TAudioPeakBuilder(int64_t mostBlocks) : FMostBlocks(std::max<int64_t>(2, mostBlocks + mostBlocks % 2))
+{
+    // Address space only: pages are used as blocks fill them.
+    FBlocks.reserve(size_t(FMostBlocks));
+}
+
+void TAudioPeakBuilder::Add(const char* frames, int64_t count)
+{
+    while (count > 0) {
+        const int64_t blockFrames = BlockFrames();
+        const int64_t block = FFrames >> FBlockShift;
+        int64_t taken;
+        if (block == int64_t(FBlocks.size()) && block == FMostBlocks) {
+            MergeBlocks(); // the frames so far fill exactly half the merged blocks
+            continue;
+        }
+        if (block == int64_t(FBlocks.size()) && count >= blockFrames) {
+            // Whole new blocks, as many as there are and the cap leaves.
+            const int64_t blocks = std::min(count >> FBlockShift, FMostBlocks - block);
+            FBlocks.resize(size_t(block + blocks));
+            BlockMagnitudes(frames, blocks, blockFrames * 2, FBlocks.data() + block);
+            taken = blocks << FBlockShift;
+        } else {
+            // The beginning or the rest of one block.
+            if (block == int64_t(FBlocks.size()))
+                FBlocks.push_back(0);
+            taken = std::min(count, (block + 1) * blockFrames - FFrames);
+            FBlocks[size_t(block)] = std::max(FBlocks[size_t(block)], quint16(LargestMagnitude(frames, taken * 2)));
+        }
+        frames += taken * PcmBytesPerFrame;
+        count -= taken;
+        FFrames += taken;
+    }
+}
+
+void TAudioPeakBuilder::MergeBlocks()
+{
+    const size_t merged = FBlocks.size() / 2;
+    for (size_t j = 0; j < merged; ++j)
+        FBlocks[j] = std::max(FBlocks[2 * j], FBlocks[2 * j + 1]);
+    FBlocks.resize(merged);
+    ++FBlockShift;
+}
+
+void TAudioPeakBuilder::Start(int64_t overviewCount, int64_t detailCount)
+{
+    FOverview = TAudioPeaks(qsizetype(overviewCount), 0.0f);
+    FDetail = TAudioPeaks(qsizetype(detailCount), 0.0f);
+    FArray = 0;
+    FElement = 0;
+    FWindow.resize(WindowFrames * PcmBytesPerFrame);
+    FWindowFrames = 0;
+}
+
+int TAudioPeakBuilder::FramesMagnitude(const TFrameReader& read, int64_t from, int64_t to, bool dense,
+                                       int64_t& work)
+{
+    if (from >= to)
+        return 0;
+    if (from < FWindowFirst || to > FWindowFirst + FWindowFrames) {
+        const int64_t frames = dense ? std::min(WindowFrames, FFrames - from) : to - from;
+        read(from, frames, FWindow.data());
+        FWindowFirst = from;
+        FWindowFrames = frames;
+        work += frames;
+    }
+    return LargestMagnitude(FWindow.constData() + (from - FWindowFirst) * PcmBytesPerFrame, (to - from) * 2);
+}
+
+int TAudioPeakBuilder::ElementMagnitude(const TFrameReader& read, int64_t from, int64_t to, bool dense,
+                                        int64_t& work)
+{
+    const int64_t firstBlock = (from + BlockFrames() - 1) >> FBlockShift;
+    const int64_t endBlock = to >> FBlockShift;
+    if (firstBlock >= endBlock) // no whole block inside: the frames themselves
+        return FramesMagnitude(read, from, to, dense, work);
+    int largest = 0;
+    for (int64_t k = firstBlock; k < endBlock; ++k)
+        largest = std::max(largest, int(FBlocks[size_t(k)]));
+    work += endBlock - firstBlock;
+    // The cut blocks at both ends, read from the file.
+    largest = std::max(largest, FramesMagnitude(read, from, firstBlock << FBlockShift, dense, work));
+    return std::max(largest, FramesMagnitude(read, endBlock << FBlockShift, to, dense, work));
+}
+
+bool TAudioPeakBuilder::Fold(const TFrameReader& read, const QElapsedTimer& clock, qint64 budgetMs)
+{
+    TAudioPeaks* arrays[] = {&FOverview, &FDetail};
+    while (FArray < 2) {
+        TAudioPeaks& peaks = *arrays[FArray];
+        const int64_t n = peaks.size();
+        const bool dense = FFrames / n * DenseElementsPerWindow <= WindowFrames;
+        // Element e begins at the first frame f with f * n div total = e.
+        int64_t from = (FElement * FFrames + n - 1) / n;
+        int64_t work = 0;
+        for (; FElement < n && work < WorkPerStep; ++FElement) {
+            const int64_t to = ((FElement + 1) * FFrames + n - 1) / n;
+            if (from < to)
+                peaks[FElement] = PeakLevel(ElementMagnitude(read, from, to, dense, work));
+            from = to;
+        }
+        if (FElement == n) {
+            ++FArray;
+            FElement = 0;
+        }
+        if (clock.elapsed() >= budgetMs)
+            break;
+    }
+    return FArray == 2;
+}
