@@ -8,9 +8,14 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 #include <zip.h>
 
 namespace {
@@ -33,56 +38,90 @@ QString ZipErrorText(zip_error_t* error)
     return QString::fromLocal8Bit(zip_error_strerror(error));
 }
 
-// Owns an open archive and the mapped payload it reads from.
-class TPayloadArchive
+// Inflated in pieces of this size: few system calls, and the piece stays in
+// the cache until it is written.
+constexpr size_t UnpackBufferBytes = 262144;
+
+// The payload mapped into memory; every unpacking thread opens its own
+// archive on it, since one libzip archive must not be read by two threads.
+class TPayload
 {
 public:
-    explicit TPayloadArchive(const QString& payload) : FFile(payload)
+    explicit TPayload(const QString& payload) : FFile(payload)
     {
         if (!FFile.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("Cannot open %1: %2").arg(payload, FFile.errorString()));
-        const qint64 size = FFile.size();
-        const uchar* data = FFile.map(0, size);
-        if (!data)
+        FSize = FFile.size();
+        FData = FFile.map(0, FSize);
+        if (!FData)
             throw Exception(QStringLiteral("Cannot read %1: %2").arg(payload, FFile.errorString()));
+    }
+
+    zip_t* OpenArchive() const
+    {
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(data, zip_uint64_t(size), 0, &error);
+        zip_t* archive = nullptr;
+        zip_source_t* source = zip_source_buffer_create(FData, zip_uint64_t(FSize), 0, &error);
         if (source)
-            FArchive = zip_open_from_source(source, ZIP_RDONLY, &error);
-        if (!FArchive) {
+            archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!archive) {
             if (source)
                 zip_source_free(source);
             const QString text = ZipErrorText(&error);
             zip_error_fini(&error);
-            throw Exception(QStringLiteral("Cannot read the archive %1: %2").arg(payload, text));
+            throw Exception(QStringLiteral("Cannot read the archive %1: %2").arg(FFile.fileName(), text));
         }
         zip_error_fini(&error);
+        return archive;
     }
-    ~TPayloadArchive() { zip_discard(FArchive); }
+
+private:
+    QFile FFile;
+    const uchar* FData = nullptr;
+    qint64 FSize = 0;
+};
+
+// Owns one open archive.
+class TArchive
+{
+public:
+    explicit TArchive(const TPayload& payload) : FArchive(payload.OpenArchive()) {}
+    TArchive(const TArchive&) = delete;
+    TArchive& operator=(const TArchive&) = delete;
+    ~TArchive() { zip_discard(FArchive); }
 
     zip_t* Get() const { return FArchive; }
 
 private:
-    QFile FFile;
-    zip_t* FArchive = nullptr;
+    zip_t* FArchive;
 };
 
-void ExtractEntry(zip_t* archive, zip_uint64_t index, const QString& target, bool executable)
+// One file to unpack.
+struct TToolEntry
 {
-    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    zip_uint64_t Index = 0;
+    zip_uint64_t Size = 0;
+    QString Target;
+    bool Executable = false;
+    QString Error; // why unpacking it failed; empty when it did not
+};
+
+void ExtractEntry(zip_t* archive, const TToolEntry& tool, std::vector<char>& buffer)
+{
+    const QString& target = tool.Target;
+    zip_file_t* entry = zip_fopen_index(archive, tool.Index, 0);
     if (!entry)
         throw Exception(QStringLiteral("Cannot unpack %1: %2")
                             .arg(target, ZipErrorText(zip_get_error(archive))));
     QFile out(target);
     bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-    char buffer[65536];
     zip_int64_t got = 0;
     // A short write has no error of its own; writing on until a write fails
     // gives the system's reason (a full disk) instead of "Unknown error".
-    while (written && (got = zip_fread(entry, buffer, sizeof buffer)) > 0)
+    while (written && (got = zip_fread(entry, buffer.data(), buffer.size())) > 0)
         for (qint64 done = 0; written && done < got;) {
-            const qint64 n = out.write(buffer + done, got - done);
+            const qint64 n = out.write(buffer.data() + done, got - done);
             written = n > 0;
             done += n;
         }
@@ -96,10 +135,47 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const QString& target, boo
         throw Exception(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
     out.close();
     QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
-    if (executable)
+    if (tool.Executable)
         permissions |= QFile::ExeOwner;
     if (!out.setPermissions(permissions))
         throw Exception(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+}
+
+// Unpacks the tools, largest first, on as many threads as there are
+// processors: inflating is most of the first open's wait, and the two
+// largest libraries alone are most of the archive. Each failure is kept
+// with its file.
+void ExtractAll(const TPayload& payload, std::vector<TToolEntry>& tools)
+{
+    std::vector<TToolEntry*> order;
+    for (TToolEntry& tool : tools)
+        order.push_back(&tool);
+    std::sort(order.begin(), order.end(), [](const TToolEntry* a, const TToolEntry* b) { return a->Size > b->Size; });
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        std::unique_ptr<TArchive> archive;
+        std::vector<char> buffer;
+        for (size_t k; (k = next++) < order.size();) {
+            try {
+                if (!archive) {
+                    archive = std::make_unique<TArchive>(payload);
+                    buffer.resize(UnpackBufferBytes);
+                }
+                ExtractEntry(archive->Get(), *order[k], buffer);
+            } catch (const Exception& error) {
+                order[k]->Error = error.Message();
+            } catch (const std::exception& error) {
+                order[k]->Error = QString::fromLocal8Bit(error.what());
+            }
+        }
+    };
+    const size_t helpers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), order.size()) - 1;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 } // namespace
@@ -146,28 +222,34 @@ QString TBundledAudioTools::Prepare(const QString& parentFolder)
 
 void TBundledAudioTools::Extract()
 {
-    TPayloadArchive archive(FPayload);
-    const zip_int64_t count = zip_get_num_entries(archive.Get(), 0);
-    if (count != zip_int64_t(ToolFileNames.size()))
-        throw Exception(QStringLiteral("Invalid bundled audio tools"));
-
-    bool executable = true; // the program comes first, its libraries after it
-    for (const char* name : ToolFileNames) {
-        zip_int64_t found = -1;
-        zip_stat_t stat;
-        for (zip_int64_t i = 0; i < count && found < 0; ++i) {
-            if (zip_stat_index(archive.Get(), zip_uint64_t(i), 0, &stat) == 0
-                && (stat.valid & ZIP_STAT_NAME) && SameNameAsciiNoCase(stat.name, name))
-                found = i;
+    const TPayload payload(FPayload);
+    std::vector<TToolEntry> tools;
+    {
+        const TArchive archive(payload);
+        const zip_int64_t count = zip_get_num_entries(archive.Get(), 0);
+        if (count != zip_int64_t(ToolFileNames.size()))
+            throw Exception(QStringLiteral("Invalid bundled audio tools"));
+        for (const char* name : ToolFileNames) {
+            zip_int64_t found = -1;
+            zip_stat_t stat;
+            for (zip_int64_t i = 0; i < count && found < 0; ++i) {
+                if (zip_stat_index(archive.Get(), zip_uint64_t(i), 0, &stat) == 0
+                    && (stat.valid & ZIP_STAT_NAME) && SameNameAsciiNoCase(stat.name, name))
+                    found = i;
+            }
+            if (found < 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size == 0)
+                throw Exception(QStringLiteral("Missing bundled audio tool: ") + QString::fromLatin1(name));
+            // Written under the table's spelling: the file system is case
+            // sensitive, and the program is started and deleted by that name.
+            // The program comes first, its libraries after it.
+            tools.push_back({zip_uint64_t(found), stat.size, FFolder + QLatin1Char('/') + QString::fromLatin1(name),
+                             tools.empty(), QString()});
         }
-        if (found < 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size == 0)
-            throw Exception(QStringLiteral("Missing bundled audio tool: ") + QString::fromLatin1(name));
-        // Written under the table's spelling: the file system is case
-        // sensitive, and the program is started and deleted by that name.
-        ExtractEntry(archive.Get(), zip_uint64_t(found),
-                     FFolder + QLatin1Char('/') + QString::fromLatin1(name), executable);
-        executable = false;
     }
+    ExtractAll(payload, tools);
+    for (const TToolEntry& tool : tools) // the first failure in table order
+        if (!tool.Error.isEmpty())
+            throw Exception(tool.Error);
 }
 
 void TBundledAudioTools::Cleanup()

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <csignal>
+#include <sys/resource.h>
 #include <zip.h>
 
 using namespace TestAudio;
@@ -187,6 +189,35 @@ private slots:
         QCOMPARE(MessageOf([&] { tools.Prepare(parent); }), message);
         QVERIFY(tools.Folder().isEmpty());
         QCOMPARE(Entries(parent), QStringList()); // files extracted before are gone too
+    }
+
+    // Files are unpacked side by side; when several cannot be written, the
+    // error names the first of them in table order, with the system's reason,
+    // and nothing is left behind.
+    void failedWritesReportTheFirstFile()
+    {
+        QList<TEntry> entries = ToolEntries();
+        entries[1].Content = QByteArray(2 << 20, 'a');
+        entries[4].Content = QByteArray(3 << 20, 'b');
+        const QString archive = ArchiveOf(entries);
+        const QString parent = NewParent();
+        // Files grow past 1 MiB only with an error, "File too large".
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 1 << 20;
+        const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        TBundledAudioTools tools(archive);
+        const QString message = MessageOf([&] { tools.Prepare(parent); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previous);
+        static const QRegularExpression expected(QStringLiteral("^Cannot write .*/ffmpeg-\\{[-0-9A-F]{36}\\}/")
+                                                 + QRegularExpression::escape(QString::fromLatin1(ToolFileNames[1]))
+                                                 + QStringLiteral(": File too large$"));
+        QVERIFY2(expected.match(message).hasMatch(), qPrintable(message));
+        QVERIFY(tools.Folder().isEmpty());
+        QCOMPARE(Entries(parent), QStringList());
     }
 
     void notAnArchive()

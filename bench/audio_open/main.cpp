@@ -1,0 +1,181 @@
+// How long opening an audio file takes, against bare ffmpeg decoding it:
+//   audio_open_bench pairs KV3CARD FILE [PAIRS]
+//       whole processes, alternating: `kv3card peaks FILE` (the bundled
+//       ffmpeg unpacked, decoded, peaks, clean-up) and `ffmpeg -i FILE -f
+//       s16le -ar 44100 -ac 2 OUT`; the medians and the median of the
+//       pairs' ratios
+//   audio_open_bench polls FILE
+//       a document driven as the editor drives it (a 50 ms timer, no wait
+//       while only the scan is left, 15 ms budget) and as kv3card does (5 ms):
+//       the longest single Poll of the load
+//   audio_open_bench phases KV3CARD FILE [RUNS]
+//       where the time of a first open goes: process start (kv3card
+//       --version), unpacking and starting ffmpeg, the decode, the scan left
+//       after it, and the clean-up; medians
+#include "audio_engine/AudioDocument.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QString Ffmpeg = QStringLiteral("/usr/bin/ffmpeg");
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Wall time of one whole process in seconds; exits when it fails.
+double RunProcess(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+int Pairs(const QString& kv3card, const QString& file, int pairs)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pcm"));
+    std::vector<double> ours, bare, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        // Which runs first alternates, so that neither always finds the
+        // caches warmed by the other.
+        double a = 0, b = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (i % 2 == 0)) {
+                a = RunProcess(kv3card, {QStringLiteral("peaks"), file});
+            } else {
+                b = RunProcess(Ffmpeg, {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", file, "-f",
+                                        "s16le", "-ar", "44100", "-ac", "2", out});
+                QFile::remove(out);
+            }
+        }
+        ours.push_back(a);
+        bare.push_back(b);
+        ratios.push_back(a / b);
+        std::printf("  pair %d: kv3card peaks %.3f s, ffmpeg %.3f s, ratio %.3f\n", i + 1, a, b, a / b);
+    }
+    std::printf("%s: kv3card peaks %.3f s, bare ffmpeg %.3f s (medians of %d pairs); ratio of medians %.3f, "
+                "median ratio %.3f\n",
+                qPrintable(file), Median(ours), Median(bare), pairs, Median(ours) / Median(bare), Median(ratios));
+    return 0;
+}
+
+// Polls a load to its end, waiting waitMs between polls while ffmpeg runs
+// and not at all while only the scan is left; the longest Poll in ms.
+double LongestPoll(const QString& file, int waitMs, int& polls, double& afterDecodeMs)
+{
+    TAudioDocument document;
+    document.OpenFile(file);
+    double longest = 0;
+    polls = 0;
+    QElapsedTimer sinceDecode;
+    for (bool done = false; !done;) {
+        if (!document.Scanning())
+            QThread::msleep(waitMs);
+        QElapsedTimer one;
+        one.start();
+        done = document.Poll();
+        longest = std::max(longest, one.nsecsElapsed() / 1e6);
+        ++polls;
+        if (document.Scanning() && !sinceDecode.isValid())
+            sinceDecode.start();
+    }
+    afterDecodeMs = sinceDecode.isValid() ? sinceDecode.nsecsElapsed() / 1e6 : 0;
+    return longest;
+}
+
+int Polls(const QString& file)
+{
+    struct TDriver
+    {
+        const char* Name;
+        int WaitMs;
+    };
+    for (const TDriver& driver : {TDriver{"the editor (50 ms timer)", 50}, TDriver{"kv3card (5 ms timer)", 5}}) {
+        std::vector<double> longest;
+        int polls = 0;
+        double after = 0;
+        for (int run = 0; run < 3; ++run)
+            longest.push_back(LongestPoll(file, driver.WaitMs, polls, after));
+        std::printf("%s, driven as %s: longest poll %.1f ms (worst of 3 loads; medians %.1f ms), %d polls, "
+                    "%.1f ms from the end of the decode seen to the peaks\n",
+                    qPrintable(file), driver.Name, *std::max_element(longest.begin(), longest.end()),
+                    Median(longest), polls, after);
+    }
+    return 0;
+}
+
+int Phases(const QString& kv3card, const QString& file, int runs)
+{
+    std::vector<double> start, unpack, decode, tail, cleanup;
+    for (int run = 0; run < runs; ++run) {
+        start.push_back(RunProcess(kv3card, {QStringLiteral("--version")}) * 1000);
+        QElapsedTimer clock;
+        clock.start();
+        auto document = std::make_unique<TAudioDocument>();
+        document->OpenFile(file); // unpacks the tools and starts ffmpeg
+        unpack.push_back(clock.nsecsElapsed() / 1e6);
+        clock.restart();
+        // Polled every millisecond, so that the end of the decode is seen
+        // at once.
+        bool done = false;
+        while (!done && !document->Scanning()) {
+            done = document->Poll();
+            if (!done && !document->Scanning())
+                QThread::msleep(1);
+        }
+        decode.push_back(clock.nsecsElapsed() / 1e6);
+        clock.restart();
+        while (!done)
+            done = document->Poll();
+        tail.push_back(clock.nsecsElapsed() / 1e6);
+        clock.restart();
+        document.reset();
+        cleanup.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::printf("%s, first open (medians of %d): process start %.0f ms | unpacking and starting ffmpeg %.0f ms | "
+                "decode %.0f ms | scan left after the decode %.1f ms | clean-up %.1f ms\n",
+                qPrintable(file), runs, Median(start), Median(unpack), Median(decode), Median(tail),
+                Median(cleanup));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const QString mode = arguments.value(1);
+    if (mode == QLatin1String("pairs") && arguments.size() >= 4)
+        return Pairs(arguments[2], arguments[3], arguments.value(4, QStringLiteral("5")).toInt());
+    if (mode == QLatin1String("polls") && arguments.size() == 3)
+        return Polls(arguments[2]);
+    if (mode == QLatin1String("phases") && arguments.size() >= 4)
+        return Phases(arguments[2], arguments[3], arguments.value(4, QStringLiteral("5")).toInt());
+    std::fprintf(stderr, "usage: audio_open_bench pairs KV3CARD FILE [PAIRS] | polls FILE | "
+                         "phases KV3CARD FILE [RUNS]\n");
+    return 2;
+}
