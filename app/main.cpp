@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "audio_engine/PreviewPlayer.h"
 #include "card/CardLocations.h"
 #include "main_window/MainForm.h"
 #include "platform/PulseWaveOut.h"
@@ -69,9 +70,11 @@ int main(int argc, char* argv[])
         CardLocations::StartFolder(line.CardFolder, QCoreApplication::applicationDirPath(),
                                    CardLocations::MountedCards(), CardLocations::RememberedCardFolder());
     TSystemDialogs dialogs;
-    // The desktop's sound server plays the audio editor's fragments.
+    // The desktop's sound server plays the audio editor's fragments and the
+    // music preview.
     TPulseWaveOut soundDevice;
-    TMainForm window(dialogs, soundDevice, startFolder);
+    TPreviewPlayer previewDevice;
+    TMainForm window(dialogs, {soundDevice, previewDevice}, startFolder);
     window.show();
     return QApplication::exec();
 }

@@ -93,6 +93,7 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
         ReadCardFile(musicPath, [&] { card.MusicEntries = ReadMusicListFile(musicPath); });
 
     FRootDir = root;
+    FLoadedRoot = root;
     FSchedules = std::move(card.Schedules);
     FSchedulePresent = card.SchedulePresent;
     FSettingsData = std::move(card.SettingsData);
@@ -103,9 +104,29 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
                                               : TKv3FirmwareFormat::ffSeptember2026);
 }
 
+void TKv3Card::MoveRoot(const QString& root)
+{
+    FRootDir = root;
+}
+
+bool TKv3Card::SavesElsewhere() const
+{
+    if (FLoadedRoot.isEmpty())
+        return false;
+    // The same folder however the bar spells it: "/media/card/" and
+    // "/media/card" are one card.
+    return QDir::cleanPath(QFileInfo(FRootDir).absoluteFilePath())
+        != QDir::cleanPath(QFileInfo(FLoadedRoot).absoluteFilePath());
+}
+
+void TKv3Card::AdoptRoot()
+{
+    FLoadedRoot = FRootDir;
+}
+
 void TKv3Card::RequireLoaded() const
 {
-    if (FRootDir.isEmpty())
+    if (FLoadedRoot.isEmpty())
         throw Exception(QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»"));
 }
 

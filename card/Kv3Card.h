@@ -35,8 +35,20 @@ class TKv3Card : public QObject
 public:
     explicit TKv3Card(QObject* parent = nullptr);
 
-    // Empty, with empty images, until the first load succeeds.
+    // The folder the card's files are read from and written to; empty until
+    // the first load succeeds or the music folder is first asked for.
     const QString& RootDir() const { return FRootDir; }
+    // The folder the images came from: the last load, or the folder the user
+    // agreed to save them into.
+    const QString& LoadedRoot() const { return FLoadedRoot; }
+    // The music pages follow the folder bar: asking for the music folder
+    // moves RootDir to the folder it shows, loaded or not.
+    void MoveRoot(const QString& root);
+    // RootDir is no longer the folder the images came from: a save would
+    // write this card over the files of another folder.
+    bool SavesElsewhere() const;
+    // The user agreed to save into RootDir: the card belongs there now.
+    void AdoptRoot();
     TBytes& Schedule(int day) { return FSchedules.at(day); }
     const TBytes& Schedule(int day) const { return FSchedules.at(day); }
     // The day file existed at the last load or has been written since.
@@ -94,6 +106,7 @@ private:
     void TellWhenNotDurable(const QString& warning);
 
     QString FRootDir;
+    QString FLoadedRoot;
     std::array<TBytes, CardLayout::DayCount> FSchedules{};
     std::array<bool, CardLayout::DayCount> FSchedulePresent{};
     TBytes FSettingsData;

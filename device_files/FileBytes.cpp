@@ -87,12 +87,6 @@ void KeepPermissions(int tempFd, const QString& replacedFile)
         (void)::fchmod(tempFd, status.st_mode & 07777);
 }
 
-QString DurabilityWarning(const QString& fileName, const QString& reason)
-{
-    return QStringLiteral("Файл %1 записан, но не удалось подтвердить его сохранность на носителе: %2")
-        .arg(fileName, reason);
-}
-
 [[noreturn]] void ThrowWriteError(const QString& fileName, const QString& reason)
 {
     throw Exception(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, reason));

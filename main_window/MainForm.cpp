@@ -5,6 +5,7 @@
 
 #include "ui_support/ApplicationTitle.h"
 #include "ui_support/CommandRunner.h"
+#include "MusicPage.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
 #include "ui_support/UserDialogs.h"
@@ -25,8 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TMainForm::TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString& startFolder, QWidget* parent)
-    : QMainWindow(parent), Dialogs(dialogs), StartFolder(WithoutTrailingDelimiter(startFolder))
+TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& startFolder, QWidget* parent)
+    : QMainWindow(parent), Dialogs(dialogs), Preview(sound.Preview), StartFolder(WithoutTrailingDelimiter(startFolder))
 {
     setObjectName(QStringLiteral("EditorMainForm"));
     setWindowTitle(ApplicationTitle);
@@ -41,7 +42,7 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString
 
     BuildMenu();
     BuildFolderBar();
-    BuildPages(soundDevice);
+    BuildPages(sound.Fragments);
     statusBar()->setSizeGripEnabled(true);
     StatusLabel = new QLabel(statusBar());
     StatusLabel->setObjectName(QStringLiteral("StatusBar"));
@@ -62,6 +63,8 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString
 
 TMainForm::~TMainForm()
 {
+    // A preview still playing stops with the window.
+    ClosePreview();
     // Children are freed one by one from here on; a resize on the way must
     // not lay out controls that are already gone.
     UiReady = false;
@@ -81,10 +84,7 @@ void TMainForm::BuildMenu()
     AppMenu->setObjectName(QStringLiteral("AppMenu"));
     auto addItem = [this](QMenu* menu, const QString& caption, const std::function<void()>& command) {
         QAction* item = menu->addAction(caption);
-        if (command)
-            connect(item, &QAction::triggered, this, command);
-        else
-            item->setEnabled(false);  // its page is not part of this window yet
+        connect(item, &QAction::triggered, this, command);
         return item;
     };
     auto formCommand = [this](void (TMainForm::*command)()) { return CommandOf(Dialogs, this, command); };
@@ -131,9 +131,18 @@ void TMainForm::BuildMenu()
     addItem(scheduleMenu, QStringLiteral("&Очистить реле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
 
     QMenu* musicMenu = AppMenu->addMenu(QStringLiteral("&Музыка"));
-    for (const char* caption : {"&Сканировать KV_MUSIC", "&Обновить", "С&тарт", "Сто&п", "В &начало урока",
-                                "В &конец урока", "Сохранить список &музыки", "Открыть в &редакторе аудиофайла"})
-        addItem(musicMenu, QString::fromUtf8(caption), nullptr);
+    addItem(musicMenu, QStringLiteral("&Сканировать KV_MUSIC"), formCommand(&TMainForm::ScanMusicFolder));
+    addItem(musicMenu, QStringLiteral("&Обновить"), formCommand(&TMainForm::RefreshMusicFileList));
+    addItem(musicMenu, QStringLiteral("С&тарт"), formCommand(&TMainForm::PlayPreview));
+    addItem(musicMenu, QStringLiteral("Сто&п"), formCommand(&TMainForm::StopPreview));
+    addItem(musicMenu, QStringLiteral("В &начало урока"), [this] {
+        RunCommand(Dialogs, this, [this] { ScheduleTab->ApplySelectedMusic(false); });
+    });
+    addItem(musicMenu, QStringLiteral("В &конец урока"), [this] {
+        RunCommand(Dialogs, this, [this] { ScheduleTab->ApplySelectedMusic(true); });
+    });
+    addItem(musicMenu, QStringLiteral("Сохранить список &музыки"), formCommand(&TMainForm::SaveMusicList));
+    addItem(musicMenu, QStringLiteral("Открыть в &редакторе аудиофайла"), formCommand(&TMainForm::OpenInAudioEditor));
 
     QMenu* helpMenu = AppMenu->addMenu(QStringLiteral("&Справка"));
     addItem(helpMenu, QStringLiteral("&Версия программы"), formCommand(&TMainForm::ShowVersion));
@@ -170,19 +179,32 @@ void TMainForm::BuildPages(TWaveOut& soundDevice)
     Pages = new QTabWidget(centralWidget());
     Pages->setObjectName(QStringLiteral("Pages"));
     centralWidget()->layout()->addWidget(Pages);
-    ScheduleTab = new TSchedulePage(FCard, Dialogs, Density);
+    auto musicFolderPath = [this] { return MusicFolderPath(); };
+    ScheduleTab = new TSchedulePage(FCard, Dialogs, Density, musicFolderPath);
     ScheduleTab->setObjectName(QStringLiteral("ScheduleTab"));
     connect(ScheduleTab, &TSchedulePage::StatusChanged, this, &TMainForm::SetStatus);
     connect(ScheduleTab, &TSchedulePage::LayoutRequested, this, &TMainForm::UpdateLayout);
+    connect(ScheduleTab, &TSchedulePage::PreviewRequested, this, CommandOf(Dialogs, this, &TMainForm::PlayPreview));
+    connect(ScheduleTab, &TSchedulePage::PreviewStopRequested, this,
+            CommandOf(Dialogs, this, &TMainForm::StopPreview));
     SettingsTab = new TSettingsPage(FCard, Dialogs, Density);
     SettingsTab->setObjectName(QStringLiteral("SettingsTab"));
     connect(SettingsTab, &TSettingsPage::StatusChanged, this, &TMainForm::SetStatus);
     connect(SettingsTab, &TSettingsPage::RelayCountChanged, this,
             CommandOf(Dialogs, this, &TMainForm::ApplyRelayCount));
-    MusicTab = new QWidget;
+    MusicTab = new TMusicPage(FCard, Dialogs, Density, musicFolderPath);
+    MusicTab->setObjectName(QStringLiteral("MusicTab"));
+    connect(MusicTab, &TMusicPage::StatusChanged, this, &TMainForm::SetStatus);
+    connect(MusicTab, &TMusicPage::MusicFolderChanged, this, &TMainForm::RefreshMusicFileList);
+    connect(MusicTab, &TMusicPage::OpenInEditorRequested, this,
+            CommandOf(Dialogs, this, &TMainForm::OpenInAudioEditor));
     SoundEditor = new TAudioEditor(Dialogs, soundDevice);
     SoundEditor->setObjectName(QStringLiteral("SoundEditor"));
-    connect(SoundEditor, &TAudioEditor::BeforeOpen, this, &TMainForm::AudioEditorBeforeOpen);
+    connect(SoundEditor, &TAudioEditor::BeforeOpen, this, CommandOf(Dialogs, this, &TMainForm::AudioEditorBeforeOpen));
+    connect(SoundEditor, &TAudioEditor::BeforePlay, this, &TMainForm::ClosePreview);
+    connect(SoundEditor, &TAudioEditor::FileSaved, this, [this](const QString& fileName) {
+        RunCommand(Dialogs, this, [this, &fileName] { AudioEditorFileSaved(fileName); });
+    });
     Pages->addTab(ScheduleTab, QStringLiteral("Расписание"));
     Pages->addTab(SettingsTab, QStringLiteral("Настройки"));
     Pages->addTab(MusicTab, QStringLiteral("Музыка"));
@@ -237,8 +259,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // same questions as before a load guard them.
     bool mayClose = true;
     RunCommand(Dialogs, this, [this, &mayClose] { mayClose = ConfirmDiscard(); });
-    if (mayClose)
+    if (mayClose) {
+        ClosePreview();
         event->accept();
+    }
     else
         event->ignore();
 }

@@ -6,6 +6,7 @@
 // parts call by name, as forwards to the card and the pages.
 
 #include "LayoutDensity.h"
+#include "MusicPreview.h"
 
 #include "card/Kv3Card.h"
 
@@ -21,10 +22,20 @@ class QMenuBar;
 class QPushButton;
 class QTabWidget;
 class TAudioEditor;
+class TMediaControl;
+class TMusicPage;
 class TSchedulePage;
 class TSettingsPage;
 class TUserDialogs;
 class TWaveOut;
+
+// Where the window's sound goes: the audio editor's fragments and the music
+// preview. Both outlive the window.
+struct TSoundOutputs
+{
+    TWaveOut& Fragments;
+    TMediaControl& Preview;
+};
 
 class TMainForm : public QMainWindow
 {
@@ -34,9 +45,7 @@ public:
     // startFolder is the card folder the window proposes and loads at start,
     // and the fallback of an empty folder bar; empty when no card is known,
     // and then nothing is loaded until the user chooses one.
-    // soundDevice plays the audio editor's fragments; it outlives the window.
-    TMainForm(TUserDialogs& dialogs, TWaveOut& soundDevice, const QString& startFolder,
-              QWidget* parent = nullptr);
+    TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& startFolder, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Window and layout
@@ -60,6 +69,9 @@ public:
     QString DayFilePath(int day) const { return FCard.DayFilePath(day); }
     QString SettingsFilePath() const { return FCard.SettingsFilePath(); }
     QString MusicListPath() const { return FCard.MusicListPath(); }
+    // The music folder of the folder bar's card; the card's folder moves
+    // there, so a later save asks before it writes into another card.
+    QString MusicFolderPath();
     void LoadAll();
     void SetTargetFirmware(TKv3FirmwareFormat value);
     void FirmwareItemClick(QAction* sender);
@@ -81,6 +93,17 @@ public:
     void CollectSettings();
     void SaveSettings();
 
+    // Music: the schedule page's file list, the music page, the preview
+    void RefreshMusicFileList();
+    QString SelectedMusicFilePath();
+    void SaveMusicList();
+    void ScanMusicFolder();
+    void OpenInAudioEditor();
+    void AudioEditorFileSaved(const QString& fileName);
+    void PlayPreview();
+    void StopPreview();
+    void ClosePreview();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
@@ -91,6 +114,7 @@ private:
     void BuildFolderBar();
     void BuildPages(TWaveOut& soundDevice);
     void AudioEditorBeforeOpen();
+    bool HasChosenRoot() const;
     QPushButton* MakeButton(QWidget* parent, const QString& caption, void (TMainForm::*command)());
     void FitIntoWorkArea();
     void ListMountedCards();
@@ -104,12 +128,13 @@ private:
     void LoadAtStartUp();
     void AskAboutStartUpFailure();
     void ShowLoadedCard();
-    // Asks before uncommitted rows and changed settings are dropped; true
-    // when both may go.
+    // Asks before uncommitted rows, changed settings and an unsaved music
+    // list are dropped; true when all may go.
     bool ConfirmDiscard();
     void ShowTargetFirmware(TKv3FirmwareFormat value);
 
     TUserDialogs& Dialogs;
+    TMusicPreview Preview;
     QString StartFolder;
     TKv3Card FCard;
     TLayoutDensity Density;
@@ -128,7 +153,7 @@ private:
     QTabWidget* Pages = nullptr;
     TSchedulePage* ScheduleTab = nullptr;
     TSettingsPage* SettingsTab = nullptr;
-    QWidget* MusicTab = nullptr;
+    TMusicPage* MusicTab = nullptr;
     TAudioEditor* SoundEditor = nullptr;
     QLabel* StatusLabel = nullptr;
 

@@ -5,6 +5,7 @@
 #include "ui_support/FlagScope.h"
 #include "MainForm.h"
 #include "audio_editor/AudioEditor.h"
+#include "MusicPage.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
 
@@ -34,6 +35,7 @@ void TMainForm::UpdateLayout()
 
     ScheduleTab->UpdateLayout();
     SettingsTab->UpdateLayout();
+    MusicTab->UpdateLayout();
 }
 
 void TMainForm::ChangeDensity(int m, int d)

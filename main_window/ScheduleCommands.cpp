@@ -6,6 +6,7 @@
 #include "LayoutDensity.h"
 #include "RelayEditor.h"
 #include "RepeatDaysDialog.h"
+#include "SaveFolderCheck.h"
 #include "SchedulePage.h"
 #include "ScheduleTimeGrid.h"
 #include "ui_support/UserDialogs.h"
@@ -115,7 +116,7 @@ void TSchedulePage::AddScheduleRow(bool lesson)
     const int col = std::max(ScheduleGrid->CurrentCol(), ScheduleColumn::Type);
     if (row == ScheduleGrid->CurrentRow() || MayLeaveCurrentCell())
         ScheduleGrid->SetCurrent(col, row);
-    LoadRelayEditor(ScheduleGrid->CurrentRow());
+    FollowCurrentRow();
     ScheduleGridDirty = true;
 }
 
@@ -140,7 +141,7 @@ void TSchedulePage::DeleteRow()
         ScheduleGrid->ClearRow(1);
     else
         ScheduleGrid->removeRow(row - 1);
-    LoadRelayEditor(ScheduleGrid->CurrentRow());
+    FollowCurrentRow();
     ScheduleGridDirty = true;
 }
 
@@ -150,7 +151,7 @@ void TSchedulePage::ClearZone()
         return;
     ScheduleGrid->SetRowCount(2);
     ScheduleGrid->ClearRow(1);
-    LoadRelayEditor(ScheduleGrid->CurrentRow());
+    FollowCurrentRow();
     ScheduleGridDirty = true;
 }
 
@@ -158,6 +159,8 @@ void TSchedulePage::SaveDay()
 {
     Card.RequireLoaded();
     CommitZone();
+    if (!ConfirmSaveFolder(Card, Dialogs, this))
+        return;
     const int day = DayCombo->currentIndex();
     Card.SaveDay(day);
     SetStatus(QStringLiteral("Сохранено: ") + Card.DayFilePath(day));
@@ -192,6 +195,8 @@ void TSchedulePage::RepeatToDays()
 
     Card.RequireLoaded();
     CommitZone();
+    if (!ConfirmSaveFolder(Card, Dialogs, this))
+        return;
     const TBytes copy = Card.Schedule(source);
     Card.SaveDay(source);
     for (int day : days) {

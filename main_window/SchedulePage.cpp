@@ -5,6 +5,7 @@
 #include "ui_support/FlagScope.h"
 #include "LayoutDensity.h"
 #include "RelayEditor.h"
+#include "RowMusicPanel.h"
 #include "ScheduleTimeGrid.h"
 
 #include "card/Kv3Card.h"
@@ -34,8 +35,9 @@ TScheduleItem NewScheduleItem()
 
 } // namespace
 
-TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QWidget* parent)
-    : QWidget(parent), Card(card), Dialogs(dialogs), Density(density)
+TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
+                             std::function<QString()> musicFolderPath, QWidget* parent)
+    : QWidget(parent), Card(card), Dialogs(dialogs), Density(density), MusicFolderPath(std::move(musicFolderPath))
 {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -62,6 +64,20 @@ TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
             CommandOf(Dialogs, this, &TSchedulePage::ApplyRelayEditor));
     connect(RelayEditorPanel, &TRelayEditor::ClearClicked, this,
             CommandOf(Dialogs, this, &TSchedulePage::ClearRelayEditor));
+
+    MusicPickerPanel = new TRowMusicPanel(Density, ScheduleSideContent);
+    connect(MusicPickerPanel, &TRowMusicPanel::RefreshClicked, this,
+            CommandOf(Dialogs, this, &TSchedulePage::RefreshMusicFileList));
+    connect(MusicPickerPanel, &TRowMusicPanel::PlayClicked, this, &TSchedulePage::PreviewRequested);
+    connect(MusicPickerPanel, &TRowMusicPanel::StopPreviewClicked, this, &TSchedulePage::PreviewStopRequested);
+    connect(MusicPickerPanel, &TRowMusicPanel::AssignClicked, this,
+            [this](bool end) { RunCommand(Dialogs, this, [this, end] { ApplySelectedMusic(end); }); });
+    connect(MusicPickerPanel, &TRowMusicPanel::ClearClicked, this,
+            [this](bool end) { RunCommand(Dialogs, this, [this, end] { ClearRowMusic(end); }); });
+    connect(MusicPickerPanel, &TRowMusicPanel::StopMarkClicked, this,
+            [this](bool end) { RunCommand(Dialogs, this, [this, end] { StopRowMusic(end); }); });
+    connect(MusicPickerPanel, &TRowMusicPanel::FileDoubleClicked, this,
+            CommandOf(Dialogs, this, &TSchedulePage::MusicFileListDblClick));
 
     for (QWidget* watched : std::initializer_list<QWidget*>{ScheduleToolbar, ScheduleSideScroll, ScheduleGridPanel})
         watched->installEventFilter(this);
@@ -137,8 +153,7 @@ void TSchedulePage::BuildGrid(QWidget* gridPanel)
     ScheduleGrid->SetCurrent(ScheduleColumn::Type, 1);
     // The grid asks only when the target differs from the current cell.
     ScheduleGrid->CanSelectCell = [this](int, int) { return MayLeaveCurrentCell(); };
-    connect(ScheduleGrid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { LoadRelayEditor(row + 1); });
+    connect(ScheduleGrid, &QTableWidget::currentCellChanged, this, &TSchedulePage::FollowCurrentRow);
     connect(ScheduleGrid, &TScheduleTimeGrid::EditTextSet, this, &TSchedulePage::GridSetEditText);
     connect(ScheduleGrid, &TScheduleTimeGrid::FocusLost, this, &TSchedulePage::GridExit);
     body->addWidget(ScheduleGrid, 1);
@@ -163,13 +178,15 @@ void TSchedulePage::UpdateLayout()
 void TSchedulePage::PlaceSideContent()
 {
     // The side column scrolls vertically only: its content is as wide as the
-    // visible area, and the relay editor sits at its bottom.
+    // visible area, the relay editor sits at its bottom and the music panel
+    // takes the room above it.
     ScheduleSideScroll->setFixedWidth(Density.Scaled(340));
     const QWidget* viewport = ScheduleSideScroll->viewport();
     const int height = std::max(Density.Scaled(280) + RelayEditorPanel->height(), viewport->height());
     ScheduleSideContent->resize(viewport->width(), height);
     RelayEditorPanel->setGeometry(0, height - RelayEditorPanel->height(), viewport->width(),
                                   RelayEditorPanel->height());
+    MusicPickerPanel->setGeometry(0, 0, viewport->width(), height - RelayEditorPanel->height());
 }
 
 void TSchedulePage::LayoutScheduleColumns()
@@ -239,7 +256,7 @@ void TSchedulePage::ShowZone()
     ShownDay = day;
     ShownZone = zone;
     ScheduleGridDirty = false;
-    LoadRelayEditor(ScheduleGrid->CurrentRow());
+    FollowCurrentRow();
 }
 
 void TSchedulePage::CommitZone()

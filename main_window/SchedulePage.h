@@ -4,8 +4,11 @@
 // toolbar commands on those rows, and the relay editor in the side column.
 // ShowZone turns the zone into rows, CommitZone checks the rows and encodes
 // them back into the card's day image; the day saves write the card's files.
+// Above the relay editor the music panel lists the card's music files and
+// puts them into the selected row's music cells.
 
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QPushButton;
@@ -13,6 +16,7 @@ class QScrollArea;
 class TKv3Card;
 class TLayoutDensity;
 class TRelayEditor;
+class TRowMusicPanel;
 class TScheduleTimeGrid;
 class TUserDialogs;
 
@@ -21,7 +25,9 @@ class TSchedulePage : public QWidget
     Q_OBJECT
 
 public:
-    TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QWidget* parent = nullptr);
+    // musicFolderPath gives the music folder of the folder bar's card.
+    TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
+                  std::function<QString()> musicFolderPath, QWidget* parent = nullptr);
 
     // The toolbar's rows, the relay editor and the side column for the
     // current relay count, and the grid's column widths.
@@ -55,8 +61,25 @@ public:
     void ApplyRelayEditor();
     void ClearRelayEditor();
 
+    // Row music panel
+    void RefreshMusicFileList();
+    // The full path of the file selected in the list, or empty.
+    QString SelectedMusicFilePath();
+    // The list selects the file that the row's music cell names: the end
+    // music while that column is current, else the start music.
+    void SyncMusicFileList(int row);
+    void AssignRowMusic(const QString& name, bool end);
+    void ClearRowMusic(bool end);
+    void StopRowMusic(bool end);
+    // The selected file into the start (end false) or end music of the row.
+    void ApplySelectedMusic(bool end);
+    void MusicFileListDblClick();
+
 signals:
     void StatusChanged(const QString& text);
+    // "Старт" and "Стоп" of the music panel: the window plays the preview.
+    void PreviewRequested();
+    void PreviewStopRequested();
     // A panel of the page changed its size; the window lays itself out.
     void LayoutRequested();
 
@@ -79,6 +102,12 @@ private:
     // otherwise the user is told to choose one and the result is 0.
     int SelectedScheduleRow();
     void RestoreShownSelection();
+    // The relay editor and the music list follow the grid's current row.
+    void FollowCurrentRow();
+    // The current row when a row music operation may write it, else 0 after
+    // saying why.
+    int RowForMusic(bool end);
+    void WriteRowMusic(bool end, const QString& text, const QString& status);
 
     TKv3Card& Card;
     TUserDialogs& Dialogs;
@@ -99,6 +128,8 @@ private:
     QPushButton* SaveDayButton = nullptr;
     QPushButton* RepeatWeekButton = nullptr;
     TRelayEditor* RelayEditorPanel = nullptr;
+    TRowMusicPanel* MusicPickerPanel = nullptr;
+    std::function<QString()> MusicFolderPath;
 
     bool ExternalRelays = false;
     bool LoadingScheduleGrid = false;

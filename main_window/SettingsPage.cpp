@@ -3,6 +3,7 @@
 #include "ControlColumn.h"
 #include "LayoutDensity.h"
 #include "MultizonePanel.h"
+#include "SaveFolderCheck.h"
 
 #include "card/Kv3Card.h"
 #include "device_files/SettingsFile.h"
@@ -327,6 +328,8 @@ void TSettingsPage::SaveSettings()
 {
     Card.RequireLoaded();
     CollectSettings();
+    if (!ConfirmSaveFolder(Card, Dialogs, this))
+        return;
     Card.SaveSettings();
     SettingsDirty = false;
     SetStatus(QStringLiteral("Сохранено: ") + Card.SettingsFilePath());

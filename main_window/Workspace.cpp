@@ -4,6 +4,8 @@
 
 #include "MainForm.h"
 #include "audio_editor/AudioEditor.h"
+#include "MusicPage.h"
+#include "SaveFolderCheck.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
 #include "ui_support/UserDialogs.h"
@@ -65,22 +67,39 @@ bool TMainForm::AskToLoadWithout(const ECardFileError& error)
 
 bool TMainForm::ConfirmDiscard()
 {
-    return ScheduleTab->ConfirmDiscard() && SettingsTab->ConfirmDiscard();
+    return ScheduleTab->ConfirmDiscard() && SettingsTab->ConfirmDiscard() && MusicTab->ConfirmDiscard();
 }
 
 void TMainForm::ShowLoadedCard()
 {
-    SoundEditor->SetMusicFolder(FCard.MusicFolder());
     CardLocations::RememberCardFolder(FCard.RootDir());
+    MusicTab->LoadMusicList();
     ScheduleTab->ShowZone();
     // Ends by applying the relay count of the settings shown.
     ShowSettings();
+    MusicTab->ShowMusicEntries();
+    MusicTab->MarkSaved();
+    RefreshMusicFileList();
+    SoundEditor->SetMusicFolder(MusicFolderPath());
     SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir());
+}
+
+bool TMainForm::HasChosenRoot() const
+{
+    return !Kv3Binary::TrimText(RootEdit->text()).isEmpty() || !StartFolder.isEmpty();
+}
+
+QString TMainForm::MusicFolderPath()
+{
+    FCard.MoveRoot(ChosenRoot());
+    return FCard.MusicFolder();
 }
 
 void TMainForm::AudioEditorBeforeOpen()
 {
-    SoundEditor->SetMusicFolder(FCard.MusicFolder());
+    // The editor also works on files of no card at all.
+    if (HasChosenRoot())
+        SoundEditor->SetMusicFolder(MusicFolderPath());
 }
 
 void TMainForm::LoadAtStartUp()
@@ -137,7 +156,11 @@ void TMainForm::SaveAll()
     ScheduleTab->CommitZone();
     // A bad NTP address stops the save before any file is written.
     CollectSettings();
+    MusicTab->CollectMusicEntries();
+    if (!ConfirmSaveFolder(FCard, Dialogs, this))
+        return;
     FCard.SaveAll();
     SettingsTab->MarkSaved();
+    MusicTab->MarkSaved();
     SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки"));
 }

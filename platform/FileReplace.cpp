@@ -84,6 +84,12 @@ QString ReplaceErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString DurabilityWarning(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("Файл %1 записан, но не удалось подтвердить его сохранность на носителе: %2")
+        .arg(fileName, reason);
+}
+
 int ResolveSaveTarget(const QString& path, QString& target)
 {
     QString current = path;

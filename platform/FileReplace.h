@@ -21,6 +21,10 @@ constexpr int NotRegularFileError = -1;
 // The text of an error of the functions here.
 QString ReplaceErrorText(int error);
 
+// The warning for a file renamed into place whose folder could not be
+// flushed: the file is there, but a card pulled now may lose it.
+QString DurabilityWarning(const QString& fileName, const QString& reason);
+
 // Where a save to path lands: path itself, or the file its symbolic links
 // finally name (a link to nothing names the file to create there), so a
 // link keeps pointing where it did. Returns 0 and sets target, the errno of

@@ -57,6 +57,12 @@ QString TSystemDialogs::OpenFileName(QWidget* parent, const QString& title, cons
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
+QStringList TSystemDialogs::OpenFileNames(QWidget* parent, const QString& title, const QString& filter,
+                                          const QString& folder)
+{
+    return QFileDialog::getOpenFileNames(parent, title, folder, filter);
+}
+
 TSaveFileChoice TSystemDialogs::SaveFileName(QWidget* parent, const TSaveFileRequest& request)
 {
     QFileDialog dialog(parent, request.Title, request.Folder);

@@ -48,6 +48,10 @@ public:
     // A file-open dialog for an existing file; empty when cancelled.
     virtual QString OpenFileName(QWidget* parent, const QString& title, const QString& filter,
                                  const QString& folder) = 0;
+    // The same with several files chosen at once, in the dialog's order;
+    // none when cancelled.
+    virtual QStringList OpenFileNames(QWidget* parent, const QString& title, const QString& filter,
+                                      const QString& folder) = 0;
     // A file-save dialog that confirms overwriting an existing file.
     virtual TSaveFileChoice SaveFileName(QWidget* parent, const TSaveFileRequest& request) = 0;
 };
@@ -64,5 +68,7 @@ public:
     int RunModal(QDialog& dialog) override;
     QString OpenFileName(QWidget* parent, const QString& title, const QString& filter,
                          const QString& folder) override;
+    QStringList OpenFileNames(QWidget* parent, const QString& title, const QString& filter,
+                              const QString& folder) override;
     TSaveFileChoice SaveFileName(QWidget* parent, const TSaveFileRequest& request) override;
 };

@@ -4,6 +4,7 @@
 // the window shows, card folders built with the device-file library, and
 // small ways to read and drive the schedule grid.
 
+#include "audio_engine/PreviewPlayer.h"
 #include "device_files/Kv3Binary.h"
 #include "main_window/MainForm.h"
 #include "main_window/RelayEditor.h"
@@ -101,11 +102,13 @@ inline TScheduleItems ReadZone(const QString& path, int zone)
 
 } // namespace TestCard
 
-// The sound device of the windows the tests make: it plays nothing.
-inline TSimulatedWaveOut& TestSoundDevice()
+// The sound of the windows the tests make: fragments go to a simulated
+// device that plays nothing; the preview plays on the test's sound server.
+inline TSoundOutputs TestSoundOutputs()
 {
-    static TSimulatedWaveOut device;
-    return device;
+    static TSimulatedWaveOut fragments;
+    static TPreviewPlayer preview;
+    return {fragments, preview};
 }
 
 // A button by its caption (without the mnemonic's '&'), for the buttons
@@ -243,7 +246,7 @@ inline void TypeIntoCell(TMainForm& form, int col, int row, const QString& text)
 // A window shown on screen with its start-up load done on programFolder.
 inline std::unique_ptr<TMainForm> ShownForm(TScriptedDialogs& dialogs, const QString& programFolder)
 {
-    auto form = std::make_unique<TMainForm>(dialogs, TestSoundDevice(), programFolder);
+    auto form = std::make_unique<TMainForm>(dialogs, TestSoundOutputs(), programFolder);
     form->show();
     if (!QTest::qWaitForWindowActive(form.get()))
         qWarning("main window did not become active");

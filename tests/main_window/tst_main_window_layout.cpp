@@ -75,7 +75,7 @@ int CaptionWidth(const QPushButton* button)
 
 void TestMainWindowLayout::menuHoldsEveryItem()
 {
-    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
+    TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
     QCOMPARE(form.windowTitle(), QStringLiteral("Редактор расписания KV3"));
     QCOMPARE(form.objectName(), QStringLiteral("EditorMainForm"));
     QCOMPARE(MenuOutline(Child<QMenuBar>(form, "AppMenu")),
@@ -83,9 +83,9 @@ void TestMainWindowLayout::menuHoldsEveryItem()
                           "Прошивка Belvox > FW12.02.2026, FW09.09.2026* | - | Выход",
                           "Расписание: Сохранить выбранный день | Добавить событие | Добавить урок | Удалить строку | "
                           "Применить все реле | Очистить реле",
-                          "Музыка: Сканировать KV_MUSIC(off) | Обновить(off) | Старт(off) | Стоп(off) | "
-                          "В начало урока(off) | В конец урока(off) | Сохранить список музыки(off) | "
-                          "Открыть в редакторе аудиофайла(off)",
+                          "Музыка: Сканировать KV_MUSIC | Обновить | Старт | Стоп | "
+                          "В начало урока | В конец урока | Сохранить список музыки | "
+                          "Открыть в редакторе аудиофайла",
                           "Справка: Версия программы | Компоненты и лицензии"}));
     QStringList pages;
     for (int i = 0; i < Child<QTabWidget>(form, "Pages")->count(); ++i)
@@ -98,7 +98,7 @@ void TestMainWindowLayout::qtScalingIsNotRepeated()
     // Qt multiplies device-independent pixels by the pixel ratio itself
     // (QT_SCALE_FACTOR in the scaled run of this test); our own lengths stay
     // at 96 DPI so that nothing is enlarged twice.
-    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
+    TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.LayoutPPI(), 96);
@@ -122,7 +122,7 @@ void TestMainWindowLayout::folderBarAndToolbarFollowDensity()
     QFETCH(int, ppi);
     QFETCH(int, scaled8);
     QFETCH(int, scaled44);
-    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
+    TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.ChangeDensity(ppi, 96);
@@ -161,7 +161,7 @@ void TestMainWindowLayout::folderBarAndToolbarFollowDensity()
 
 void TestMainWindowLayout::narrowToolbarWraps()
 {
-    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
+    TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.resize(form.minimumWidth(), form.height());
@@ -177,7 +177,7 @@ void TestMainWindowLayout::narrowToolbarWraps()
 
 void TestMainWindowLayout::gridColumnsAndSideColumnFollowResize()
 {
-    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
+    TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TScheduleTimeGrid* grid = Grid(form);
@@ -207,7 +207,7 @@ void TestMainWindowLayout::gridColumnsAndSideColumnFollowResize()
 
 void TestMainWindowLayout::windowFitsTheWorkArea()
 {
-    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
+    TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
     QCOMPARE(form.minimumSize(), QSize(640, 360));
     const QRect area = form.screen()->availableGeometry();
     // No larger than the work area, unless that is below the minimum size.
@@ -218,7 +218,7 @@ void TestMainWindowLayout::windowFitsTheWorkArea()
 
     // On screen the frame counts as well: frame and all, the window is no
     // larger than the work area (unless that is below the minimum size).
-    TMainForm shown(Dialogs, TestSoundDevice(), Root.path());
+    TMainForm shown(Dialogs, TestSoundOutputs(), Root.path());
     shown.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shown));
     QTRY_VERIFY(shown.frameGeometry().size() != shown.size());
@@ -229,7 +229,7 @@ void TestMainWindowLayout::windowFitsTheWorkArea()
 
 void TestMainWindowLayout::showVersion()
 {
-    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
+    TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
     form.ShowVersion();
     const QString date =
         QFileInfo(QCoreApplication::applicationFilePath()).lastModified().toString("dd.MM.yyyy hh:mm:ss");
@@ -242,7 +242,7 @@ void TestMainWindowLayout::showVersion()
 
 void TestMainWindowLayout::showLicences()
 {
-    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
+    TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
     bool checked = false;
     Dialogs.OnModal = [&checked](QDialog& window) {
         [&] {
@@ -276,7 +276,7 @@ void TestMainWindowLayout::showLicences()
 
 void TestMainWindowLayout::browseRootOnlyFillsTheFolderBar()
 {
-    TMainForm form(Dialogs, TestSoundDevice(), Root.path());
+    TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
     Dialogs.FolderChoice = QStringLiteral("/media/card");
     QTest::mouseClick(Button(form, "Обзор..."), Qt::LeftButton);
     QCOMPARE(Dialogs.FolderCaption, QStringLiteral("Выберите папку KV3"));

@@ -64,7 +64,7 @@ void TestWorkspace::loadsAndSavesFolderAndFlatCards()
     WriteRaw(root.filePath(QStringLiteral("MUSIC.TXT")), QByteArray("1\ta.mp3\r\n2\tb.wav\r\n"));
 
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, TestSoundDevice(), root.path());
+    TMainForm form(dialogs, TestSoundOutputs(), root.path());
     QCOMPARE(form.StatusText(), QStringLiteral("Загружено из ") + root.path());
     QCOMPARE(form.Card().RootDir(), root.path());
     QCOMPARE(RootEdit(form)->text(), root.path());
@@ -95,7 +95,7 @@ void TestWorkspace::emptyScheduleFolderWinsOverFlatDayFile()
     WriteDay(root.path(), 0, DayImage(MondayRows));
 
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, TestSoundDevice(), root.path());
+    TMainForm form(dialogs, TestSoundOutputs(), root.path());
     QVERIFY(!form.Card().SchedulePresent(0));
     QCOMPARE(Grid(form)->Cell(ScheduleColumn::Start, 1), QString());
     form.SaveAll();
@@ -113,7 +113,7 @@ void TestWorkspace::legacySettingsSelectTheLegacyLayout()
     QCOMPARE(FileSize(settingsPath), qint64(8740));
 
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, TestSoundDevice(), root.path());
+    TMainForm form(dialogs, TestSoundOutputs(), root.path());
     const std::vector<QWidget*> currentOnly = CurrentLayoutOnlyControls(form);
     for (QWidget* control : currentOnly)
         QVERIFY(!control->isEnabled());
@@ -249,7 +249,7 @@ void TestWorkspace::saveAllKeepsTheRelaysOfExternalRelays()
     WriteSettings(root.filePath(QStringLiteral("KV_SETNG")), TKv3FirmwareFormat::ffSeptember2026, true);
 
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, TestSoundDevice(), root.path());
+    TMainForm form(dialogs, TestSoundOutputs(), root.path());
     QCOMPARE(form.RelayCount(), 5);
     QVERIFY(!Grid(form)->isColumnHidden(ScheduleColumn::FirstRelay + 4));
     form.SaveAll();
@@ -292,7 +292,7 @@ void TestWorkspace::missingRootFolderIsRefused()
 {
     QTemporaryDir root;
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, TestSoundDevice(), root.path());
+    TMainForm form(dialogs, TestSoundOutputs(), root.path());
     RootEdit(form)->setText(root.filePath(QStringLiteral("missing")));
     Button(form, "Загрузить")->click();
     QCOMPARE(dialogs.Errors, QStringList{"Корневая папка не существует"});
@@ -315,7 +315,7 @@ void TestWorkspace::startFolder()
     QFETCH(QString, folder);
     QFETCH(QString, status);
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, TestSoundDevice(), folder);
+    TMainForm form(dialogs, TestSoundOutputs(), folder);
     QCOMPARE(form.StatusText(), status);
     QCOMPARE(RootEdit(form)->text(), folder);
     QVERIFY(form.Card().RootDir().isEmpty());
@@ -331,7 +331,7 @@ void TestWorkspace::emptyFolderBarLoadsTheProgramFolder()
 {
     QTemporaryDir root;
     TScriptedDialogs dialogs;
-    TMainForm form(dialogs, TestSoundDevice(), root.path() + QStringLiteral("/"));
+    TMainForm form(dialogs, TestSoundOutputs(), root.path() + QStringLiteral("/"));
     QCOMPARE(RootEdit(form)->text(), root.path());
     RootEdit(form)->setText(QStringLiteral("   "));
     form.LoadAll();

@@ -26,6 +26,7 @@ public:
     std::function<int(QDialog&)> OnModal;
     // The file dialogs' answers (empty: cancelled) and what they were asked.
     QString OpenChoice;
+    QStringList OpenChoices;
     QString OpenTitle;
     QString OpenFilter;
     QString OpenFolder;
@@ -62,6 +63,13 @@ public:
         OpenFilter = filter;
         OpenFolder = folder;
         return OpenChoice;
+    }
+    QStringList OpenFileNames(QWidget*, const QString& title, const QString& filter, const QString& folder) override
+    {
+        OpenTitle = title;
+        OpenFilter = filter;
+        OpenFolder = folder;
+        return OpenChoices;
     }
     TSaveFileChoice SaveFileName(QWidget*, const TSaveFileRequest& request) override
     {

@@ -1,0 +1,93 @@
+#pragma once
+
+// The music page: the card's music list (MUSIC.TXT) as a grid of rows, kept
+// in step with the music folder KV_MUSIC. Files are copied into the folder
+// and added, rows deleted, the folder scanned for files the list lacks, and
+// the list written back. The grid is the working copy: a deletion reaches
+// the card only when a command writes the list.
+
+#include "device_files/MusicList.h"
+
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+class QTableWidget;
+class TKv3Card;
+class TLayoutDensity;
+class TUserDialogs;
+
+class TMusicPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // musicFolderPath gives the music folder of the folder bar's card.
+    TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
+               std::function<QString()> musicFolderPath, QWidget* parent = nullptr);
+
+    void UpdateLayout();
+
+    // The list the card loaded, completed with the files of its music folder.
+    void LoadMusicList();
+    // Appends the folder's music files that the list lacks, as SD entries.
+    void MergeMusicFolder(const QString& folder);
+    void ShowMusicEntries();
+    void CollectMusicEntries();
+    void SaveMusicList();
+    void ScanMusicFolder();
+    void AddMusicFiles();
+    void DeleteMusicRow();
+    // The name in the grid's current row, or empty.
+    QString CurrentFileName() const;
+    // A fragment the audio editor saved as fileName joins the list (and the
+    // list is written) when it lies in the music folder; false when it lies
+    // elsewhere and nothing changed.
+    bool AudioEditorFileSaved(const QString& fileName);
+
+    // The grid differs from the list last loaded or written.
+    bool IsDirty() const;
+    // Asks before unsaved rows are dropped; true when they may go.
+    bool ConfirmDiscard();
+    // What the grid shows is what the card holds (after a load or a save of
+    // everything).
+    void MarkSaved();
+
+signals:
+    void StatusChanged(const QString& text);
+    // Files were copied into the music folder: the schedule page lists it anew.
+    void MusicFolderChanged();
+    void OpenInEditorRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetStatus(const QString& text) { emit StatusChanged(text); }
+    QPushButton* MakeButton(const QString& caption, void (TMusicPage::*command)());
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+    int DataRowCount() const;
+    // What the grid's rows stand for, as CollectMusicEntries takes them.
+    TMusicEntries GridEntries() const;
+    // Copies source to target in the music folder, asking before a file
+    // called name is replaced; false when the user kept the old one.
+    bool CopyIntoMusicFolder(const QString& source, const QString& target, const QString& name);
+    // Adds a row for name unless one holds it; true when added.
+    bool AddGridRow(const QString& name);
+    void WriteMusicList();
+
+    TKv3Card& Card;
+    TUserDialogs& Dialogs;
+    TLayoutDensity& Density;
+    std::function<QString()> MusicFolderPath;
+
+    QWidget* MusicToolbar = nullptr;
+    QPushButton* AddMusicButton = nullptr;
+    QPushButton* DeleteMusicButton = nullptr;
+    QPushButton* SaveMusicButton = nullptr;
+    QPushButton* EditSoundButton = nullptr;
+    QTableWidget* MusicGrid = nullptr;
+    // The grid's entries right after the last load or write.
+    TMusicEntries SavedEntries;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+// Copying a file into a folder that may be a memory card: the copy is made
+// in full in a hidden file beside the target, flushed, and renamed over the
+// target in one step, so a pulled card or a failed read never leaves a
+// half-copied file or a stray temporary, and an existing target stays as it
+// was until the copy is complete.
+
+#include <QString>
+
+struct TCopyResult
+{
+    int Error = 0;        // 0, an errno, or NotRegularFileError
+    int SyncError = 0;    // the copy is in place, but its folder could not be flushed
+};
+
+// source must be a regular file; target is replaced (through its symbolic
+// links, like every save) when it exists.
+TCopyResult CopyFileReplacing(const QString& source, const QString& target);
