@@ -4,7 +4,7 @@
 // opening a generated MP3 with the bundled ffmpeg to a saved fragment, with
 // the page's picture checked for the waveform.
 
-#include "MainWindowTestSupport.h"
+#include "MusicTestSupport.h"
 
 #include "audio_editor/AudioEditor.h"
 #include "audio_engine/TestAudio.h"
@@ -165,6 +165,63 @@ private slots:
         QCOMPARE(TestAudio::AudioCodec(target), QStringLiteral("mp3"));
         const qsizetype frames = TestAudio::DecodeToPcm(target).size() / 4;
         QVERIFY2(qAbs(frames - 3 * 44100) < 2000, qPrintable(QString::number(frames)));
+
+        // Cut into the music folder, the fragment joins the card's list at
+        // once and shows in the schedule page's list.
+        QCOMPARE(form->StatusText(), QStringLiteral("Фрагмент сохранён: ") + target);
+        QVERIFY(TestMusic::GridRows(*form).contains(QStringLiteral("SD|start.mp3")));
+        QVERIFY(TestMusic::ListedFiles(*form).contains(QStringLiteral("start.mp3")));
+        const TMusicEntries listed = TestMusic::ReadMusicList(FRoot.path());
+        QVERIFY(std::find(listed.begin(), listed.end(), TMusicEntry{1, QStringLiteral("start.mp3")}) != listed.end());
+
+        // Saved anywhere else, it changes neither list nor status line.
+        QTemporaryDir elsewhere;
+        dialogs.SaveChoice = {elsewhere.filePath(QStringLiteral("other")), 0};
+        Child<QPushButton>(*editor, QStringLiteral("AudioSave"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Document().Operation() == aoNone, 60000);
+        QCOMPARE(saved.count(), 2);
+        QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("other.mp3"))));
+        QCOMPARE(TestMusic::ReadMusicList(FRoot.path()), listed);
+        QVERIFY(!TestMusic::GridRows(*form).contains(QStringLiteral("SD|other.mp3")));
+        QVERIFY(dialogs.Errors.isEmpty());
+        QFile::remove(target);
+        QFile::remove(FRoot.filePath(QStringLiteral("MUSIC.TXT")));
+    }
+
+    // "Открыть в редакторе аудиофайла" takes the music page's row there and
+    // the schedule page's list everywhere else.
+    void openInTheEditorFromEitherPage()
+    {
+        TScriptedDialogs dialogs;
+        auto form = ShownForm(dialogs, FRoot.path());
+        TAudioEditor* editor = SoundEditor(*form);
+        editor->Document().SetToolPath(QStringLiteral("/usr/bin/ffmpeg"));
+        TestMusic::ShowPage(*form, QStringLiteral("MusicTab"));
+        TestMusic::MusicGrid(*form)->setRowCount(1);
+        TestMusic::MusicGrid(*form)->clearContents();
+        Button(*form, QStringLiteral("Открыть в редакторе аудиофайла"))->click();
+        QCOMPARE(form->StatusText(), QStringLiteral("Выберите музыкальный файл в списке"));
+
+        // The emptied grid is an unsaved edit: the load asks before dropping it.
+        dialogs.Answers = {true};
+        form->LoadAll();
+        QCOMPARE(dialogs.Questions.size(), 1);
+        TestMusic::ShowPage(*form, QStringLiteral("MusicTab"));
+        TestMusic::MusicGrid(*form)->setCurrentCell(0, 1);
+        Button(*form, QStringLiteral("Открыть в редакторе аудиофайла"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Document().Operation() == aoNone, 60000);
+        QCOMPARE(editor->Document().SourceFile(), FTrack);
+        QCOMPARE(Pages(*form)->currentWidget(), editor);
+
+        // Elsewhere the file list decides, and an empty one says so.
+        Pages(*form)->setCurrentIndex(0);
+        TestMusic::FileList(*form)->clearSelection();
+        TestMusic::MenuItem(*form, QStringLiteral("Открыть в редакторе аудиофайла"))->trigger();
+        QCOMPARE(form->StatusText(), QStringLiteral("Выберите музыкальный файл в списке"));
+        TestMusic::SelectFile(*form, QStringLiteral("lesson.mp3"));
+        TestMusic::MenuItem(*form, QStringLiteral("Открыть в редакторе аудиофайла"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Document().Operation() == aoNone, 60000);
+        QCOMPARE(Pages(*form)->currentWidget(), editor);
         QVERIFY(dialogs.Errors.isEmpty());
     }
 };

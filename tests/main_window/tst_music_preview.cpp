@@ -1,0 +1,185 @@
+// The music preview of the schedule page on the test's sound server: the
+// sink's monitor is recorded to hear the selected file start and stop, two
+// starts leave one preview, the editor's playback and the preview stop each
+// other, closing the window silences it, and files that cannot play say why.
+
+#include "MusicTestSupport.h"
+
+#include "MonitorRecorder.h"
+#include "audio_editor/AudioEditor.h"
+#include "audio_engine/TestAudio.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace TestCard;
+using namespace TestMusic;
+
+namespace {
+
+// The name has blanks and Cyrillic letters: the path is quoted whole.
+const QString ToneName = QStringLiteral("звонок на урок.mp3");
+
+// Sound stops within this much of a stop, the server's buffers included.
+constexpr int StopMarginMs = 400;
+
+// The panel's "Стоп"; the audio editor has one of its own.
+QPushButton* StopButton(const TMainForm& form)
+{
+    return Button(*Child<QWidget>(form, QStringLiteral("MusicPickerPanel")), QStringLiteral("Стоп"));
+}
+
+} // namespace
+
+class TestMusicPreview : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FRoot;
+    TMonitorRecorder FMonitor;
+
+    // True once the monitor hears sound after the frames recorded so far.
+    bool SoundArrives()
+    {
+        const std::int64_t from = FMonitor.Frames();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            if (FirstLoudFrame(FMonitor.Recorded(), from) >= 0)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    // True when nothing is heard for a while once the stop has had time to
+    // reach the sink.
+    bool StaysSilent()
+    {
+        QTest::qWait(StopMarginMs);
+        const std::int64_t from = FMonitor.Frames();
+        QTest::qWait(600);
+        return FirstLoudFrame(FMonitor.Recorded(), from) < 0;
+    }
+
+    std::unique_ptr<TMainForm> FormWithToneSelected(TScriptedDialogs& dialogs)
+    {
+        auto form = ShownForm(dialogs, FRoot.path());
+        SelectFile(*form, ToneName);
+        return form;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        if (!FMonitor.Start(error))
+            QSKIP(qPrintable(QStringLiteral("no sound server: ") + error));
+        QVERIFY(FMonitor.WaitForSink());
+        const QString folder = MusicFolder(FRoot.path());
+        QVERIFY(QDir().mkpath(folder));
+        TestAudio::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-af", "volume=4", "-ac", "2",
+                              "-c:a", "libmp3lame", "-b:a", "128k", folder + QLatin1Char('/') + ToneName});
+        WriteFile(folder + QStringLiteral("/broken.mp3"), QByteArray(4096, 'x'));
+        WriteFile(folder + QStringLiteral("/quote\"d.mp3"), QByteArray(4096, 'x'));
+    }
+
+    void startStopAndRestart()
+    {
+        TScriptedDialogs dialogs;
+        auto form = FormWithToneSelected(dialogs);
+        // "Стоп" with nothing playing only says so.
+        StopButton(*form)->click();
+        QCOMPARE(form->StatusText(), QStringLiteral("Проигрывание остановлено"));
+
+        Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
+        QCOMPARE(form->StatusText(), QStringLiteral("Проигрывается: ") + ToneName);
+        QVERIFY(SoundArrives());
+        // A second start closes the first: after one stop nothing plays on.
+        MenuItem(*form, QStringLiteral("Старт"))->trigger();
+        QVERIFY(SoundArrives());
+        MenuItem(*form, QStringLiteral("Стоп"))->trigger();
+        QCOMPARE(form->StatusText(), QStringLiteral("Проигрывание остановлено"));
+        QVERIFY(StaysSilent());
+        QCOMPARE(dialogs.Errors, QStringList());
+    }
+
+    void closingTheWindowStopsThePreview()
+    {
+        TScriptedDialogs dialogs;
+        auto form = FormWithToneSelected(dialogs);
+        Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
+        QVERIFY(SoundArrives());
+        QVERIFY(form->close());
+        QVERIFY(StaysSilent());
+    }
+
+    void previewAndEditorPlaybackExcludeEachOther()
+    {
+        TScriptedDialogs dialogs;
+        auto form = FormWithToneSelected(dialogs);
+        auto* editor = Child<TAudioEditor>(*form, QStringLiteral("SoundEditor"));
+        editor->OpenFile(MusicFolder(FRoot.path()) + QLatin1Char('/') + ToneName);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Document().Operation() == aoNone, 60000);
+        editor->SelectRange(0, 3000);
+
+        Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
+        QVERIFY(SoundArrives());
+        Child<QPushButton>(*editor, QStringLiteral("AudioPlay"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 60000);
+        QVERIFY(StaysSilent());
+
+        Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
+        QVERIFY(!editor->Playing());
+        QVERIFY(SoundArrives());
+        StopButton(*form)->click();
+        QCOMPARE(dialogs.Errors, QStringList());
+    }
+
+    void filesThatCannotPlay_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("errorStart");
+        QTest::newRow("none selected") << QString() << QStringLiteral("Выберите музыкальный файл в списке") << QString();
+        QTest::newRow("not audio") << QStringLiteral("broken.mp3") << QString() << QStringLiteral("MCI open: ");
+        // The command string cannot quote a quote: refused, never split.
+        QTest::newRow("quote in name") << QStringLiteral("quote\"d.mp3") << QString() << QStringLiteral("MCI open: ");
+        QTest::newRow("gone") << QStringLiteral("gone.mp3") << QString()
+                              << QStringLiteral("Музыкальный файл не найден: ") + MusicFolder(FRoot.path())
+                                     + QStringLiteral("/gone.mp3");
+    }
+
+    void filesThatCannotPlay()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, warning);
+        QFETCH(QString, errorStart);
+        const QString gone = MusicFolder(FRoot.path()) + QStringLiteral("/gone.mp3");
+        WriteFile(gone);
+        TScriptedDialogs dialogs;
+        auto form = ShownForm(dialogs, FRoot.path());
+        if (!name.isEmpty())
+            SelectFile(*form, name);
+        QFile::remove(gone);
+        const QString status = form->StatusText();
+        Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
+        if (!warning.isEmpty())
+            QCOMPARE(dialogs.Warnings, QStringList{warning});
+        else {
+            // "MCI open: " is followed by the service's reason.
+            QCOMPARE(dialogs.Errors.size(), 1);
+            QVERIFY2(dialogs.Errors[0].startsWith(errorStart)
+                         && (dialogs.Errors[0].size() > errorStart.size() || !errorStart.endsWith(QLatin1String(": "))),
+                     qPrintable(dialogs.Errors[0]));
+        }
+        QCOMPARE(form->StatusText(), status);
+        QVERIFY(StaysSilent());
+    }
+};
+
+QTEST_MAIN(TestMusicPreview)
+#include "tst_music_preview.moc"
