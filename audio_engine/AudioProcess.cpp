@@ -25,7 +25,8 @@ QStringList ToolEnvironment(const QString& toolFolder)
 
 } // namespace
 
-void TAudioProcess::Start(const QString& tool, const QStringList& arguments, const QString& logFile)
+void TAudioProcess::Start(const QString& tool, const QStringList& arguments, const QString& logFile,
+                          TPriority priority)
 {
     if (FChild.Owned())
         throw EAudioError(QStringLiteral("Обработка уже выполняется"));
@@ -51,7 +52,7 @@ void TAudioProcess::Start(const QString& tool, const QStringList& arguments, con
     setup.Environment = ToolEnvironment(toolInfo.absolutePath());
     setup.InputFile = QStringLiteral("/dev/null");
     setup.OutputFile = logFile;
-    setup.NiceIncrement = ToolNiceness;
+    setup.NiceIncrement = priority == TPriority::Background ? ToolNiceness : 0;
     FChild.Start(setup);
 }
 

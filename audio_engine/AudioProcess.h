@@ -6,10 +6,10 @@
 #include <QStringList>
 #include <cstdint>
 
-// Runs one ffmpeg child at a time, at lowered priority, with standard input
-// from the null device and standard output and error in a log file. The
-// caller polls it from a timer; nothing here blocks except Cancel, which
-// waits the few milliseconds a killed child needs to go.
+// Runs one ffmpeg child at a time, normally at lowered priority, with
+// standard input from the null device and standard output and error in a log
+// file. The caller polls it from a timer; nothing here blocks except Cancel,
+// which waits the few milliseconds a killed child needs to go.
 class TAudioProcess
 {
 public:
@@ -25,9 +25,14 @@ public:
     TAudioProcess& operator=(const TAudioProcess&) = delete;
     ~TAudioProcess() { Cancel(); }
 
+    // Work the user does not sit waiting for runs at lowered priority;
+    // what the user hears at once (the music preview) does not.
+    enum class TPriority { Background, Interactive };
+
     // Starts tool with the fixed arguments and then arguments; logFile is
     // created empty. Raises on any failure, and then owns no process.
-    void Start(const QString& tool, const QStringList& arguments, const QString& logFile);
+    void Start(const QString& tool, const QStringList& arguments, const QString& logFile,
+               TPriority priority = TPriority::Background);
 
     // True exactly once, when the owned process has ended; exitCode is then
     // its exit code. False while it runs or when none is owned.

@@ -2,14 +2,12 @@
 // private one with a null sink (scripts/test-sound-server.sh), and the test
 // records that sink's monitor to see what the server was given to play.
 
+#include "MonitorRecorder.h"
 #include "PcmFiles.h"
 #include "audio_engine/AudioError.h"
 #include "audio_engine/AudioPlayback.h"
 #include "platform/PulseWaveOut.h"
 #include "platform/WaveOut.h"
-
-#include <pulse/error.h>
-#include <pulse/simple.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -17,11 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -34,83 +29,6 @@ TFrame SineFrame(std::int64_t i)
     const double t = double(i) / 44100;
     const double value = 20000 * std::sin(2 * M_PI * (441 * t + 50 * t * t));
     return {std::int16_t(std::lround(value)), std::int16_t(-std::lround(value))};
-}
-
-// Records the default sink's monitor on a thread of its own until stopped.
-// A short fragment also keeps the null sink rendering in small blocks, so a
-// new stream starts at once instead of after the sink's idle block.
-class TMonitorRecorder
-{
-public:
-    bool Start(QString& error)
-    {
-        const pa_sample_spec sampleFormat = {PA_SAMPLE_S16LE, 44100, 2};
-        pa_buffer_attr attr;
-        attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = 441 * 4;
-        attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
-        int code = 0;
-        FSimple = pa_simple_new(nullptr, "kv3-playback-test", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "monitor",
-                                &sampleFormat, nullptr, &attr, &code);
-        if (!FSimple) {
-            error = QString::fromUtf8(pa_strerror(code));
-            return false;
-        }
-        FThread = std::thread([this] {
-            char chunk[441 * 4];
-            while (!FStop && pa_simple_read(FSimple, chunk, sizeof chunk, nullptr) == 0) {
-                std::lock_guard lock(FMutex);
-                FData.append(chunk, sizeof chunk);
-                ++FChunks;
-            }
-        });
-        return true;
-    }
-
-    // Waits until the sink renders in the recorder's small blocks: an idle
-    // null sink first sleeps out a block of up to two seconds.
-    bool WaitForSink()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        const int start = FChunks;
-        while (FChunks < start + 5 && clock.elapsed() < 5000)
-            QThread::msleep(5);
-        return FChunks >= start + 5;
-    }
-
-    // Everything recorded so far.
-    QByteArray Recorded()
-    {
-        std::lock_guard lock(FMutex);
-        return FData;
-    }
-
-    ~TMonitorRecorder()
-    {
-        if (FThread.joinable()) {
-            FStop = true;
-            FThread.join();
-        }
-        if (FSimple)
-            pa_simple_free(FSimple);
-    }
-
-private:
-    pa_simple* FSimple = nullptr;
-    std::thread FThread;
-    std::atomic<bool> FStop{false};
-    std::atomic<int> FChunks{0};
-    std::mutex FMutex;
-    QByteArray FData;
-};
-
-std::int64_t FirstLoud(const QByteArray& pcm, std::int64_t from)
-{
-    for (std::int64_t i = from; i < FrameCount(pcm); ++i)
-        if (std::abs(FrameAt(pcm, i).Left) >= 1000)
-            return i;
-    return -1;
 }
 
 } // namespace
@@ -225,7 +143,7 @@ private slots:
         }
         QCOMPARE(differing, 0);
         // Silence after the range: nothing beyond its end was played.
-        QCOMPARE(FirstLoud(recorded, offset + frames), -1);
+        QCOMPARE(FirstLoudFrame(recorded, offset + frames), -1);
     }
 
     void loopedRangeWraps()

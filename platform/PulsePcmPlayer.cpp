@@ -1,0 +1,196 @@
+#include "PulsePcmPlayer.h"
+
+#include <pulse/context.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned FrameBytes = 4;
+constexpr pa_sample_spec PcmFormat = {PA_SAMPLE_S16LE, 44100, 2};
+
+// The server keeps about this much queued: enough that a busy machine does
+// not starve the sound, little enough that it starts and stops promptly.
+constexpr std::uint32_t QueuedBytes = 44100 * FrameBytes / 5;
+
+class TLock
+{
+public:
+    explicit TLock(pa_threaded_mainloop* loop) : FLoop(loop) { pa_threaded_mainloop_lock(FLoop); }
+    ~TLock() { pa_threaded_mainloop_unlock(FLoop); }
+    TLock(const TLock&) = delete;
+    TLock& operator=(const TLock&) = delete;
+
+private:
+    pa_threaded_mainloop* FLoop;
+};
+
+void SignalLoop(void* loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+} // namespace
+
+TPulsePcmPlayer::~TPulsePcmPlayer()
+{
+    Disconnect();
+}
+
+bool TPulsePcmPlayer::Connect()
+{
+    if (FContext) {
+        TLock lock(FLoop);
+        if (pa_context_get_state(FContext) == PA_CONTEXT_READY)
+            return true;
+    }
+    Disconnect();
+    FLoop = pa_threaded_mainloop_new();
+    if (!FLoop)
+        return false;
+    if (pa_threaded_mainloop_start(FLoop) < 0) {
+        pa_threaded_mainloop_free(FLoop);
+        FLoop = nullptr;
+        return false;
+    }
+    bool ready = false;
+    {
+        TLock lock(FLoop);
+        FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), "KV3 schedule editor");
+        if (FContext) {
+            pa_context_set_state_callback(
+                FContext, [](pa_context*, void* loop) { SignalLoop(loop); }, FLoop);
+            if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+                pa_context_state_t state;
+                while ((state = pa_context_get_state(FContext)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
+                    pa_threaded_mainloop_wait(FLoop);
+                ready = state == PA_CONTEXT_READY;
+            }
+        }
+    }
+    if (!ready)
+        Disconnect();
+    return ready;
+}
+
+bool TPulsePcmPlayer::Play(int pcm)
+{
+    Stop();
+    if (!FContext)
+        return false;
+    TLock lock(FLoop);
+    FStream = pa_stream_new(FContext, "Прослушивание", &PcmFormat, nullptr);
+    if (!FStream)
+        return false;
+    pa_stream_set_state_callback(
+        FStream, [](pa_stream*, void* loop) { SignalLoop(loop); }, FLoop);
+    pa_buffer_attr attr;
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = QueuedBytes;
+    attr.prebuf = std::uint32_t(-1);
+    attr.minreq = std::uint32_t(-1);
+    attr.fragsize = std::uint32_t(-1);
+    pa_stream_state_t state = PA_STREAM_FAILED;
+    if (pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0) {
+        while ((state = pa_stream_get_state(FStream)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(state))
+            pa_threaded_mainloop_wait(FLoop);
+    }
+    if (state != PA_STREAM_READY) {
+        pa_stream_disconnect(FStream);
+        pa_stream_unref(FStream);
+        FStream = nullptr;
+        return false;
+    }
+    FPcm = pcm;
+    // Both the server asking for more and the pipe having more feed it.
+    pa_stream_set_write_callback(
+        FStream, [](pa_stream*, size_t, void* self) { static_cast<TPulsePcmPlayer*>(self)->Feed(); }, this);
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
+    FInput = api->io_new(
+        api, pcm, PA_IO_EVENT_INPUT,
+        [](pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
+            static_cast<TPulsePcmPlayer*>(self)->Feed();
+        },
+        this);
+    Feed();
+    return true;
+}
+
+// Runs on libpulse's thread, or with its lock held: moves what the pipe has
+// into the space the server offers. The pipe is watched only while there is
+// space, so a full queue does not spin the thread.
+void TPulsePcmPlayer::Feed()
+{
+    if (!FStream || !FInput)
+        return;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
+    size_t size = pa_stream_writable_size(FStream);
+    if (size == size_t(-1) || size < FrameBytes) {
+        api->io_enable(FInput, PA_IO_EVENT_NULL);
+        return;
+    }
+    void* data = nullptr;
+    if (pa_stream_begin_write(FStream, &data, &size) < 0 || !data || size < FrameBytes)
+        return;
+    auto* bytes = static_cast<unsigned char*>(data);
+    std::memcpy(bytes, FCarry, FCarried);
+    const ssize_t got = ::read(FPcm, bytes + FCarried, size - FCarried);
+    if (got <= 0) {
+        pa_stream_cancel_write(FStream);
+        const bool ended = got == 0 || (errno != EAGAIN && errno != EINTR);
+        // At the end the stream simply runs dry and stays silent.
+        api->io_enable(FInput, ended ? PA_IO_EVENT_NULL : PA_IO_EVENT_INPUT);
+        return;
+    }
+    const size_t total = FCarried + size_t(got);
+    const size_t whole = total - total % FrameBytes;
+    FCarried = unsigned(total - whole);
+    std::memcpy(FCarry, bytes + whole, FCarried);
+    if (whole > 0)
+        pa_stream_write(FStream, bytes, whole, nullptr, 0, PA_SEEK_RELATIVE);
+    else
+        pa_stream_cancel_write(FStream);
+    api->io_enable(FInput, PA_IO_EVENT_INPUT);
+}
+
+void TPulsePcmPlayer::Stop()
+{
+    if (!FLoop)
+        return;
+    TLock lock(FLoop);
+    if (FInput) {
+        pa_threaded_mainloop_get_api(FLoop)->io_free(FInput);
+        FInput = nullptr;
+    }
+    if (FStream) {
+        pa_stream_set_write_callback(FStream, nullptr, nullptr);
+        pa_stream_disconnect(FStream);
+        pa_stream_unref(FStream);
+        FStream = nullptr;
+    }
+    FPcm = -1;
+    FCarried = 0;
+}
+
+void TPulsePcmPlayer::Disconnect()
+{
+    if (!FLoop)
+        return;
+    Stop();
+    {
+        TLock lock(FLoop);
+        if (FContext) {
+            pa_context_disconnect(FContext);
+            pa_context_unref(FContext);
+            FContext = nullptr;
+        }
+    }
+    pa_threaded_mainloop_stop(FLoop);
+    pa_threaded_mainloop_free(FLoop);
+    FLoop = nullptr;
+}
