@@ -7,9 +7,10 @@ constexpr int64_t WorkPerStep = 262144;
 
 // The cut blocks are read in windows of 256 KiB, which stay in the cache...
 constexpr int64_t WindowFrames = 65536;
-// ...when an array has more than this many elements per window; the ends of
-// longer elements are read by themselves.
-constexpr int64_t DenseElementsPerWindow = 16;
+// ...when an array has at least this many elements per window; the ends of
+// longer elements are read by themselves. Copying a window costs about as
+// much as sixteen small reads.
+constexpr int64_t DenseElementsPerWindow = 8;
 
 // The largest magnitude of each of count whole blocks of blockSamples
 // samples (a multiple of 16) into out: the lanes of one block are folded
@@ -123,11 +124,21 @@ bool TAudioPeakBuilder::Fold(const TFrameReader& read, const QElapsedTimer& cloc
         TAudioPeaks& peaks = *arrays[FArray];
         const int64_t n = peaks.size();
         const bool dense = FFrames / n * DenseElementsPerWindow <= WindowFrames;
-        // Element e begins at the first frame f with f * n div total = e.
-        int64_t from = (FElement * FFrames + n - 1) / n;
+        // Element e begins at the first frame f with f * n div total = e,
+        // e * total / n rounded up: kept as quotient and remainder, so that
+        // the next element's beginning needs no division.
+        const int64_t step = FFrames / n, stepRemainder = FFrames % n;
+        int64_t quotient = FElement * FFrames / n, remainder = FElement * FFrames % n;
+        int64_t from = quotient + (remainder > 0);
         int64_t work = 0;
         for (; FElement < n && work < WorkPerStep; ++FElement) {
-            const int64_t to = ((FElement + 1) * FFrames + n - 1) / n;
+            quotient += step;
+            remainder += stepRemainder;
+            if (remainder >= n) {
+                ++quotient;
+                remainder -= n;
+            }
+            const int64_t to = quotient + (remainder > 0);
             if (from < to)
                 peaks[FElement] = PeakLevel(ElementMagnitude(read, from, to, dense, work));
             from = to;

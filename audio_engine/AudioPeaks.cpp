@@ -4,8 +4,11 @@
 #include "AudioDocument.h"
 
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -37,11 +40,12 @@ void TAudioDocument::ScanChunk(int64_t frames)
 void TAudioDocument::ReadFrames(int64_t first, int64_t count, char* to)
 {
     const qint64 want = count * PcmBytesPerFrame;
-    if (!FScan->seek(first * PcmBytesPerFrame))
-        throw Exception(QStringLiteral("Не удалось прочитать %1: %2").arg(FPending, FScan->errorString()));
-    const qint64 got = FScan->read(to, want);
+    qint64 got;
+    do // one system call: the ends of long elements are read one by one
+        got = ::pread(FScan->handle(), to, size_t(want), off_t(first * PcmBytesPerFrame));
+    while (got < 0 && errno == EINTR);
     if (got < 0)
-        throw Exception(QStringLiteral("Не удалось прочитать %1: %2").arg(FPending, FScan->errorString()));
+        throw SystemError(errno, QStringLiteral("Не удалось прочитать %1").arg(FPending));
     if (got < want) // the size said these frames were there: never spin on a file that ends early
         throw Exception(QStringLiteral("Не удалось прочитать %1: файл короче ожидаемого").arg(FPending));
 }
