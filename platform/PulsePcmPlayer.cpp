@@ -1,5 +1,7 @@
 #include "PulsePcmPlayer.h"
 
+#include "PulseLoop.h"
+
 #include <pulse/context.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -18,18 +20,6 @@ constexpr pa_sample_spec PcmFormat = {PA_SAMPLE_S16LE, 44100, 2};
 // not starve the sound, little enough that it starts and stops promptly.
 constexpr std::uint32_t QueuedBytes = 44100 * FrameBytes / 5;
 
-class TLock
-{
-public:
-    explicit TLock(pa_threaded_mainloop* loop) : FLoop(loop) { pa_threaded_mainloop_lock(FLoop); }
-    ~TLock() { pa_threaded_mainloop_unlock(FLoop); }
-    TLock(const TLock&) = delete;
-    TLock& operator=(const TLock&) = delete;
-
-private:
-    pa_threaded_mainloop* FLoop;
-};
-
 void SignalLoop(void* loop)
 {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
@@ -45,23 +35,18 @@ TPulsePcmPlayer::~TPulsePcmPlayer()
 bool TPulsePcmPlayer::Connect()
 {
     if (FContext) {
-        TLock lock(FLoop);
+        TPulseLock lock(FLoop);
         if (pa_context_get_state(FContext) == PA_CONTEXT_READY)
             return true;
     }
     Disconnect();
-    FLoop = pa_threaded_mainloop_new();
+    FLoop = StartPulseLoop();
     if (!FLoop)
         return false;
-    if (pa_threaded_mainloop_start(FLoop) < 0) {
-        pa_threaded_mainloop_free(FLoop);
-        FLoop = nullptr;
-        return false;
-    }
     bool ready = false;
     {
-        TLock lock(FLoop);
-        FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), "KV3 schedule editor");
+        TPulseLock lock(FLoop);
+        FContext = NewPulseContext(FLoop);
         if (FContext) {
             pa_context_set_state_callback(
                 FContext, [](pa_context*, void* loop) { SignalLoop(loop); }, FLoop);
@@ -83,7 +68,7 @@ bool TPulsePcmPlayer::Play(int pcm)
     Stop();
     if (!FContext)
         return false;
-    TLock lock(FLoop);
+    TPulseLock lock(FLoop);
     FStream = pa_stream_new(FContext, "Прослушивание", &PcmFormat, nullptr);
     if (!FStream)
         return false;
@@ -162,7 +147,7 @@ void TPulsePcmPlayer::Stop()
 {
     if (!FLoop)
         return;
-    TLock lock(FLoop);
+    TPulseLock lock(FLoop);
     if (FInput) {
         pa_threaded_mainloop_get_api(FLoop)->io_free(FInput);
         FInput = nullptr;
@@ -179,18 +164,6 @@ void TPulsePcmPlayer::Stop()
 
 void TPulsePcmPlayer::Disconnect()
 {
-    if (!FLoop)
-        return;
     Stop();
-    {
-        TLock lock(FLoop);
-        if (FContext) {
-            pa_context_disconnect(FContext);
-            pa_context_unref(FContext);
-            FContext = nullptr;
-        }
-    }
-    pa_threaded_mainloop_stop(FLoop);
-    pa_threaded_mainloop_free(FLoop);
-    FLoop = nullptr;
+    ClosePulseConnection(FLoop, FContext);
 }

@@ -1,5 +1,7 @@
 #include "PulseWaveOut.h"
 
+#include "PulseLoop.h"
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/stream.h>
@@ -19,18 +21,6 @@ constexpr int AnswerTimeoutMs = 5000;
 // far less than the 200 ms the player keeps queued, so the queue never runs
 // dry between two polls although a buffer only counts as done once heard.
 constexpr std::uint32_t TargetLatencyBytes = 2205 * WaveFrameBytes / 2;
-
-class TLock
-{
-public:
-    explicit TLock(pa_threaded_mainloop* loop) : FLoop(loop) { if (FLoop) pa_threaded_mainloop_lock(FLoop); }
-    ~TLock() { if (FLoop) pa_threaded_mainloop_unlock(FLoop); }
-    TLock(const TLock&) = delete;
-    TLock& operator=(const TLock&) = delete;
-
-private:
-    pa_threaded_mainloop* FLoop;
-};
 
 } // namespace
 
@@ -76,18 +66,13 @@ std::uint32_t TPulseWaveOut::Open()
 {
     if (FLoop)
         return wrAlreadyOpen;
-    FLoop = pa_threaded_mainloop_new();
+    FLoop = StartPulseLoop();
     if (!FLoop)
-        return Fail(wrNoMemory, nullptr);
-    if (pa_threaded_mainloop_start(FLoop) < 0) {
-        pa_threaded_mainloop_free(FLoop);
-        FLoop = nullptr;
         return Fail(wrError, "pa_threaded_mainloop_start");
-    }
     std::uint32_t result = wrNoError;
     {
-        TLock lock(FLoop);
-        FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), "KV3 schedule editor");
+        TPulseLock lock(FLoop);
+        FContext = NewPulseContext(FLoop);
         if (!FContext)
             result = Fail(wrNoMemory, nullptr);
         else if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
@@ -230,7 +215,7 @@ std::uint32_t TPulseWaveOut::UnprepareHeader(TWaveHeader& header)
 {
     if (!FLoop)
         return wrNotOpen;
-    TLock lock(FLoop);
+    TPulseLock lock(FLoop);
     if (header.Flags & whdrInQueue)
         if (const std::uint32_t code = Refresh())
             return code;
@@ -248,7 +233,7 @@ std::uint32_t TPulseWaveOut::Write(TWaveHeader& header)
         return wrUnprepared;
     if (header.Flags & whdrInQueue)
         return wrStillPlaying;
-    TLock lock(FLoop);
+    TPulseLock lock(FLoop);
     if (const std::uint32_t code = CheckConnection())
         return code;
     if (!FStream)
@@ -267,7 +252,7 @@ std::uint32_t TPulseWaveOut::Reset()
 {
     if (!FLoop)
         return wrNotOpen;
-    TLock lock(FLoop);
+    TPulseLock lock(FLoop);
     DropStream();
     for (TQueued& queued : FQueue)
         queued.Header->Flags = (queued.Header->Flags & ~whdrInQueue) | whdrDone;
@@ -281,7 +266,7 @@ std::uint32_t TPulseWaveOut::Pause()
 {
     if (!FLoop)
         return wrNotOpen;
-    TLock lock(FLoop);
+    TPulseLock lock(FLoop);
     if (const std::uint32_t code = CheckConnection())
         return code;
     FPaused = true;
@@ -295,7 +280,7 @@ std::uint32_t TPulseWaveOut::Restart()
 {
     if (!FLoop)
         return wrNotOpen;
-    TLock lock(FLoop);
+    TPulseLock lock(FLoop);
     if (const std::uint32_t code = CheckConnection())
         return code;
     FPaused = false;
@@ -309,7 +294,7 @@ std::uint32_t TPulseWaveOut::GetPosition(TWaveTime& time)
 {
     if (!FLoop)
         return wrNotOpen;
-    TLock lock(FLoop);
+    TPulseLock lock(FLoop);
     if (const std::uint32_t code = CheckConnection())
         return code;
     if (const std::uint32_t code = Refresh())
@@ -324,7 +309,7 @@ std::uint32_t TPulseWaveOut::Close()
     if (!FLoop)
         return wrNotOpen;
     {
-        TLock lock(FLoop);
+        TPulseLock lock(FLoop);
         if (!FQueue.empty() && CheckConnection() == wrNoError)
             Refresh();
         if (!FQueue.empty())
@@ -339,17 +324,10 @@ void TPulseWaveOut::Shutdown()
     if (!FLoop)
         return;
     {
-        TLock lock(FLoop);
+        TPulseLock lock(FLoop);
         DropStream();
-        if (FContext) {
-            pa_context_disconnect(FContext);
-            pa_context_unref(FContext);
-            FContext = nullptr;
-        }
     }
-    pa_threaded_mainloop_stop(FLoop);
-    pa_threaded_mainloop_free(FLoop);
-    FLoop = nullptr;
+    ClosePulseConnection(FLoop, FContext);
     for (TQueued& queued : FQueue)
         queued.Header->Flags = (queued.Header->Flags & ~whdrInQueue) | whdrDone;
     FQueue.clear();

@@ -1,0 +1,48 @@
+#include "PulseLoop.h"
+
+#include <pulse/context.h>
+#include <pulse/thread-mainloop.h>
+
+TPulseLock::TPulseLock(pa_threaded_mainloop* loop) : FLoop(loop)
+{
+    if (FLoop)
+        pa_threaded_mainloop_lock(FLoop);
+}
+
+TPulseLock::~TPulseLock()
+{
+    if (FLoop)
+        pa_threaded_mainloop_unlock(FLoop);
+}
+
+pa_threaded_mainloop* StartPulseLoop()
+{
+    pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+    if (loop && pa_threaded_mainloop_start(loop) < 0) {
+        pa_threaded_mainloop_free(loop);
+        loop = nullptr;
+    }
+    return loop;
+}
+
+pa_context* NewPulseContext(pa_threaded_mainloop* loop)
+{
+    return pa_context_new(pa_threaded_mainloop_get_api(loop), "KV3 schedule editor");
+}
+
+void ClosePulseConnection(pa_threaded_mainloop*& loop, pa_context*& context)
+{
+    if (!loop)
+        return;
+    {
+        TPulseLock lock(loop);
+        if (context) {
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+            context = nullptr;
+        }
+    }
+    pa_threaded_mainloop_stop(loop);
+    pa_threaded_mainloop_free(loop);
+    loop = nullptr;
+}
