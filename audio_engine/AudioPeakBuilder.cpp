@@ -13,21 +13,11 @@ constexpr int64_t WindowFrames = 65536;
 constexpr int64_t DenseElementsPerWindow = 8;
 
 // The largest magnitude of each of count whole blocks of blockSamples
-// samples (a multiple of 16) into out: the lanes of one block are folded
-// into one value right away, so every block costs a few instructions.
+// samples into out.
 void BlockMagnitudes(const char* frames, int64_t count, int64_t blockSamples, quint16* out)
 {
-    constexpr int Lanes = 16;
-    for (int64_t k = 0; k < count; ++k, frames += blockSamples * 2) {
-        quint16 lane[Lanes] = {};
-        for (int64_t r = 0; r < blockSamples; r += Lanes)
-            for (int j = 0; j < Lanes; ++j)
-                lane[j] = std::max(lane[j], SampleMagnitude(qFromLittleEndian<qint16>(frames + (r + j) * 2)));
-        for (int width = Lanes / 2; width > 0; width /= 2)
-            for (int j = 0; j < width; ++j)
-                lane[j] = std::max(lane[j], lane[j + width]);
-        out[k] = lane[0];
-    }
+    for (int64_t k = 0; k < count; ++k, frames += blockSamples * 2)
+        out[k] = quint16(LargestMagnitude(frames, blockSamples));
 }
 
 } // namespace
