@@ -3,6 +3,7 @@
 #include "AudioPeakBuilder.h"
 #include "AudioProcess.h"
 #include "AudioTypes.h"
+#include "AudioWorkFolder.h"
 #include "BundledAudioTools.h"
 #include "platform/FileReplace.h"
 
@@ -61,7 +62,8 @@ public:
     // Frames of the new PCM file folded into the peaks so far, during a load.
     int64_t ScannedFrames() const { return FBuilder ? FBuilder->Frames() : 0; }
 
-    // How long one Poll may keep scanning; 0 scans one 1 MiB step per Poll.
+    // How long one Poll may keep scanning; 0 does one step per Poll (at
+    // most 1 MiB of PCM read, or about as much work folding the peaks).
     void SetScanBudgetMs(qint64 ms) { FScanBudgetMs = ms; }
 
     static constexpr int OverviewPeakCount = 2048;
@@ -110,7 +112,7 @@ private:
     qint64 FScanBudgetMs = 15;
     // Held while the work folder exists, so that a later program removes
     // the folder of a document that was killed, and only of such a one.
-    int FFolderLock = -1;
+    std::unique_ptr<TAudioWorkFolder> FWork;
     // The hidden file beside the target that a save renders into.
     TReplaceTemp FSaveTemp;
 };
