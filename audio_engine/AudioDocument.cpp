@@ -1,17 +1,11 @@
 #include "AudioDocument.h"
 
 #include "AudioError.h"
-#include "platform/SystemError.h"
-#include "platform/WorkFolders.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace {
 
@@ -51,15 +45,8 @@ TAudioDocument::TAudioDocument(QString toolPayload)
 {
     // What killed documents left behind (33 MB of tools, the PCM) goes
     // first; the folders of live documents are locked and stay.
-    static const QRegularExpression workFolderName(
-        QStringLiteral("^kv3-\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
-    RemoveAbandonedFolders(QDir::tempPath(), workFolderName);
-    do {
-        FFolder = MakeWorkFileName(QDir::tempPath(), QString());
-        FFolderLock = CreateLockedFolder(FFolder);
-    } while (FFolderLock < 0 && errno == EAGAIN);
-    if (FFolderLock < 0)
-        throw SystemError(errno, QStringLiteral("Не удалось создать папку %1").arg(FFolder));
+    FWork = std::make_unique<TAudioWorkFolder>();
+    FFolder = FWork->Path();
     FLog = WithSlash(FFolder) + QStringLiteral("ffmpeg.log");
     FTools = std::make_unique<TBundledAudioTools>(std::move(toolPayload));
     FProcess = std::make_unique<TAudioProcess>();
@@ -73,8 +60,7 @@ TAudioDocument::~TAudioDocument()
     for (const QString& file : {FPCM, FPreview, FLog})
         if (!file.isEmpty())
             QFile::remove(file);
-    QDir().rmdir(FFolder); // stays if anything else is still in it
-    ::close(FFolderLock);
+    FWork.reset(); // the folder stays if anything else is still in it
 }
 
 QString TAudioDocument::MakeWorkFileName(const QString& folder, const QString& suffix)
