@@ -3,6 +3,16 @@
 #include <pulse/context.h>
 #include <pulse/thread-mainloop.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+
+// How long a server may take to answer before we give up on it.
+constexpr int AnswerTimeoutMs = 5000;
+
+} // namespace
+
 TPulseLock::TPulseLock(pa_threaded_mainloop* loop) : FLoop(loop)
 {
     if (FLoop)
@@ -28,6 +38,20 @@ pa_threaded_mainloop* StartPulseLoop()
 pa_context* NewPulseContext(pa_threaded_mainloop* loop)
 {
     return pa_context_new(pa_threaded_mainloop_get_api(loop), "KV3 schedule editor");
+}
+
+bool WaitForPulse(pa_threaded_mainloop* loop, const std::function<bool()>& ready)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > AnswerTimeoutMs)
+            return false;
+        pa_threaded_mainloop_unlock(loop);
+        QThread::usleep(100);
+        pa_threaded_mainloop_lock(loop);
+    }
+    return true;
 }
 
 void ClosePulseConnection(pa_threaded_mainloop*& loop, pa_context*& context)

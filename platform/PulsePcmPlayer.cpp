@@ -20,11 +20,6 @@ constexpr pa_sample_spec PcmFormat = {PA_SAMPLE_S16LE, 44100, 2};
 // not starve the sound, little enough that it starts and stops promptly.
 constexpr std::uint32_t QueuedBytes = 44100 * FrameBytes / 5;
 
-void SignalLoop(void* loop)
-{
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
-
 } // namespace
 
 TPulsePcmPlayer::~TPulsePcmPlayer()
@@ -47,16 +42,10 @@ bool TPulsePcmPlayer::Connect()
     {
         TPulseLock lock(FLoop);
         FContext = NewPulseContext(FLoop);
-        if (FContext) {
-            pa_context_set_state_callback(
-                FContext, [](pa_context*, void* loop) { SignalLoop(loop); }, FLoop);
-            if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-                pa_context_state_t state;
-                while ((state = pa_context_get_state(FContext)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
-                    pa_threaded_mainloop_wait(FLoop);
-                ready = state == PA_CONTEXT_READY;
-            }
-        }
+        ready = FContext && pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0
+                && WaitForPulse(FLoop, [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext))
+                                                       || pa_context_get_state(FContext) == PA_CONTEXT_READY; })
+                && pa_context_get_state(FContext) == PA_CONTEXT_READY;
     }
     if (!ready)
         Disconnect();
@@ -72,20 +61,18 @@ bool TPulsePcmPlayer::Play(int pcm)
     FStream = pa_stream_new(FContext, "Прослушивание", &PcmFormat, nullptr);
     if (!FStream)
         return false;
-    pa_stream_set_state_callback(
-        FStream, [](pa_stream*, void* loop) { SignalLoop(loop); }, FLoop);
     pa_buffer_attr attr;
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = QueuedBytes;
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
-    pa_stream_state_t state = PA_STREAM_FAILED;
-    if (pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0) {
-        while ((state = pa_stream_get_state(FStream)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(state))
-            pa_threaded_mainloop_wait(FLoop);
-    }
-    if (state != PA_STREAM_READY) {
+    const bool ready
+        = pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0
+          && WaitForPulse(FLoop, [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(FStream))
+                                                 || pa_stream_get_state(FStream) == PA_STREAM_READY; })
+          && pa_stream_get_state(FStream) == PA_STREAM_READY;
+    if (!ready) {
         pa_stream_disconnect(FStream);
         pa_stream_unref(FStream);
         FStream = nullptr;

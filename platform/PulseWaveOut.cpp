@@ -8,14 +8,9 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <algorithm>
 
 namespace {
-
-// How long a server may take to answer a connect before we give up on it.
-constexpr int AnswerTimeoutMs = 5000;
 
 // Latency asked of the server: the sink then holds little more than this,
 // far less than the 200 ms the player keeps queued, so the queue never runs
@@ -44,24 +39,6 @@ QString TPulseWaveOut::ErrorText(std::uint32_t code) const
     return text;
 }
 
-// Waits, with the lock held, until ready() holds or the server has not
-// answered in time. libpulse's thread needs the lock to make progress, so it
-// is released while sleeping.
-template <typename Ready>
-bool TPulseWaveOut::WaitUntil(Ready ready)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > AnswerTimeoutMs)
-            return false;
-        pa_threaded_mainloop_unlock(FLoop);
-        QThread::usleep(100);
-        pa_threaded_mainloop_lock(FLoop);
-    }
-    return true;
-}
-
 std::uint32_t TPulseWaveOut::Open()
 {
     if (FLoop)
@@ -77,7 +54,7 @@ std::uint32_t TPulseWaveOut::Open()
             result = Fail(wrNoMemory, nullptr);
         else if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             result = Fail(wrNoDevice, pa_strerror(pa_context_errno(FContext)));
-        else if (!WaitUntil([this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext))
+        else if (!WaitForPulse(FLoop, [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext))
                                             || pa_context_get_state(FContext) == PA_CONTEXT_READY; }))
             result = Fail(wrTimeout, nullptr);
         else if (pa_context_get_state(FContext) != PA_CONTEXT_READY)
@@ -124,7 +101,7 @@ std::uint32_t TPulseWaveOut::CreateStream()
         DropStream();
         return code;
     }
-    if (!WaitUntil([this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(FStream))
+    if (!WaitForPulse(FLoop, [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(FStream))
                                    || pa_stream_get_state(FStream) == PA_STREAM_READY; })) {
         DropStream();
         return Fail(wrTimeout, nullptr);
@@ -166,7 +143,7 @@ std::uint32_t TPulseWaveOut::Refresh()
     pa_operation* op = pa_stream_update_timing_info(FStream, nullptr, nullptr);
     if (!op)
         return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
-    const bool answered = WaitUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+    const bool answered = WaitForPulse(FLoop, [op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
     const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
     pa_operation_unref(op);
     if (!answered)

@@ -47,7 +47,6 @@ private:
     };
 
     std::uint32_t Fail(std::uint32_t code, const char* reason);
-    template <typename Ready> bool WaitUntil(Ready ready);
     std::uint32_t CheckConnection();
     std::uint32_t CreateStream();
     void DropStream();
