@@ -29,7 +29,7 @@ private slots:
     }
 
     // The table-driven CRC must equal the bit-by-bit register of the STM32
-    // unit over a longer, varied input.
+    // unit over a longer, varied input, for odd and even numbers of words.
     void crcMatchesBitLoop()
     {
         TBytes bytes(4096);
@@ -40,8 +40,10 @@ private slots:
             crc ^= GetU32(bytes, std::int32_t(p));
             for (int bit = 0; bit < 32; ++bit)
                 crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            const std::int32_t count = std::int32_t(p + 4);
+            if (count <= 12 || count >= 4088)
+                QCOMPARE(Stm32Crc(bytes, count), crc);
         }
-        QCOMPARE(Stm32Crc(bytes, std::int32_t(bytes.size())), crc);
     }
 
     void crcRefusedCounts_data()
