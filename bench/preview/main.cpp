@@ -40,7 +40,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString file = args.size() > 1 ? args[1] : QStringLiteral(DEMO_MP3);
+    const QString file = args.size() > 1 && !args[1].isEmpty() ? args[1] : QStringLiteral(DEMO_MP3);
     const int runs = args.size() > 2 ? args[2].toInt() : 11;
 
     TMonitorRecorder recorder;
