@@ -69,8 +69,6 @@ TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& de
     MusicGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     MusicGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     MusicGrid->setTabKeyNavigation(false);
-    MusicGrid->setColumnWidth(MediaColumn, Density.Scaled(80));
-    MusicGrid->setColumnWidth(NameColumn, Density.Scaled(650));
     connect(MusicGrid, &QTableWidget::currentCellChanged, this, [this](int row, int col) {
         if (row >= 0 && col == MediaColumn)
             MusicGrid->setCurrentCell(row, NameColumn);
@@ -99,6 +97,8 @@ bool TMusicPage::eventFilter(QObject* watched, QEvent* event)
 void TMusicPage::UpdateLayout()
 {
     Density.FlowToolbar(MusicToolbar, {AddMusicButton, DeleteMusicButton, SaveMusicButton, EditSoundButton});
+    MusicGrid->setColumnWidth(MediaColumn, Density.Scaled(80));
+    MusicGrid->setColumnWidth(NameColumn, Density.Scaled(650));
 }
 
 QString TMusicPage::Cell(int col, int row) const
