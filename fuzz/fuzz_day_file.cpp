@@ -45,18 +45,17 @@ void RunDay(const TBytes& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const TBytes input(data, data + size);
-    RunDay(input);
-    // A mutated file almost never keeps its CRC; restamping it lets the
-    // fuzzer past the container into validation and the zone codec.
-    TBytes fixed = input;
+    TBytes input(data, data + size);
+    // A mutated file almost never keeps its CRC; restamping an input of a
+    // day file's size lets the fuzzer past the container into validation
+    // and the zone codec. As it came, such an input would only fail the CRC
+    // check, which the unit tests cover, at the cost of one more pass.
     if (size == std::size_t(DayImageSize)) {
-        PutU16(fixed, DayPayloadSize, 1);
-        StampCrc(fixed, DayPlainFileSize);
-        RunDay(fixed);
+        PutU16(input, DayPayloadSize, 1);
+        StampCrc(input, DayPlainFileSize);
     } else if (size == std::size_t(DayPlainFileSize)) {
-        StampCrc(fixed, DayPayloadSize);
-        RunDay(fixed);
+        StampCrc(input, DayPayloadSize);
     }
+    RunDay(input);
     return 0;
 }
