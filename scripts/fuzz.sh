@@ -36,7 +36,12 @@ for target in "${targets[@]}"; do
   work="$BUILD_DIR/fuzz-work/$target"
   rm -rf "$work" && mkdir -p "$work"
   echo "== $target: fuzzing for ${FUZZ_SECONDS}s"
-  if ! "$program" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
+  # Two frames of allocation stack: with the full default, recording every
+  # allocation's stack took a quarter of the run time and grew with the run.
+  # A found input replays with full stacks (the replay above runs without
+  # this setting).
+  if ! ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-malloc_context_size=2} \
+      "$program" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
       -artifact_prefix="$artifacts/$target-" "$work" "${inputs[@]}" >"$log" 2>&1; then
     tail -n 40 "$log"
     failed+=("$target")
