@@ -52,10 +52,10 @@ TRowMusicPanel::TRowMusicPanel(TLayoutDensity& density, QWidget* parent)
         {"StopStartMusicButton", "Остановить", 12, 110, &TRowMusicPanel::StopMarkClicked, false},
         {"StopEndMusicButton", "Остановить", 158, 110, &TRowMusicPanel::StopMarkClicked, true},
     };
-    for (const TRowButton& spec : rowButtons) {
-        QPushButton* button = MakeButton(QString::fromLatin1(spec.Name), QString::fromUtf8(spec.Caption),
-                                         spec.Left, spec.Top, 138);
-        connect(button, &QPushButton::clicked, this, [this, spec] { emit(this->*spec.Signal)(spec.End); });
+    for (const TRowButton& entry : rowButtons) {
+        QPushButton* button = MakeButton(QString::fromLatin1(entry.Name), QString::fromUtf8(entry.Caption),
+                                         entry.Left, entry.Top, 138);
+        connect(button, &QPushButton::clicked, this, [this, entry] { emit(this->*entry.Signal)(entry.End); });
     }
     findChild<QPushButton*>(QStringLiteral("StopStartMusicButton"))
         ->setToolTip(QStringLiteral("Остановить воспроизведение во время начала урока или события"));
