@@ -17,7 +17,7 @@ QStringList MusicFilesIn(const QString& folder)
     // left out: they are a save still being written beside its target, or
     // the "._" shadow files a Mac leaves on FAT cards, never a jingle.
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::System, QDir::Unsorted))
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Unsorted))
         if (IsMusicFileName(name))
             names << name;
     return names;

@@ -37,6 +37,13 @@ bool SamePath(const QString& a, const QString& b)
     return !canonical.isEmpty() && canonical == second.canonicalFilePath();
 }
 
+// Whether the list has an entry for name, as the card tells files apart.
+bool Lists(const TMusicEntries& entries, const QString& name)
+{
+    return std::any_of(entries.begin(), entries.end(),
+                       [&name](const TMusicEntry& entry) { return SameFileName(entry.FileName, name); });
+}
+
 } // namespace
 
 TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
@@ -130,13 +137,9 @@ void TMusicPage::LoadMusicList()
 void TMusicPage::MergeMusicFolder(const QString& folder)
 {
     TMusicEntries& entries = Card.MusicEntries();
-    for (const QString& name : MusicFiles::MusicFilesIn(folder)) {
-        const bool listed = std::any_of(entries.begin(), entries.end(), [&name](const TMusicEntry& entry) {
-            return SameFileName(entry.FileName, name);
-        });
-        if (!listed)
+    for (const QString& name : MusicFiles::MusicFilesIn(folder))
+        if (!Lists(entries, name))
             entries.push_back({1, name});
-    }
 }
 
 void TMusicPage::ShowMusicEntries()
@@ -308,9 +311,7 @@ bool TMusicPage::AudioEditorFileSaved(const QString& fileName)
     CollectMusicEntries();
     const QString name = QFileInfo(fileName).fileName();
     TMusicEntries& entries = Card.MusicEntries();
-    const bool listed = std::any_of(entries.begin(), entries.end(),
-                                    [&name](const TMusicEntry& entry) { return SameFileName(entry.FileName, name); });
-    if (!listed && ConfirmSaveFolder(Card, Dialogs, this)) {
+    if (!Lists(entries, name) && ConfirmSaveFolder(Card, Dialogs, this)) {
         entries.push_back({1, name});
         WriteMusicList();
         ShowMusicEntries();
