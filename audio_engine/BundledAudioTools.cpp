@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <libdeflate.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -38,9 +40,64 @@ QString ZipErrorText(zip_error_t* error)
     return QString::fromLocal8Bit(zip_error_strerror(error));
 }
 
-// Inflated in pieces of this size: few system calls, and the piece stays in
-// the cache until it is written.
-constexpr size_t UnpackBufferBytes = 262144;
+// Written in pieces of this size: few system calls, and the piece stays in
+// the cache until the kernel has copied it.
+constexpr size_t WriteChunkBytes = 262144;
+
+QString ZipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = ZipErrorText(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+// Scratch memory for one whole file of the archive. Fresh memory costs a
+// fault per 4 KiB page, on a virtual machine a good part of the inflating
+// time; huge pages make that a handful. Grows, never shrinks.
+class TUnpackBuffer
+{
+public:
+    TUnpackBuffer() = default;
+    TUnpackBuffer(const TUnpackBuffer&) = delete;
+    TUnpackBuffer& operator=(const TUnpackBuffer&) = delete;
+    ~TUnpackBuffer() { Release(); }
+
+    // At least `bytes` of writable memory; throws with the system's reason.
+    uchar* Reserve(size_t bytes)
+    {
+        constexpr size_t HugePage = size_t(2) << 20;
+        if (bytes <= FSize)
+            return FData;
+        Release();
+        const size_t size = (bytes + HugePage - 1) / HugePage * HugePage;
+        void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            throw Exception(QString::fromLocal8Bit(std::strerror(errno)));
+        ::madvise(data, size, MADV_HUGEPAGE); // only a hint: small pages work too
+        FData = static_cast<uchar*>(data);
+        FSize = size;
+        return FData;
+    }
+
+private:
+    void Release()
+    {
+        if (FData)
+            ::munmap(FData, FSize);
+        FData = nullptr;
+        FSize = 0;
+    }
+
+    uchar* FData = nullptr;
+    size_t FSize = 0;
+};
+
+struct TDecompressorFree
+{
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
 
 // The payload mapped into memory; every unpacking thread opens its own
 // archive on it, since one libzip archive must not be read by two threads.
@@ -97,41 +154,99 @@ private:
     zip_t* FArchive;
 };
 
-// One file to unpack.
+// One file to unpack, as the archive's directory describes it.
 struct TToolEntry
 {
     zip_uint64_t Index = 0;
     zip_uint64_t Size = 0;
+    zip_uint64_t CompressedSize = 0;
+    zip_uint16_t Method = ZIP_CM_DEFLATE;
+    zip_uint32_t Crc = 0;
     QString Target;
     bool Executable = false;
     QString Error; // why unpacking it failed; empty when it did not
 };
 
-void ExtractEntry(zip_t* archive, const TToolEntry& tool, std::vector<char>& buffer)
+// What one unpacking thread keeps from file to file.
+struct TUnpacker
+{
+    explicit TUnpacker(const TPayload& payload)
+        : Archive(payload), Decompressor(libdeflate_alloc_decompressor())
+    {
+        if (!Decompressor)
+            throw Exception(QString::fromLocal8Bit(std::strerror(ENOMEM)));
+    }
+
+    TArchive Archive;
+    std::unique_ptr<libdeflate_decompressor, TDecompressorFree> Decompressor;
+    TUnpackBuffer Packed;
+    TUnpackBuffer Unpacked;
+};
+
+// The file's bytes as stored in the archive, read whole.
+const uchar* ReadStored(TUnpacker& unpacker, const TToolEntry& tool)
+{
+    uchar* data = unpacker.Packed.Reserve(tool.CompressedSize);
+    zip_file_t* entry = zip_fopen_index(unpacker.Archive.Get(), tool.Index, ZIP_FL_COMPRESSED);
+    if (!entry)
+        throw Exception(ZipErrorText(zip_get_error(unpacker.Archive.Get())));
+    zip_uint64_t done = 0;
+    zip_int64_t got = 1;
+    while (done < tool.CompressedSize && (got = zip_fread(entry, data + done, tool.CompressedSize - done)) > 0)
+        done += zip_uint64_t(got);
+    const QString error = got < 0 ? ZipErrorText(zip_file_get_error(entry)) : QString();
+    zip_fclose(entry);
+    if (!error.isEmpty())
+        throw Exception(error);
+    if (done != tool.CompressedSize)
+        throw Exception(ZipErrorText(ZIP_ER_INCONS));
+    return data;
+}
+
+// The file's contents, inflated in one go (much faster than inflating a
+// stream) and checked against the archive's checksum.
+const uchar* Unpack(TUnpacker& unpacker, const TToolEntry& tool)
+{
+    if (tool.Method != ZIP_CM_DEFLATE && tool.Method != ZIP_CM_STORE)
+        throw Exception(ZipErrorText(ZIP_ER_COMPNOTSUPP));
+    const uchar* stored = ReadStored(unpacker, tool);
+    const uchar* data = stored;
+    if (tool.Method == ZIP_CM_DEFLATE) {
+        uchar* unpacked = unpacker.Unpacked.Reserve(tool.Size);
+        // No actual size asked for: anything but exactly Size bytes fails.
+        if (libdeflate_deflate_decompress(unpacker.Decompressor.get(), stored, tool.CompressedSize, unpacked,
+                                          tool.Size, nullptr)
+            != LIBDEFLATE_SUCCESS)
+            throw Exception(ZipErrorText(ZIP_ER_COMPRESSED_DATA));
+        data = unpacked;
+    } else if (tool.CompressedSize != tool.Size) {
+        throw Exception(ZipErrorText(ZIP_ER_INCONS));
+    }
+    if (libdeflate_crc32(0, data, tool.Size) != tool.Crc)
+        throw Exception(ZipErrorText(ZIP_ER_CRC));
+    return data;
+}
+
+void ExtractEntry(TUnpacker& unpacker, const TToolEntry& tool)
 {
     const QString& target = tool.Target;
-    zip_file_t* entry = zip_fopen_index(archive, tool.Index, 0);
-    if (!entry)
-        throw Exception(QStringLiteral("Cannot unpack %1: %2")
-                            .arg(target, ZipErrorText(zip_get_error(archive))));
+    const uchar* data = nullptr;
+    try {
+        data = Unpack(unpacker, tool);
+    } catch (const Exception& error) {
+        throw Exception(QStringLiteral("Cannot unpack %1: %2").arg(target, error.Message()));
+    }
     QFile out(target);
     bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-    zip_int64_t got = 0;
     // A short write has no error of its own; writing on until a write fails
     // gives the system's reason (a full disk) instead of "Unknown error".
-    while (written && (got = zip_fread(entry, buffer.data(), buffer.size())) > 0)
-        for (qint64 done = 0; written && done < got;) {
-            const qint64 n = out.write(buffer.data() + done, got - done);
-            written = n > 0;
-            done += n;
-        }
-    const QString readError = got < 0 ? ZipErrorText(zip_file_get_error(entry)) : QString();
-    zip_fclose(entry);
-    if (!written)
-        throw Exception(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
-    if (!readError.isEmpty())
-        throw Exception(QStringLiteral("Cannot unpack %1: %2").arg(target, readError));
-    if (!out.flush())
+    for (zip_uint64_t done = 0; written && done < tool.Size;) {
+        const qint64 n = out.write(reinterpret_cast<const char*>(data + done),
+                                   qint64(std::min<zip_uint64_t>(tool.Size - done, WriteChunkBytes)));
+        written = n > 0;
+        done += zip_uint64_t(std::max<qint64>(n, 0));
+    }
+    if (!written || !out.flush())
         throw Exception(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
     out.close();
     QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
@@ -153,15 +268,12 @@ void ExtractAll(const TPayload& payload, std::vector<TToolEntry>& tools)
     std::sort(order.begin(), order.end(), [](const TToolEntry* a, const TToolEntry* b) { return a->Size > b->Size; });
     std::atomic<size_t> next{0};
     auto work = [&] {
-        std::unique_ptr<TArchive> archive;
-        std::vector<char> buffer;
+        std::unique_ptr<TUnpacker> unpacker;
         for (size_t k; (k = next++) < order.size();) {
             try {
-                if (!archive) {
-                    archive = std::make_unique<TArchive>(payload);
-                    buffer.resize(UnpackBufferBytes);
-                }
-                ExtractEntry(archive->Get(), *order[k], buffer);
+                if (!unpacker)
+                    unpacker = std::make_unique<TUnpacker>(payload);
+                ExtractEntry(*unpacker, *order[k]);
             } catch (const Exception& error) {
                 order[k]->Error = error.Message();
             } catch (const std::exception& error) {
@@ -239,11 +351,14 @@ void TBundledAudioTools::Extract()
             }
             if (found < 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size == 0)
                 throw Exception(QStringLiteral("Missing bundled audio tool: ") + QString::fromLatin1(name));
+            constexpr zip_uint64_t Described = ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            if ((stat.valid & Described) != Described)
+                throw Exception(QStringLiteral("Invalid bundled audio tools"));
             // Written under the table's spelling: the file system is case
             // sensitive, and the program is started and deleted by that name.
             // The program comes first, its libraries after it.
-            tools.push_back({zip_uint64_t(found), stat.size, FFolder + QLatin1Char('/') + QString::fromLatin1(name),
-                             tools.empty(), QString()});
+            tools.push_back({zip_uint64_t(found), stat.size, stat.comp_size, stat.comp_method, stat.crc,
+                             FFolder + QLatin1Char('/') + QString::fromLatin1(name), tools.empty(), QString()});
         }
     }
     ExtractAll(payload, tools);

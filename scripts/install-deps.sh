@@ -6,7 +6,7 @@ SUDO=""
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  ffmpeg libzip-dev
+  ffmpeg libzip-dev libdeflate-dev
   pulseaudio pulseaudio-utils libpulse-dev libasound2-dev libasound2-plugins
   xvfb xauth
   clang-14 libclang-rt-14-dev

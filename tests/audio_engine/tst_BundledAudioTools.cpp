@@ -28,8 +28,8 @@ struct TEntry
     QByteArray Content;
 };
 
-// Writes a deflate-compressed zip archive with the given entries.
-bool WriteArchive(const QString& path, const QList<TEntry>& entries)
+// Writes a zip archive with the given entries, deflated unless told.
+bool WriteArchive(const QString& path, const QList<TEntry>& entries, zip_int32_t method = ZIP_CM_DEFLATE)
 {
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -40,7 +40,7 @@ bool WriteArchive(const QString& path, const QList<TEntry>& entries)
         keep.append(entry.Content);
         zip_source_t* source = zip_source_buffer(archive, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
         const zip_int64_t index = zip_file_add(archive, entry.Name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0) {
+        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), method, 0) != 0) {
             zip_discard(archive);
             return false;
         }
@@ -54,6 +54,53 @@ QList<TEntry> ToolEntries()
     for (const char* name : ToolFileNames)
         entries.append({QString::fromLatin1(name), QByteArray("content of ") + name});
     return entries;
+}
+
+// Tool entries with contents of many sizes, some compressible, some not.
+QList<TEntry> VariedToolEntries()
+{
+    QList<TEntry> entries = ToolEntries();
+    quint32 noise = 12345;
+    for (int i = 0; i < entries.size(); ++i) {
+        QByteArray& content = entries[i].Content;
+        const int size = i == 1 ? 3 << 20 : 1 << (2 * i);
+        while (content.size() < size) {
+            noise = noise * 1103515245u + 12345u;
+            content.append(i % 2 ? char(noise >> 24) : char('a' + (noise >> 28)));
+        }
+    }
+    return entries;
+}
+
+// Changes the archive's bytes of one entry: its checksum in the central
+// directory, or the first byte of its stored data.
+enum class TDamage { Checksum, FirstDataByte };
+
+bool Damage(const QString& path, const QByteArray& name, TDamage damage)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    auto number = [&](qsizetype at, int width) {
+        quint32 value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = value << 8 | quint8(bytes[at + i]);
+        return qsizetype(value);
+    };
+    for (qsizetype at = 0; (at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at)) >= 0; ++at) {
+        if (bytes.mid(at + 46, number(at + 28, 2)) != name)
+            continue;
+        if (damage == TDamage::Checksum) {
+            bytes[at + 16] = char(bytes[at + 16] ^ 0x5a);
+        } else {
+            const qsizetype local = number(at + 42, 4);
+            // 0xFF opens a final block of the reserved type: never valid.
+            bytes[local + 30 + number(local + 26, 2) + number(local + 28, 2)] = char(0xff);
+        }
+        return file.seek(0) && file.write(bytes) == bytes.size();
+    }
+    return false;
 }
 
 } // namespace
@@ -149,6 +196,62 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("content of ") + ToolFileNames[0]);
         QCOMPARE(Entries(tools.Folder()).size(), int(ToolFileNames.size()));
+    }
+
+    // Every file comes out byte for byte, deflated or stored, from three
+    // bytes to several megabytes.
+    void unpackedFilesAreExactCopies_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("deflated") << int(ZIP_CM_DEFLATE);
+        QTest::newRow("stored") << int(ZIP_CM_STORE);
+    }
+    void unpackedFilesAreExactCopies()
+    {
+        QFETCH(int, method);
+        const QList<TEntry> entries = VariedToolEntries();
+        const QString archive = FDir.path() + QStringLiteral("/varied%1.zip").arg(++FCount);
+        QVERIFY(WriteArchive(archive, entries, method));
+        TBundledAudioTools tools(archive);
+        const QFileInfo tool(tools.Prepare(NewParent()));
+        QVERIFY(tool.isExecutable());
+        for (const TEntry& entry : entries) {
+            QFile file(tool.dir().filePath(entry.Name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == entry.Content, qPrintable(entry.Name));
+            QCOMPARE(file.permissions() & QFile::ExeOwner, entry.Name == tool.fileName() ? QFile::ExeOwner : 0);
+        }
+    }
+
+    // Damaged data or a wrong checksum names the file and leaves nothing.
+    void damagedArchives_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<TDamage>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("deflated data") << int(ZIP_CM_DEFLATE) << TDamage::FirstDataByte << "Compressed data invalid";
+        QTest::newRow("deflated, checksum") << int(ZIP_CM_DEFLATE) << TDamage::Checksum << "CRC error";
+        QTest::newRow("stored data") << int(ZIP_CM_STORE) << TDamage::FirstDataByte << "CRC error";
+    }
+    void damagedArchives()
+    {
+        QFETCH(int, method);
+        QFETCH(TDamage, damage);
+        QFETCH(QString, reason);
+        const QString archive = FDir.path() + QStringLiteral("/damaged%1.zip").arg(++FCount);
+        QVERIFY(WriteArchive(archive, VariedToolEntries(), method));
+        const char* damaged = ToolFileNames[1];
+        QVERIFY(Damage(archive, damaged, damage));
+        const QString parent = NewParent();
+        TBundledAudioTools tools(archive);
+        const QString message = MessageOf([&] { tools.Prepare(parent); });
+        static const QRegularExpression expected(QStringLiteral("^Cannot unpack .*/ffmpeg-\\{[-0-9A-F]{36}\\}/(.*): (.*)$"));
+        const QRegularExpressionMatch match = expected.match(message);
+        QVERIFY2(match.hasMatch(), qPrintable(message));
+        QCOMPARE(match.captured(1), QString::fromLatin1(damaged));
+        QCOMPARE(match.captured(2), reason);
+        QVERIFY(tools.Folder().isEmpty());
+        QCOMPARE(Entries(parent), QStringList());
     }
 
     void refusedArchives_data()
