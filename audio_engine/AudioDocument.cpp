@@ -1,6 +1,7 @@
 #include "AudioDocument.h"
 
 #include "AudioError.h"
+#include "platform/FileRemoval.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -57,7 +58,9 @@ TAudioDocument::~TAudioDocument()
     Cancel();
     FProcess.reset();
     FTools.reset(); // deletes the unpacked tools inside the work folder
-    for (const QString& file : {FPCM, FPreview, FLog})
+    if (!FPCM.isEmpty())
+        RemoveFileInBackground(FPCM);
+    for (const QString& file : {FPreview, FLog})
         if (!file.isEmpty())
             QFile::remove(file);
     FWork.reset(); // the folder stays if anything else is still in it
@@ -197,7 +200,7 @@ bool TAudioDocument::ScanRest(const QElapsedTimer& clock)
 void TAudioDocument::CompleteLoad()
 {
     if (!FPCM.isEmpty())
-        QFile::remove(FPCM);
+        RemoveFileInBackground(FPCM);
     FPCM = FPending;
     FSource = FNewSource;
     FDuration = FramesToMs(FTotalFrames);
@@ -234,7 +237,7 @@ void TAudioDocument::Cancel()
     FProcess->Cancel();
     EndScan();
     if (!FPending.isEmpty())
-        QFile::remove(FPending);
+        RemoveFileInBackground(FPending);
     FPending.clear();
     FSaveTemp.Discard();
     FOperation = aoNone;

@@ -84,9 +84,8 @@ int Pairs(const QString& kv3card, const QString& file, int pairs)
 
 // Polls a load to its end, waiting waitMs between polls while ffmpeg runs
 // and not at all while only the scan is left; the longest Poll in ms.
-double LongestPoll(const QString& file, int waitMs, int& polls, double& afterDecodeMs)
+double LongestPoll(TAudioDocument& document, const QString& file, int waitMs, int& polls, double& afterDecodeMs)
 {
-    TAudioDocument document;
     document.OpenFile(file);
     double longest = 0;
     polls = 0;
@@ -117,9 +116,12 @@ int Polls(const QString& file)
         std::vector<double> longest;
         int polls = 0;
         double after = 0;
+        // The second and third loads replace the track of the one before.
+        TAudioDocument document;
         for (int run = 0; run < 3; ++run)
-            longest.push_back(LongestPoll(file, driver.WaitMs, polls, after));
-        std::printf("%s, driven as %s: longest poll %.1f ms (worst of 3 loads; medians %.1f ms), %d polls, "
+            longest.push_back(LongestPoll(document, file, driver.WaitMs, polls, after));
+        std::printf("%s, driven as %s: longest poll %.1f ms (worst of 3 loads into one document; medians %.1f ms), "
+                    "%d polls, "
                     "%.1f ms from the end of the decode seen to the peaks\n",
                     qPrintable(file), driver.Name, *std::max_element(longest.begin(), longest.end()),
                     Median(longest), polls, after);
