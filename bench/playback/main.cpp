@@ -9,9 +9,7 @@
 #include "audio_engine/AudioPlayback.h"
 #include "platform/Exception.h"
 #include "platform/PulseWaveOut.h"
-
-#include <pulse/error.h>
-#include <pulse/simple.h>
+#include "MonitorRecorder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,12 +18,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -37,10 +32,10 @@ double MsSince(TClock::time_point start, TClock::time_point t)
     return std::chrono::duration<double, std::milli>(t - start).count();
 }
 
-double CpuMs(int who = RUSAGE_SELF)
+double CpuMs()
 {
     rusage usage{};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
@@ -68,77 +63,47 @@ QByteArray SinePcm(std::int64_t frames)
     return pcm;
 }
 
+// Blocks of 5 ms: the monitor's position is known to within one.
+constexpr std::int64_t MonitorBlockFrames = 220;
+
 struct TMonitorPoint {
     TClock::time_point Time;
     std::int64_t Frames;   // source frames delivered by the monitor so far
 };
 
-class TMonitor
+// When each block of the recording arrived and the highest frame index the
+// recording had carried by then.
+std::vector<TMonitorPoint> MonitorPoints(TMonitorRecorder& monitor)
 {
-public:
-    bool Start()
-    {
-        const pa_sample_spec sampleFormat = {PA_SAMPLE_S16LE, 44100, 2};
-        pa_buffer_attr attr;
-        attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = 441 * 4 / 2;   // 5 ms
-        attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
-        int code = 0;
-        FSimple = pa_simple_new(nullptr, "kv3-playback-bench", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "monitor",
-                                &sampleFormat, nullptr, &attr, &code);
-        if (!FSimple) {
-            std::fprintf(stderr, "cannot record the monitor: %s\n", pa_strerror(code));
-            return false;
-        }
-        FThread = std::thread([this] {
-            char chunk[220 * 4];
-            while (!FStop && pa_simple_read(FSimple, chunk, sizeof chunk, nullptr) == 0) {
-                std::int64_t last = 0;
-                for (size_t i = 0; i + 4 <= sizeof chunk; i += 4)
-                    last = std::max<std::int64_t>(last, qFromLittleEndian<qint16>(chunk + i) * 30000
-                                                            + qFromLittleEndian<qint16>(chunk + i + 2));
-                std::lock_guard lock(FMutex);
-                FFrames = std::max(FFrames, last);
-                FPoints.push_back({TClock::now(), FFrames});
-                ++FChunks;
-                FThreadCpuMs = CpuMs(RUSAGE_THREAD);
-            }
-        });
-        // Let the null sink leave its long idle block first.
-        while (FChunks < 20)
-            QThread::msleep(5);
-        return true;
+    const QByteArray pcm = monitor.Recorded();
+    std::vector<TMonitorPoint> points;
+    std::int64_t frames = 0;
+    for (std::int64_t block = 0; (block + 1) * MonitorBlockFrames * 4 <= pcm.size(); ++block) {
+        for (std::int64_t i = block * MonitorBlockFrames; i < (block + 1) * MonitorBlockFrames; ++i)
+            frames = std::max<std::int64_t>(frames, qFromLittleEndian<qint16>(pcm.constData() + i * 4) * 30000
+                                                        + qFromLittleEndian<qint16>(pcm.constData() + i * 4 + 2));
+        const auto arrival = std::chrono::nanoseconds(monitor.ArrivalNs(block * MonitorBlockFrames));
+        points.push_back({TClock::time_point(arrival), frames});
     }
+    return points;
+}
 
-    std::vector<TMonitorPoint> Finish()
-    {
-        FStop = true;
-        if (FThread.joinable())
-            FThread.join();
-        if (FSimple)
-            pa_simple_free(FSimple);
-        FSimple = nullptr;
-        std::lock_guard lock(FMutex);
-        return FPoints;
+// Records the sink's monitor with the null sink already rendering in small
+// blocks; false with the reason printed.
+bool StartMonitor(TMonitorRecorder& monitor)
+{
+    QString error;
+    if (!monitor.Start(error) || !monitor.WaitForSink()) {
+        std::fprintf(stderr, "cannot record the monitor: %s\n", qPrintable(error));
+        return false;
     }
-
-    // CPU time the recording thread has used so far.
-    std::atomic<double> FThreadCpuMs{0};
-
-private:
-    pa_simple* FSimple = nullptr;
-    std::thread FThread;
-    std::atomic<bool> FStop{false};
-    std::atomic<int> FChunks{0};
-    std::mutex FMutex;
-    std::int64_t FFrames = 0;
-    std::vector<TMonitorPoint> FPoints;
-};
+    return true;
+}
 
 void MeasureAccuracy(TWaveOut& device, const QString& file)
 {
-    TMonitor monitor;
-    if (!monitor.Start())
+    TMonitorRecorder monitor(MonitorBlockFrames);
+    if (!StartMonitor(monitor))
         return;
     TAudioPlayback playback(device);
     std::vector<std::pair<TClock::time_point, std::int64_t>> polls;
@@ -150,7 +115,7 @@ void MeasureAccuracy(TWaveOut& device, const QString& file)
     }
     const double wall = MsSince(start, TClock::now());
     QThread::msleep(100);
-    const std::vector<TMonitorPoint> points = monitor.Finish();
+    const std::vector<TMonitorPoint> points = MonitorPoints(monitor);
     std::vector<double> diffs;
     for (const auto& [time, positionMs] : polls) {
         auto it = std::upper_bound(points.begin(), points.end(), time,
@@ -180,24 +145,23 @@ void MeasureCpu(TWaveOut& device, const QString& file)
 {
     // Keep the null sink rendering so the playback starts at once; the
     // recording thread's own CPU time is taken off the process's.
-    TMonitor warm;
-    if (!warm.Start())
+    TMonitorRecorder warm(MonitorBlockFrames);
+    if (!StartMonitor(warm))
         return;
     TAudioPlayback playback(device);
     const auto start = TClock::now();
     const double cpuStart = CpuMs();
-    const double monitorStart = warm.FThreadCpuMs;
+    const double monitorStart = warm.ThreadCpuMs();
     playback.Play(file, 500, 1500, 300, 300, false);
-    const double opening = CpuMs() - cpuStart - (warm.FThreadCpuMs - monitorStart);
+    const double opening = CpuMs() - cpuStart - (warm.ThreadCpuMs() - monitorStart);
     int polls = 0;
     while (playback.Poll()) {
         ++polls;
         QThread::msleep(50);
     }
     const double cpu = CpuMs() - cpuStart;
-    const double monitor = warm.FThreadCpuMs - monitorStart;
+    const double monitor = warm.ThreadCpuMs() - monitorStart;
     const double wall = MsSince(start, TClock::now());
-    warm.Finish();
     std::printf("cpu: 1 s range with 300 ms fades: %.1f ms CPU (user + system, the player and libpulse's thread) "
                 "in %.0f ms wall, %d polls; of it %.1f ms in Play (connecting to the server, first 200 ms)\n",
                 cpu - monitor, wall, polls, opening);

@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <chrono>
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
@@ -37,7 +38,7 @@ bool TMonitorRecorder::Start(QString& error)
     // so a new stream starts at once instead of after the sink's idle block.
     pa_buffer_attr attr;
     attr.maxlength = std::uint32_t(-1);
-    attr.fragsize = BlockFrames * 4;
+    attr.fragsize = std::uint32_t(FBlockFrames * 4);
     attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
     int code = 0;
     FSimple = pa_simple_new(nullptr, "kv3-monitor-recorder", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "monitor",
@@ -47,13 +48,19 @@ bool TMonitorRecorder::Start(QString& error)
         return false;
     }
     FThread = std::thread([this] {
-        char chunk[BlockFrames * 4];
-        while (!FStop && pa_simple_read(FSimple, chunk, sizeof chunk, nullptr) == 0) {
+        QByteArray chunk(FBlockFrames * 4, Qt::Uninitialized);
+        while (!FStop && pa_simple_read(FSimple, chunk.data(), size_t(chunk.size()), nullptr) == 0) {
             const std::int64_t now = SteadyNs();
-            std::lock_guard lock(FMutex);
-            FData.append(chunk, sizeof chunk);
-            FArrivals.push_back(now);
+            {
+                std::lock_guard lock(FMutex);
+                FData.append(chunk);
+                FArrivals.push_back(now);
+            }
             ++FChunks;
+            rusage usage{};
+            getrusage(RUSAGE_THREAD, &usage);
+            FThreadCpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+                           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
         }
     });
     return true;
@@ -84,7 +91,7 @@ std::int64_t TMonitorRecorder::Frames()
 std::int64_t TMonitorRecorder::ArrivalNs(std::int64_t frame)
 {
     std::lock_guard lock(FMutex);
-    return FArrivals.at(std::size_t(frame / BlockFrames));
+    return FArrivals.at(std::size_t(frame / FBlockFrames));
 }
 
 std::int64_t FirstLoudFrame(const QByteArray& pcm, std::int64_t from, int level)

@@ -3,7 +3,7 @@
 // Records the default sink's monitor of the running sound server on a thread
 // of its own, as headerless 44100 Hz stereo 16-bit frames, and notes when
 // each block arrived: tests check what the server was given to play, the
-// preview benchmark how soon it began.
+// benchmarks how soon it began and where playback stood.
 
 #include <QByteArray>
 #include <QString>
@@ -18,7 +18,8 @@ struct pa_simple;
 class TMonitorRecorder
 {
 public:
-    TMonitorRecorder() = default;
+    // blockFrames: frames per read, the resolution of the arrival times.
+    explicit TMonitorRecorder(std::int64_t blockFrames = 441) : FBlockFrames(blockFrames) {}
     TMonitorRecorder(const TMonitorRecorder&) = delete;
     TMonitorRecorder& operator=(const TMonitorRecorder&) = delete;
     ~TMonitorRecorder();
@@ -37,9 +38,13 @@ public:
     // The steady-clock time, in nanoseconds, at which frame arrived.
     std::int64_t ArrivalNs(std::int64_t frame);
 
-    static constexpr std::int64_t BlockFrames = 441;
+    // CPU time the recording thread has used so far, to be taken off a
+    // measurement of the whole process.
+    double ThreadCpuMs() const { return FThreadCpuMs; }
 
 private:
+    const std::int64_t FBlockFrames;
+    std::atomic<double> FThreadCpuMs{0};
     pa_simple* FSimple = nullptr;
     std::thread FThread;
     std::atomic<bool> FStop{false};
