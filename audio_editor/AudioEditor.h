@@ -64,6 +64,9 @@ public:
     int64_t ViewLengthMs() const { return FViewLength; }
     int LayoutPPI() const { return FPPI; }
     bool Playing() const { return FPlaying; }
+    // A file is being opened or a fragment saved: closing the editor now
+    // would lose that work.
+    bool Working() const;
     // How often the layers and the scene were drawn; nothing depends on them.
     int BackgroundDrawCount() const { return FBackgroundDrawCount; }
     int OverlayDrawCount() const { return FOverlayDrawCount; }

@@ -318,6 +318,11 @@ void TAudioEditor::SaveToFile(const QString& fileName, bool overwrite)
     UpdateControls();
 }
 
+bool TAudioEditor::Working() const
+{
+    return FDoc->Operation() == aoLoad || FDoc->Operation() == aoSave;
+}
+
 void TAudioEditor::CancelButtonClick()
 {
     FDoc->Cancel();
@@ -347,10 +352,17 @@ void TAudioEditor::PollTimer()
             case aoPreview:
                 StartPlayback();
                 break;
-            case aoSave:
+            case aoSave: {
                 ShowStatus(QStringLiteral("Сохранено: ") + FSaving);
+                // The fragment is in place either way; a folder that could
+                // not be flushed is warned about as every other save does,
+                // and the file still joins the music list.
+                const QString warning = FDoc->SaveOutcome().Warning();
+                if (!warning.isEmpty())
+                    FDialogs.Warning(this, warning);
                 emit FileSaved(FSaving);
                 break;
+            }
             case aoNone:
                 break;
             }

@@ -6,6 +6,7 @@
 #include "AudioWorkFolder.h"
 #include "BundledAudioTools.h"
 #include "platform/FileReplace.h"
+#include "platform/ReplaceOutcome.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,6 +48,9 @@ public:
     TAudioPeaks ViewPeaks(int64_t startMs, int64_t lengthMs, int32_t count) const;
 
     TAudioOperation Operation() const { return FOperation; }
+    // How the last completed save left its file: written, or in place with
+    // its durability unconfirmed.
+    const TReplaceOutcome& SaveOutcome() const { return FSaveOutcome; }
     const QString& ToolPath() const { return FTool; }
     void SetToolPath(const QString& tool) { FTool = tool; }
     const QString& SourceFile() const { return FSource; }
@@ -95,6 +99,7 @@ private:
     QString FTool;
     TAudioOperation FOperation = aoNone;
     bool FOverwrite = false;
+    TReplaceOutcome FSaveOutcome;
     int64_t FDuration = 0;
     TAudioPeaks FPeaks;
     TAudioPeaks FDetailPeaks;

@@ -16,8 +16,9 @@ namespace {
 // Moves the rendered file into place in one rename, with the file and then
 // the folder flushed: the target is often a memory card that is pulled out
 // right after saving. Without permission to overwrite, a target that
-// appeared meanwhile is never replaced.
-void MoveIntoPlace(const QString& from, const QString& to, bool overwrite)
+// appeared meanwhile is never replaced. A folder that cannot be flushed
+// leaves the file in place: that is an unconfirmed save, not a failed one.
+TReplaceOutcome MoveIntoPlace(const QString& from, const QString& to, bool overwrite)
 {
     const auto check = [](int error, const QString& path) {
         if (error)
@@ -25,7 +26,9 @@ void MoveIntoPlace(const QString& from, const QString& to, bool overwrite)
     };
     check(SyncFile(from), from);
     check(ReplaceFile(from, to, overwrite ? TReplaceMode::Overwrite : TReplaceMode::KeepExisting), to);
-    check(SyncFolderOf(to), QFileInfo(to).absolutePath());
+    if (const int error = SyncFolderOf(to))
+        return TReplaceOutcome::NotConfirmed(to, error);
+    return TReplaceOutcome::Done(to);
 }
 
 } // namespace
@@ -134,7 +137,7 @@ void TAudioDocument::CompleteRender()
             QFile::remove(FPreview);
         FPreview = FPending;
     } else {
-        MoveIntoPlace(FPending, FDestination, FOverwrite);
+        FSaveOutcome = MoveIntoPlace(FPending, FDestination, FOverwrite);
         FSaveTemp.Renamed();
     }
 }

@@ -1,6 +1,6 @@
 #include "CardLayout.h"
 
-#include "PathText.h"
+#include "platform/Paths.h"
 #include "platform/FileNames.h"
 
 #include <QDir>

@@ -1,11 +1,14 @@
 #include "Kv3Card.h"
 
-#include "device_files/DaySchedule.h"
-#include "device_files/ScheduleZone.h"
-#include "device_files/SettingsFile.h"
+#include "MusicFiles.h"
 
-#include <QDir>
+#include "device_files/DaySchedule.h"
+#include "device_files/SettingsFile.h"
+#include "platform/FileNames.h"
+#include "platform/Paths.h"
+
 #include <QFileInfo>
+#include <algorithm>
 
 using namespace Kv3Binary;
 
@@ -20,6 +23,7 @@ struct TLoadedCard
     bool SettingsPresent = false;
     bool SettingsLegacy = false;
     TMusicEntries MusicEntries;
+    std::array<TFileIdentity, CardFile::Count> Files{};
 };
 
 // Runs the reading of one file and names that file when it fails.
@@ -33,18 +37,13 @@ void ReadCardFile(const QString& path, TRead read)
     }
 }
 
-bool PresentAndNotSkipped(const QString& path, const QStringList& treatedAsMissing)
-{
-    return CardLayout::EntryPresent(path) && !treatedAsMissing.contains(path);
-}
-
 } // namespace
 
 ECardFileError::ECardFileError(const QString& path, const QString& message) : Exception(message), FPath(path)
 {
 }
 
-TKv3Card::TKv3Card(QObject* parent) : QObject(parent)
+TKv3Card::TKv3Card(TCardQuestions& questions, QObject* parent) : QObject(parent), Questions(questions)
 {
 }
 
@@ -54,43 +53,65 @@ void TKv3Card::SetTargetFirmware(TKv3FirmwareFormat value)
     emit TargetFirmwareChanged(value);
 }
 
+QString TKv3Card::FilePath(int file) const
+{
+    if (file == CardFile::SettingsFile)
+        return SettingsFilePath();
+    if (file == CardFile::MusicListFile)
+        return MusicListPath();
+    return DayFilePath(file);
+}
+
+std::int64_t TKv3Card::LargestSize(int file)
+{
+    if (file == CardFile::SettingsFile)
+        return SettingsImageSize;
+    if (file == CardFile::MusicListFile)
+        return MusicListLargestSize;
+    return DayImageSize;
+}
+
 void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
 {
     if (!QFileInfo(root).isDir())
         throw Exception(QStringLiteral("Корневая папка не существует"));
 
     TLoadedCard card;
-    for (int day = 0; day < CardLayout::DayCount; ++day) {
-        const QString path = CardLayout::DayFilePath(root, day);
-        card.SchedulePresent[day] = PresentAndNotSkipped(path, treatedAsMissing);
-        if (!card.SchedulePresent[day]) {
-            card.Schedules[day] = NewDayImage();
-            continue;
+    // Reads the file unless it is absent or to be treated so; a file left
+    // unread is still remembered as it lies, so that a save can tell
+    // whether someone changed it meanwhile.
+    const auto readFile = [&](int file, const QString& path, auto read) {
+        if (!CardLayout::EntryPresent(path))
+            return false;
+        if (treatedAsMissing.contains(path)) {
+            card.Files[file] = IdentityOnDisk(path, LargestSize(file));
+            return false;
         }
         ReadCardFile(path, [&] {
-            card.Schedules[day] = NormalizeDayImage(ReadFileBytes(path, DayImageSize));
+            const TBytes bytes = ReadFileBytes(path, LargestSize(file));
+            card.Files[file] = IdentityOfContent(bytes);
+            read(bytes);
+        });
+        return true;
+    };
+
+    for (int day = 0; day < CardLayout::DayCount; ++day) {
+        card.Schedules[day] = NewDayImage();
+        card.SchedulePresent[day] = readFile(day, CardLayout::DayFilePath(root, day), [&](const TBytes& bytes) {
+            card.Schedules[day] = NormalizeDayImage(bytes);
             // Every zone must show, or the page would be stuck on this card's
             // day with the previous card's rows.
             for (int zone = 0; zone < ZoneCount; ++zone)
                 CheckZoneCounts(card.Schedules[day], zone);
         });
     }
-
-    const QString settingsPath = CardLayout::SettingsFilePath(root);
-    card.SettingsPresent = PresentAndNotSkipped(settingsPath, treatedAsMissing);
-    if (card.SettingsPresent) {
-        ReadCardFile(settingsPath, [&] {
-            const TBytes bytes = ReadFileBytes(settingsPath, SettingsImageSize);
-            card.SettingsData = NormalizeSettingsImage(bytes);
-            card.SettingsLegacy = bytes.size() == static_cast<std::size_t>(SettingsLegacySize);
-        });
-    } else {
-        card.SettingsData = NewSettingsImage();
-    }
-
-    const QString musicPath = CardLayout::MusicListPath(root);
-    if (PresentAndNotSkipped(musicPath, treatedAsMissing))
-        ReadCardFile(musicPath, [&] { card.MusicEntries = ReadMusicListFile(musicPath); });
+    card.SettingsData = NewSettingsImage();
+    card.SettingsPresent = readFile(CardFile::SettingsFile, CardLayout::SettingsFilePath(root), [&](const TBytes& bytes) {
+        card.SettingsData = NormalizeSettingsImage(bytes);
+        card.SettingsLegacy = bytes.size() == static_cast<std::size_t>(SettingsLegacySize);
+    });
+    readFile(CardFile::MusicListFile, CardLayout::MusicListPath(root),
+             [&](const TBytes& bytes) { card.MusicEntries = ParseMusicList(bytes); });
 
     FRootDir = root;
     FLoadedRoot = root;
@@ -99,6 +120,15 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
     FSettingsData = std::move(card.SettingsData);
     FSettingsPresent = card.SettingsPresent;
     FMusicEntries = std::move(card.MusicEntries);
+    // The folder's own files belong to the list as loaded: they are not an
+    // unsaved change of the user's.
+    MergeMusicFolder();
+    FSavedSchedules = FSchedules;
+    FSavedSettings = FSettingsData;
+    FSavedMusic = FMusicEntries;
+    FKnownFiles = card.Files;
+    for (int file = 0; file < CardFile::Count; ++file)
+        FKnownPaths[file] = FilePath(file);
     if (card.SettingsPresent)
         SetTargetFirmware(card.SettingsLegacy ? TKv3FirmwareFormat::ffFebruary2026
                                               : TKv3FirmwareFormat::ffSeptember2026);
@@ -111,17 +141,7 @@ void TKv3Card::MoveRoot(const QString& root)
 
 bool TKv3Card::SavesElsewhere() const
 {
-    if (FLoadedRoot.isEmpty())
-        return false;
-    // The same folder however the bar spells it: "/media/card/" and
-    // "/media/card" are one card.
-    return QDir::cleanPath(QFileInfo(FRootDir).absoluteFilePath())
-        != QDir::cleanPath(QFileInfo(FLoadedRoot).absoluteFilePath());
-}
-
-void TKv3Card::AdoptRoot()
-{
-    FLoadedRoot = FRootDir;
+    return !FLoadedRoot.isEmpty() && !SamePath(FRootDir, FLoadedRoot);
 }
 
 void TKv3Card::RequireLoaded() const
@@ -130,44 +150,57 @@ void TKv3Card::RequireLoaded() const
         throw Exception(QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»"));
 }
 
-void TKv3Card::TellWhenNotDurable(const QString& warning)
+void TKv3Card::StoreZone(int day, int zone, const TScheduleItems& items)
 {
-    if (!warning.isEmpty())
-        emit DurabilityUnconfirmed(warning);
+    // Encoded into a copy: a refusal part-way through would otherwise leave
+    // the day's image with its zone cleared and its CRC stale. A day with no
+    // image yet is refused with the container's own message.
+    TBytes image = FSchedules.at(day);
+    if (image.size() != static_cast<std::size_t>(DayImageSize))
+        image = NormalizeDayImage(image);
+    EncodeZone(image, zone, items);
+    FSchedules.at(day) = std::move(image);
 }
 
-// The file is built, and so checked, first: an image it refuses fails with
-// the file format's own message and leaves no new empty folder on the card.
-void TKv3Card::SaveDay(int day)
+void TKv3Card::CopyDay(int source, const std::vector<int>& days)
 {
-    RequireLoaded();
-    const TBytes file = BuildDayFile(FSchedules.at(day));
-    QDir().mkpath(ScheduleFolder());
-    const QString warning = WriteFileBytes(DayFilePath(day), file);
-    FSchedulePresent.at(day) = true;
-    TellWhenNotDurable(warning);
+    const TBytes copy = FSchedules.at(source);
+    for (int day : days)
+        FSchedules.at(day) = copy;
 }
 
-void TKv3Card::SaveSettings()
+void TKv3Card::SetSettingsData(const TBytes& image)
 {
-    RequireLoaded();
-    const TBytes file = BuildSettingsFile(FSettingsData, FTargetFirmware);
-    QDir().mkpath(SettingsFolder());
-    const QString warning = WriteFileBytes(SettingsFilePath(), file);
-    FSettingsPresent = true;
-    TellWhenNotDurable(warning);
+    FSettingsData = image;
 }
 
-void TKv3Card::SaveMusicList()
+void TKv3Card::SetMusicEntries(const TMusicEntries& entries)
 {
-    RequireLoaded();
-    TellWhenNotDurable(WriteMusicListFile(MusicListPath(), FMusicEntries));
+    FMusicEntries = entries;
 }
 
-void TKv3Card::SaveAll()
+bool TKv3Card::ListsMusic(const QString& name) const
 {
-    for (int day = 0; day < CardLayout::DayCount; ++day)
-        SaveDay(day);
-    SaveSettings();
-    SaveMusicList();
+    return std::any_of(FMusicEntries.begin(), FMusicEntries.end(),
+                       [&name](const TMusicEntry& entry) { return SameFileName(entry.FileName, name); });
+}
+
+int TKv3Card::MergeMusicFolder()
+{
+    int added = 0;
+    for (const QString& name : MusicFiles::MusicFilesIn(MusicFolder()))
+        if (!ListsMusic(name)) {
+            FMusicEntries.push_back({1, name});
+            ++added;
+        }
+    return added;
+}
+
+bool TKv3Card::Unsaved(int file) const
+{
+    if (file == CardFile::SettingsFile)
+        return FSettingsData != FSavedSettings;
+    if (file == CardFile::MusicListFile)
+        return FMusicEntries != FSavedMusic;
+    return FSchedules.at(file) != FSavedSchedules.at(file);
 }

@@ -2,19 +2,30 @@
 
 // One memory card as the editor holds it: the root folder, the eight day
 // images, the settings image, the firmware layout the settings are written
-// in, and the music list. The pages edit these images in place; the card
-// reads and writes the files. Qt Core only: kv3card and tests use it without
-// any window.
+// in, and the music list, with the card's rules: storing a zone, copying a
+// day, merging the music folder into the list, and saving. The pages move
+// values between their controls and the card and nothing else. Qt Core
+// only: kv3card and tests use it without any window.
+//
+// Every save is all or nothing before it writes: each file's bytes are
+// built and checked first, the questions are asked, and only then are the
+// files written. A refused store or save leaves the card as it was.
 
 #include "CardLayout.h"
+#include "FileIdentity.h"
 
 #include "device_files/DayFile.h"
 #include "device_files/MusicList.h"
+#include "device_files/ScheduleZone.h"
 #include "platform/Exception.h"
+#include "platform/ReplaceOutcome.h"
 
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <vector>
+
+class TCardQuestions;
 
 // A file of the card that cannot be read or is not a valid file of its kind.
 // The message is the reader's own; the path says which file it was.
@@ -28,12 +39,21 @@ private:
     QString FPath;
 };
 
+// The files a save writes, by number: the eight days, then STNG.BIN, then
+// MUSIC.TXT.
+namespace CardFile {
+constexpr int SettingsFile = CardLayout::DayCount;
+constexpr int MusicListFile = SettingsFile + 1;
+constexpr int Count = MusicListFile + 1;
+} // namespace CardFile
+
 class TKv3Card : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TKv3Card(QObject* parent = nullptr);
+    // questions answers what a save asks; it outlives the card.
+    explicit TKv3Card(TCardQuestions& questions, QObject* parent = nullptr);
 
     // The folder the card's files are read from and written to; empty until
     // the first load succeeds or the music folder is first asked for.
@@ -47,16 +67,12 @@ public:
     // RootDir is no longer the folder the images came from: a save would
     // write this card over the files of another folder.
     bool SavesElsewhere() const;
-    // The user agreed to save into RootDir: the card belongs there now.
-    void AdoptRoot();
-    TBytes& Schedule(int day) { return FSchedules.at(day); }
+
     const TBytes& Schedule(int day) const { return FSchedules.at(day); }
     // The day file existed at the last load or has been written since.
     bool SchedulePresent(int day) const { return FSchedulePresent.at(day); }
-    TBytes& SettingsData() { return FSettingsData; }
     const TBytes& SettingsData() const { return FSettingsData; }
     bool SettingsPresent() const { return FSettingsPresent; }
-    TMusicEntries& MusicEntries() { return FMusicEntries; }
     const TMusicEntries& MusicEntries() const { return FMusicEntries; }
 
     // The layout STNG.BIN is written in; FW09.09.2026 until a load or the
@@ -70,13 +86,16 @@ public:
     QString SettingsFilePath() const { return CardLayout::SettingsFilePath(FRootDir); }
     QString MusicListPath() const { return CardLayout::MusicListPath(FRootDir); }
     QString MusicFolder() const { return CardLayout::MusicFolder(FRootDir); }
+    // The path of a file by its number (see CardFile).
+    QString FilePath(int file) const;
 
     // Reads and checks every file of the card at root (each day's four
     // zones decode) before any of it replaces what the card holds, so a bad
     // file never leaves a mix of two cards. A file named in treatedAsMissing
     // is not read and loads as if it were absent. An 8740-byte STNG.BIN
     // selects the FW12.02.2026 layout, any other one FW09.09.2026; without
-    // STNG.BIN the target stays. Raises "Корневая папка не существует" for a
+    // STNG.BIN the target stays. The music list is completed with the music
+    // folder's files it lacks. Raises "Корневая папка не существует" for a
     // root that is not a folder, and ECardFileError for the first bad file.
     void Load(const QString& root, const QStringList& treatedAsMissing = {});
 
@@ -85,26 +104,69 @@ public:
     // the user is told to choose the card folder first.
     void RequireLoaded() const;
 
-    // Each save creates the folder it needs and replaces its file whole.
-    // Before the first successful load the images are empty and refused as
-    // such ("DAYx.BIN has unsupported size 0"); the music list, which has
-    // nothing to refuse, raises "Корневая папка не загружена".
-    void SaveDay(int day);
-    void SaveSettings();
-    void SaveMusicList();
-    // The eight days, STNG.BIN and MUSIC.TXT, in this order; a failure
-    // leaves the files before it written.
-    void SaveAll();
+    // The rows of one zone into the day's image, events sorted by time. A
+    // refusal ("Too many schedule items", a music name the file cannot
+    // hold) leaves the image exactly as it was.
+    void StoreZone(int day, int zone, const TScheduleItems& items);
+    // The day's image into each of days (in memory; a save writes them).
+    void CopyDay(int source, const std::vector<int>& days);
+    void SetSettingsData(const TBytes& image);
+    void SetMusicEntries(const TMusicEntries& entries);
+    // Whether the list has an entry for name, as the card tells files apart.
+    bool ListsMusic(const QString& name) const;
+    // Appends the music folder's files that the list lacks, as SD entries;
+    // returns how many.
+    int MergeMusicFolder();
+
+    // The file's content in memory differs from what the card was last
+    // known to hold (loaded or written).
+    bool Unsaved(int file) const;
+
+    // Before anything is written into a folder the card did not come from,
+    // the user is asked; Yes makes the card belong to that folder. True when
+    // writing may go on. Every save asks here, and so does a command that
+    // copies files onto the card.
+    bool ConfirmWritingHere();
+
+    // Each save builds and checks all of its files, asks what it must, and
+    // then writes them (creating the folders they need). It raises, writing
+    // nothing, when a file is refused, naming the file and the reason;
+    // returns false, writing nothing, when the user said No; and raises,
+    // naming what was and was not written, when a write fails part-way.
+    // One warning lists the files whose durability is unconfirmed.
+    bool SaveDays(const std::vector<int>& days);
+    bool SaveSettings();
+    bool SaveMusicList();
+    // The eight days, STNG.BIN and MUSIC.TXT.
+    bool SaveAll();
 
 signals:
     void TargetFirmwareChanged(TKv3FirmwareFormat value);
-    // A save wrote its file, but the card did not confirm that the folder
-    // holding it reached the medium: pulled now, the card may lose it.
+    // A save wrote its files, but the card did not confirm that the folders
+    // holding them reached the medium: pulled now, the card may lose them.
     void DurabilityUnconfirmed(const QString& warning);
 
 private:
-    void TellWhenNotDurable(const QString& warning);
+    // One file of a save, built and checked.
+    struct TPlannedFile
+    {
+        int File = 0;
+        QString Path;
+        TBytes Bytes;
+        // The stamped image that becomes the card's once written (days and
+        // settings).
+        TBytes Image;
+    };
 
+    bool SaveFiles(const std::vector<int>& files);
+    TPlannedFile PlanFile(int file, const QDateTime& now) const;
+    // The files of plan changed on the card since they were loaded or
+    // written; asks whether to overwrite them.
+    bool ConfirmOverwritingChanges(const std::vector<TPlannedFile>& plan);
+    void Written(const TPlannedFile& planned);
+    static std::int64_t LargestSize(int file);
+
+    TCardQuestions& Questions;
     QString FRootDir;
     QString FLoadedRoot;
     std::array<TBytes, CardLayout::DayCount> FSchedules{};
@@ -113,4 +175,13 @@ private:
     bool FSettingsPresent = false;
     TKv3FirmwareFormat FTargetFirmware = TKv3FirmwareFormat::ffSeptember2026;
     TMusicEntries FMusicEntries;
+
+    // What the card was last known to hold, for Unsaved.
+    std::array<TBytes, CardLayout::DayCount> FSavedSchedules{};
+    TBytes FSavedSettings;
+    TMusicEntries FSavedMusic;
+    // Each file as last read or written, and where: a save asks before it
+    // overwrites a file that is no longer so.
+    std::array<QString, CardFile::Count> FKnownPaths{};
+    std::array<TFileIdentity, CardFile::Count> FKnownFiles{};
 };

@@ -5,6 +5,7 @@
 // layer every controller file format rests on.
 
 #include "platform/Exception.h"
+#include "platform/ReplaceOutcome.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,10 +27,9 @@ namespace Kv3Binary {
 // The whole regular file; one larger than largest bytes (or 2 GiB) is
 // refused before anything is read.
 TBytes ReadFileBytes(const QString& fileName, std::int64_t largest = INT32_MAX);
-// Replaces the regular file at fileName (or the one its links name) whole.
-// Returns a warning when the file was written but the folder holding it
-// could not be flushed, so its durability is unconfirmed; empty otherwise.
-QString WriteFileBytes(const QString& fileName, const TBytes& bytes);
+// Replaces the regular file at fileName (or the one its links name) whole,
+// or leaves it as it was: never raises for a file that cannot be written.
+TReplaceOutcome WriteFileBytes(const QString& fileName, const TBytes& bytes);
 
 TBytes CloneBytes(const TBytes& bytes);
 void CopyBytes(const TBytes& source, std::int32_t sourcePos, TBytes& dest, std::int32_t destPos, std::int32_t count);

@@ -87,11 +87,6 @@ void KeepPermissions(int tempFd, const QString& replacedFile)
         (void)::fchmod(tempFd, status.st_mode & 07777);
 }
 
-[[noreturn]] void ThrowWriteError(const QString& fileName, const QString& reason)
-{
-    throw Exception(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, reason));
-}
-
 } // namespace
 
 TBytes ReadFileBytes(const QString& fileName, std::int64_t largest)
@@ -121,43 +116,38 @@ TBytes ReadFileBytes(const QString& fileName, std::int64_t largest)
 // medium (after dropping the cached pages, so the check reaches the card),
 // and only then renamed over the target in one step. On any failure the
 // previous file stays as it was and the temporary file is removed.
-QString WriteFileBytes(const QString& fileName, const TBytes& bytes)
+TReplaceOutcome WriteFileBytes(const QString& fileName, const TBytes& bytes)
 {
     QString replaced;
     if (const int error = ResolveSaveTarget(fileName, replaced))
-        ThrowWriteError(fileName, ReplaceErrorText(error));
+        return TReplaceOutcome::FailedWith(fileName, error);
     TReplaceTemp temp;
     if (const int error = temp.Create(replaced))
-        ThrowWriteError(fileName, OsReason(error));
+        return TReplaceOutcome::FailedWith(fileName, error);
     KeepPermissions(temp.Fd(), replaced);
 
-    const auto fail = [&](const QString& reason) {
-        temp.Discard();
-        ThrowWriteError(fileName, reason);
-    };
-
     if (const int error = WriteAll(temp.Fd(), bytes))
-        fail(OsReason(error));
+        return TReplaceOutcome::FailedWith(fileName, error);
     if (::fsync(temp.Fd()) != 0)
-        fail(OsReason(errno));
+        return TReplaceOutcome::FailedWith(fileName, errno);
     // Only advice: where the kernel keeps the pages, the check reads the cache.
     ::posix_fadvise(temp.Fd(), 0, 0, POSIX_FADV_DONTNEED);
     TBytes readBack(bytes.size());
     if (const int error = ReadExactly(temp.Fd(), readBack.data(), readBack.size()))
-        fail(OsReason(error));
+        return TReplaceOutcome::FailedWith(fileName, error);
     if (readBack != bytes)
-        fail(QStringLiteral("записанные данные не совпадают с прочитанными"));
+        return TReplaceOutcome::FailedWith(fileName, QStringLiteral("записанные данные не совпадают с прочитанными"));
     if (const int error = temp.Close())
-        fail(OsReason(error));
+        return TReplaceOutcome::FailedWith(fileName, error);
 
     if (const int error = ReplaceFile(temp.Path(), replaced, TReplaceMode::Overwrite))
-        fail(ReplaceErrorText(error));
+        return TReplaceOutcome::FailedWith(fileName, error);
     temp.Renamed();
     // The new file is in place whatever happens now; only its durability
     // on the medium is in doubt.
     if (const int error = SyncFolderOf(replaced))
-        return DurabilityWarning(fileName, OsReason(error));
-    return QString();
+        return TReplaceOutcome::NotConfirmed(fileName, error);
+    return TReplaceOutcome::Done(fileName);
 }
 
 } // namespace Kv3Binary

@@ -32,12 +32,16 @@ std::int32_t LeadingMediaType(const QString& text)
 
 TMusicEntries ReadMusicListFile(const QString& fileName)
 {
-    TMusicEntries entries;
     // A link to nowhere or a loop of links is a list that cannot be read,
     // not a missing one.
     if (!QFileInfo::exists(fileName) && !QFileInfo(fileName).isSymLink())
-        return entries;
-    TBytes bytes = ReadFileBytes(fileName, MusicListLargestSize);
+        return {};
+    return ParseMusicList(ReadFileBytes(fileName, MusicListLargestSize));
+}
+
+TMusicEntries ParseMusicList(TBytes bytes)
+{
+    TMusicEntries entries;
     // A zero byte ends the text.
     bytes.erase(std::find(bytes.begin(), bytes.end(), std::uint8_t(0)), bytes.end());
     const QString text = DecodeCp866(QByteArray(reinterpret_cast<const char*>(bytes.data()),
@@ -66,7 +70,7 @@ TMusicEntries ReadMusicListFile(const QString& fileName)
     return entries;
 }
 
-QString WriteMusicListFile(const QString& fileName, const TMusicEntries& entries)
+TBytes BuildMusicListFile(const TMusicEntries& entries)
 {
     QString text;
     for (const TMusicEntry& entry : entries) {
@@ -81,7 +85,12 @@ QString WriteMusicListFile(const QString& fileName, const TMusicEntries& entries
         text += QString::number(Clamp(entry.MediaType, 0, 255)) + QLatin1Char('\t') + name + QStringLiteral("\r\n");
     }
     const QByteArray encoded = EncodeCp866(text);
-    return WriteFileBytes(fileName, TBytes(encoded.begin(), encoded.end()));
+    return TBytes(encoded.begin(), encoded.end());
+}
+
+TReplaceOutcome WriteMusicListFile(const QString& fileName, const TMusicEntries& entries)
+{
+    return WriteFileBytes(fileName, BuildMusicListFile(entries));
 }
 
 } // namespace Kv3Binary

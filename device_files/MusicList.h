@@ -20,8 +20,13 @@ namespace Kv3Binary {
 constexpr std::int64_t MusicListLargestSize = 1 << 20;
 
 TMusicEntries ReadMusicListFile(const QString& fileName);
-// Refuses the whole list, writing nothing, when a name breaks the rule of
-// MusicNameFault; returns the warning of WriteFileBytes.
-QString WriteMusicListFile(const QString& fileName, const TMusicEntries& entries);
+// The entries of a list file's content.
+TMusicEntries ParseMusicList(TBytes bytes);
+// The file's bytes; refuses the whole list when a name breaks the rule of
+// StoredMusicNameFault.
+TBytes BuildMusicListFile(const TMusicEntries& entries);
+// Refuses as BuildMusicListFile does, writing nothing; else writes as
+// WriteFileBytes does.
+TReplaceOutcome WriteMusicListFile(const QString& fileName, const TMusicEntries& entries);
 
 } // namespace Kv3Binary

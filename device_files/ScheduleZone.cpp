@@ -66,7 +66,7 @@ void EncodeJob(TBytes& image, std::int32_t zone, std::int32_t event, const TSche
         // Only an impulse keeps a duration; bit 12 stays clear.
         std::uint32_t word = static_cast<std::uint32_t>(Clamp(relay.Action, 0, 7)) << 13;
         if (relay.Action == ImpulseAction)
-            word |= static_cast<std::uint32_t>(Clamp(relay.Seconds, 0, 4095));
+            word |= static_cast<std::uint32_t>(Clamp(relay.Seconds, 0, MaxImpulseSeconds));
         PutU16(image, rec + RelayPos + 2 * r, word);
     }
 }

@@ -15,8 +15,17 @@ struct TRelaySetting
 };
 
 constexpr int RelaysPerJob = 5;
-// The only action that keeps a duration.
+// The only action that keeps a duration, 0 ... MaxImpulseSeconds long (12
+// bits of the stored word).
 constexpr std::int32_t ImpulseAction = 6;
+constexpr std::int32_t MaxImpulseSeconds = 4095;
+
+// The controller drives five relays with external relays connected, and
+// relay 1 only without them.
+constexpr int RelayCountFor(bool externalRelays)
+{
+    return externalRelays ? RelaysPerJob : 1;
+}
 
 struct TScheduleJob
 {

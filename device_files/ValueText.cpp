@@ -122,7 +122,7 @@ QString RelayToText(const TRelaySetting& relay)
     case 2: return QStringLiteral("вкл");
     case 3: return QStringLiteral("нажатие");
     case 4: return QStringLiteral("выкл");
-    case ImpulseAction: return QStringLiteral("импульс:%1").arg(Clamp(relay.Seconds, 0, 4095));
+    case ImpulseAction: return QStringLiteral("импульс:%1").arg(Clamp(relay.Seconds, 0, MaxImpulseSeconds));
     default: return QStringLiteral("нет");
     }
 }
@@ -161,7 +161,7 @@ bool TryParseRelay(const QString& text, TRelaySetting& relay)
         std::int32_t seconds = 0;
         if (!TryStrToInt(s.mid(colon + 1), seconds))
             return false;
-        relay.Seconds = Clamp(seconds, 0, 4095);
+        relay.Seconds = Clamp(seconds, 0, MaxImpulseSeconds);
         return true;
     }
     std::int32_t code = 0;

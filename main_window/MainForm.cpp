@@ -3,6 +3,7 @@
 #include "AudioWheelRoute.h"
 #include "audio_editor/AudioEditor.h"
 
+#include "CardPage.h"
 #include "ui_support/ApplicationTitle.h"
 #include "ui_support/CommandRunner.h"
 #include "MusicPage.h"
@@ -11,7 +12,7 @@
 #include "ui_support/UserDialogs.h"
 
 #include "card/CardLocations.h"
-#include "card/PathText.h"
+#include "platform/Paths.h"
 #include "device_files/ValueText.h"
 
 #include <QActionGroup>
@@ -27,7 +28,12 @@
 #include <QVBoxLayout>
 
 TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& startFolder, QWidget* parent)
-    : QMainWindow(parent), Dialogs(dialogs), Preview(sound.Preview), StartFolder(WithoutTrailingDelimiter(startFolder))
+    : QMainWindow(parent),
+      Dialogs(dialogs),
+      Questions(dialogs, this),
+      Preview(sound.Preview),
+      StartFolder(WithoutTrailingDelimiter(startFolder)),
+      FCard(Questions)
 {
     setObjectName(QStringLiteral("EditorMainForm"));
     setWindowTitle(ApplicationTitle);
@@ -40,9 +46,9 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& 
     connect(&FCard, &TKv3Card::DurabilityUnconfirmed, this,
             [this](const QString& warning) { Dialogs.Warning(this, warning); });
 
-    BuildMenu();
     BuildFolderBar();
     BuildPages(sound.Fragments);
+    BuildMenu();
     statusBar()->setSizeGripEnabled(true);
     StatusLabel = new QLabel(statusBar());
     StatusLabel->setObjectName(QStringLiteral("StatusBar"));
@@ -52,7 +58,7 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& 
     setMinimumSize(640, 360);
     UiReady = true;
     TopPanel->installEventFilter(this);
-    ApplyRelayCount();
+    ScheduleTab->ApplyRelayCount(SettingsTab->UsesExternalRelays());
 
     FollowScreenDensity();
     FitIntoWorkArea();
@@ -88,9 +94,8 @@ void TMainForm::BuildMenu()
         return item;
     };
     auto formCommand = [this](void (TMainForm::*command)()) { return CommandOf(Dialogs, this, command); };
-    auto scheduleCommand = [this](void (TSchedulePage::*command)()) {
-        return [this, command] { RunCommand(Dialogs, this, [this, command] { (ScheduleTab->*command)(); }); };
-    };
+    auto scheduleCommand = [this](void (TSchedulePage::*command)()) { return CommandOf(Dialogs, ScheduleTab, command); };
+    auto musicCommand = [this](void (TMusicPage::*command)()) { return CommandOf(Dialogs, MusicTab, command); };
 
     // Mnemonics and the shortcuts every desktop editor has: save all, load,
     // open a folder, quit.
@@ -131,8 +136,8 @@ void TMainForm::BuildMenu()
     addItem(scheduleMenu, QStringLiteral("&Очистить реле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
 
     QMenu* musicMenu = AppMenu->addMenu(QStringLiteral("&Музыка"));
-    addItem(musicMenu, QStringLiteral("&Сканировать KV_MUSIC"), formCommand(&TMainForm::ScanMusicFolder));
-    addItem(musicMenu, QStringLiteral("&Обновить"), formCommand(&TMainForm::RefreshMusicFileList));
+    addItem(musicMenu, QStringLiteral("&Сканировать KV_MUSIC"), musicCommand(&TMusicPage::ScanMusicFolder));
+    addItem(musicMenu, QStringLiteral("&Обновить"), scheduleCommand(&TSchedulePage::RefreshMusicFileList));
     addItem(musicMenu, QStringLiteral("С&тарт"), formCommand(&TMainForm::PlayPreview));
     addItem(musicMenu, QStringLiteral("Сто&п"), formCommand(&TMainForm::StopPreview));
     addItem(musicMenu, QStringLiteral("В &начало урока"), [this] {
@@ -141,7 +146,7 @@ void TMainForm::BuildMenu()
     addItem(musicMenu, QStringLiteral("В &конец урока"), [this] {
         RunCommand(Dialogs, this, [this] { ScheduleTab->ApplySelectedMusic(true); });
     });
-    addItem(musicMenu, QStringLiteral("Сохранить список &музыки"), formCommand(&TMainForm::SaveMusicList));
+    addItem(musicMenu, QStringLiteral("Сохранить список &музыки"), musicCommand(&TMusicPage::SaveMusicList));
     addItem(musicMenu, QStringLiteral("Открыть в &редакторе аудиофайла"), formCommand(&TMainForm::OpenInAudioEditor));
 
     QMenu* helpMenu = AppMenu->addMenu(QStringLiteral("&Справка"));
@@ -190,14 +195,15 @@ void TMainForm::BuildPages(TWaveOut& soundDevice)
     SettingsTab = new TSettingsPage(FCard, Dialogs, Density);
     SettingsTab->setObjectName(QStringLiteral("SettingsTab"));
     connect(SettingsTab, &TSettingsPage::StatusChanged, this, &TMainForm::SetStatus);
-    connect(SettingsTab, &TSettingsPage::RelayCountChanged, this,
-            CommandOf(Dialogs, this, &TMainForm::ApplyRelayCount));
+    connect(SettingsTab, &TSettingsPage::ExternalRelaysChanged, ScheduleTab, &TSchedulePage::ApplyRelayCount);
     MusicTab = new TMusicPage(FCard, Dialogs, Density, musicFolderPath);
     MusicTab->setObjectName(QStringLiteral("MusicTab"));
     connect(MusicTab, &TMusicPage::StatusChanged, this, &TMainForm::SetStatus);
-    connect(MusicTab, &TMusicPage::MusicFolderChanged, this, &TMainForm::RefreshMusicFileList);
+    connect(MusicTab, &TMusicPage::MusicFolderChanged, ScheduleTab,
+            CommandOf(Dialogs, ScheduleTab, &TSchedulePage::RefreshMusicFileList));
     connect(MusicTab, &TMusicPage::OpenInEditorRequested, this,
             CommandOf(Dialogs, this, &TMainForm::OpenInAudioEditor));
+    CardPages = {ScheduleTab, SettingsTab, MusicTab};
     SoundEditor = new TAudioEditor(Dialogs, soundDevice);
     SoundEditor->setObjectName(QStringLiteral("SoundEditor"));
     connect(SoundEditor, &TAudioEditor::BeforeOpen, this, CommandOf(Dialogs, this, &TMainForm::AudioEditorBeforeOpen));
@@ -265,50 +271,4 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     else
         event->ignore();
-}
-
-void TMainForm::ShowZone()
-{
-    ScheduleTab->ShowZone();
-}
-
-void TMainForm::CommitZone()
-{
-    ScheduleTab->CommitZone();
-}
-
-void TMainForm::LoadRelayEditor(int row)
-{
-    ScheduleTab->LoadRelayEditor(row);
-}
-
-bool TMainForm::UsesExternalRelays() const
-{
-    return SettingsTab->UsesExternalRelays();
-}
-
-int TMainForm::RelayCount() const
-{
-    return SettingsTab->RelayCount();
-}
-
-void TMainForm::ApplyRelayCount()
-{
-    ScheduleTab->ApplyRelayCount(UsesExternalRelays());
-    SettingsTab->UpdateMultizoneState();
-}
-
-void TMainForm::ShowSettings()
-{
-    SettingsTab->ShowSettings();
-}
-
-void TMainForm::CollectSettings()
-{
-    SettingsTab->CollectSettings();
-}
-
-void TMainForm::SaveSettings()
-{
-    SettingsTab->SaveSettings();
 }

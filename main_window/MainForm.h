@@ -5,6 +5,7 @@
 // is its own class working on it. The window keeps the operations other
 // parts call by name, as forwards to the card and the pages.
 
+#include "DialogQuestions.h"
 #include "LayoutDensity.h"
 #include "MusicPreview.h"
 
@@ -12,6 +13,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <optional>
 
 class QAction;
@@ -22,6 +24,7 @@ class QMenuBar;
 class QPushButton;
 class QTabWidget;
 class TAudioEditor;
+class TCardPage;
 class TMediaControl;
 class TMusicPage;
 class TSchedulePage;
@@ -64,40 +67,16 @@ public:
 
     // Workspace
     TKv3Card& Card() { return FCard; }
-    QString ScheduleFolder() const { return FCard.ScheduleFolder(); }
-    QString SettingsFolder() const { return FCard.SettingsFolder(); }
-    QString DayFilePath(int day) const { return FCard.DayFilePath(day); }
-    QString SettingsFilePath() const { return FCard.SettingsFilePath(); }
-    QString MusicListPath() const { return FCard.MusicListPath(); }
     // The music folder of the folder bar's card; the card's folder moves
     // there, so a later save asks before it writes into another card.
     QString MusicFolderPath();
     void LoadAll();
     void SetTargetFirmware(TKv3FirmwareFormat value);
     void FirmwareItemClick(QAction* sender);
+    // Every page into the card, then the card's files all or nothing.
     void SaveAll();
 
-    // Schedule page
-    void ShowZone();
-    void CommitZone();
-    void LoadRelayEditor(int row);
-    // The relay count follows "Внешние реле включены" on the settings page.
-    bool UsesExternalRelays() const;
-    int RelayCount() const;
-    // The relay count to the grid, the relay editor, the layout and the
-    // multizone panel's relay rows.
-    void ApplyRelayCount();
-
-    // Settings page
-    void ShowSettings();
-    void CollectSettings();
-    void SaveSettings();
-
-    // Music: the schedule page's file list, the music page, the preview
-    void RefreshMusicFileList();
-    QString SelectedMusicFilePath();
-    void SaveMusicList();
-    void ScanMusicFolder();
+    // Music: the audio editor and the preview
     void OpenInAudioEditor();
     void AudioEditorFileSaved(const QString& fileName);
     void PlayPreview();
@@ -128,12 +107,13 @@ private:
     void LoadAtStartUp();
     void AskAboutStartUpFailure();
     void ShowLoadedCard();
-    // Asks before uncommitted rows, changed settings and an unsaved music
-    // list are dropped; true when all may go.
+    // Asks before unsaved changes of any page, and a fragment the audio
+    // editor is still opening or saving, are dropped; true when all may go.
     bool ConfirmDiscard();
     void ShowTargetFirmware(TKv3FirmwareFormat value);
 
     TUserDialogs& Dialogs;
+    TDialogQuestions Questions;
     TMusicPreview Preview;
     QString StartFolder;
     TKv3Card FCard;
@@ -154,6 +134,9 @@ private:
     TSchedulePage* ScheduleTab = nullptr;
     TSettingsPage* SettingsTab = nullptr;
     TMusicPage* MusicTab = nullptr;
+    // The three pages above, in the order they are shown, collected and
+    // asked about.
+    std::array<TCardPage*, 3> CardPages{};
     TAudioEditor* SoundEditor = nullptr;
     QLabel* StatusLabel = nullptr;
 

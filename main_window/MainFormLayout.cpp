@@ -3,6 +3,7 @@
 
 #include "ui_support/CommandRunner.h"
 #include "ui_support/FlagScope.h"
+#include "CardPage.h"
 #include "MainForm.h"
 #include "audio_editor/AudioEditor.h"
 #include "MusicPage.h"
@@ -33,9 +34,8 @@ void TMainForm::UpdateLayout()
     RootEdit->resize(x - RootEdit->x(), RootEdit->height());
     TopPanel->setFixedHeight(Scaled(44));
 
-    ScheduleTab->UpdateLayout();
-    SettingsTab->UpdateLayout();
-    MusicTab->UpdateLayout();
+    for (TCardPage* page : CardPages)
+        page->UpdateLayout();
 }
 
 void TMainForm::ChangeDensity(int m, int d)

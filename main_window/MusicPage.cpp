@@ -1,11 +1,10 @@
 #include "MusicPage.h"
 
 #include "LayoutDensity.h"
-#include "SaveFolderCheck.h"
 
 #include "card/Kv3Card.h"
 #include "card/MusicFiles.h"
-#include "card/PathText.h"
+#include "platform/Paths.h"
 #include "device_files/ValueText.h"
 #include "platform/FileCopy.h"
 #include "platform/FileNames.h"
@@ -25,24 +24,6 @@ namespace {
 
 constexpr int MediaColumn = 0;
 constexpr int NameColumn = 1;
-
-// Two paths are one when they are spelt alike but for the case of A-Z, as on
-// the card, or when they lead to the same file.
-bool SamePath(const QString& a, const QString& b)
-{
-    const QFileInfo first(a), second(b);
-    if (SameFileName(QDir::cleanPath(first.absoluteFilePath()), QDir::cleanPath(second.absoluteFilePath())))
-        return true;
-    const QString canonical = first.canonicalFilePath();
-    return !canonical.isEmpty() && canonical == second.canonicalFilePath();
-}
-
-// Whether the list has an entry for name, as the card tells files apart.
-bool Lists(const TMusicEntries& entries, const QString& name)
-{
-    return std::any_of(entries.begin(), entries.end(),
-                       [&name](const TMusicEntry& entry) { return SameFileName(entry.FileName, name); });
-}
 
 } // namespace
 
@@ -82,8 +63,7 @@ TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& de
     });
     page->addWidget(MusicGrid, 1);
     MusicToolbar->installEventFilter(this);
-    ShowMusicEntries();
-    SavedEntries = GridEntries();
+    ShowCard();
 }
 
 QPushButton* TMusicPage::MakeButton(const QString& caption, void (TMusicPage::*command)())
@@ -129,20 +109,7 @@ int TMusicPage::DataRowCount() const
     return MusicGrid->rowCount();
 }
 
-void TMusicPage::LoadMusicList()
-{
-    MergeMusicFolder(Card.MusicFolder());
-}
-
-void TMusicPage::MergeMusicFolder(const QString& folder)
-{
-    TMusicEntries& entries = Card.MusicEntries();
-    for (const QString& name : MusicFiles::MusicFilesIn(folder))
-        if (!Lists(entries, name))
-            entries.push_back({1, name});
-}
-
-void TMusicPage::ShowMusicEntries()
+void TMusicPage::ShowCard()
 {
     const TMusicEntries& entries = Card.MusicEntries();
     MusicGrid->setRowCount(std::max<int>(int(entries.size()), 1));
@@ -154,6 +121,7 @@ void TMusicPage::ShowMusicEntries()
         SetCell(MediaColumn, int(i) + 1, Kv3Binary::MediaTypeToText(entries[i].MediaType));
         SetCell(NameColumn, int(i) + 1, entries[i].FileName);
     }
+    ShownEntries = GridEntries();
 }
 
 TMusicEntries TMusicPage::GridEntries() const
@@ -167,52 +135,39 @@ TMusicEntries TMusicPage::GridEntries() const
     return entries;
 }
 
-void TMusicPage::CollectMusicEntries()
+void TMusicPage::CollectIntoCard()
 {
-    Card.MusicEntries() = GridEntries();
+    ShownEntries = GridEntries();
+    Card.SetMusicEntries(ShownEntries);
 }
 
-bool TMusicPage::IsDirty() const
+bool TMusicPage::HasUnsavedChanges() const
 {
-    return GridEntries() != SavedEntries;
+    return GridEntries() != ShownEntries || Card.Unsaved(CardFile::MusicListFile);
 }
 
-bool TMusicPage::ConfirmDiscard()
+QString TMusicPage::UnsavedQuestion() const
 {
-    if (!IsDirty())
-        return true;
-    return Dialogs.Question(this, QStringLiteral("В списке музыки есть несохранённые изменения. Отменить их?"));
-}
-
-void TMusicPage::MarkSaved()
-{
-    SavedEntries = GridEntries();
-}
-
-void TMusicPage::WriteMusicList()
-{
-    Card.RequireLoaded();
-    Card.SaveMusicList();
-    SavedEntries = Card.MusicEntries();
+    return QStringLiteral("В списке музыки есть несохранённые изменения. Отменить их?");
 }
 
 void TMusicPage::SaveMusicList()
 {
-    CollectMusicEntries();
-    if (!ConfirmSaveFolder(Card, Dialogs, this))
-        return;
-    WriteMusicList();
-    SetStatus(QStringLiteral("Сохранено: ") + Card.MusicListPath());
+    CollectIntoCard();
+    if (Card.SaveMusicList())
+        SetStatus(QStringLiteral("Сохранено: ") + Card.MusicListPath());
 }
 
 void TMusicPage::ScanMusicFolder()
 {
-    CollectMusicEntries();
+    CollectIntoCard();
     const QString folder = MusicFolderPath();
     if (!QFileInfo(folder).isDir())
         throw Exception(QStringLiteral("Папка KV_MUSIC не существует"));
-    MergeMusicFolder(folder);
-    ShowMusicEntries();
+    // The files found are a change of the card's list the user has yet to
+    // save.
+    Card.MergeMusicFolder();
+    ShowCard();
     SetStatus(QStringLiteral("Просканировано: ") + folder);
 }
 
@@ -224,12 +179,12 @@ bool TMusicPage::CopyIntoMusicFolder(const QString& source, const QString& targe
         return false;
     // Copied beside the target and renamed over it: a failed copy leaves
     // the old file as it was and nothing half-written.
-    const TCopyResult result = CopyFileReplacing(source, target);
-    if (result.Error != 0)
+    const TReplaceOutcome outcome = CopyFileReplacing(source, target);
+    if (!outcome.InPlace())
         throw Exception(QStringLiteral("Не удалось скопировать файл \"%1\" в KV_MUSIC").arg(name)
-                        + QStringLiteral("\r\n") + ReplaceErrorText(result.Error));
-    if (result.SyncError != 0)
-        Dialogs.Warning(this, DurabilityWarning(target, ReplaceErrorText(result.SyncError)));
+                        + QStringLiteral("\r\n") + outcome.Reason);
+    if (outcome.Status == TReplaceOutcome::Unconfirmed)
+        Dialogs.Warning(this, outcome.Warning());
     return true;
 }
 
@@ -254,7 +209,7 @@ void TMusicPage::AddMusicFiles()
     const QString folder = MusicFolderPath();
     // Files and list go to the folder the bar shows: ask before that is
     // another card than the one loaded.
-    if (!ConfirmSaveFolder(Card, Dialogs, this))
+    if (!Card.ConfirmWritingHere())
         return;
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("Не удалось создать папку ") + folder);
@@ -277,9 +232,8 @@ void TMusicPage::AddMusicFiles()
         if (AddGridRow(name))
             ++added;
     }
-    CollectMusicEntries();
-    WriteMusicList();
-    ShowMusicEntries();
+    CollectIntoCard();
+    Card.SaveMusicList();
     emit MusicFolderChanged();
     SetStatus(QStringLiteral("Добавлено в KV_MUSIC: %1, в список музыки: %2").arg(copied).arg(added));
 }
@@ -308,13 +262,14 @@ bool TMusicPage::AudioEditorFileSaved(const QString& fileName)
     const QString folder = MusicFolderPath();
     if (!SamePath(QFileInfo(fileName).absolutePath(), folder))
         return false;
-    CollectMusicEntries();
+    CollectIntoCard();
     const QString name = QFileInfo(fileName).fileName();
-    TMusicEntries& entries = Card.MusicEntries();
-    if (!Lists(entries, name) && ConfirmSaveFolder(Card, Dialogs, this)) {
+    if (!Card.ListsMusic(name)) {
+        TMusicEntries entries = Card.MusicEntries();
         entries.push_back({1, name});
-        WriteMusicList();
-        ShowMusicEntries();
+        Card.SetMusicEntries(entries);
+        ShowCard();
+        Card.SaveMusicList();
     }
     return true;
 }

@@ -6,6 +6,8 @@
 // the list written back. The grid is the working copy: a deletion reaches
 // the card only when a command writes the list.
 
+#include "CardPage.h"
+
 #include "device_files/MusicList.h"
 
 #include <QWidget>
@@ -17,7 +19,7 @@ class TKv3Card;
 class TLayoutDensity;
 class TUserDialogs;
 
-class TMusicPage : public QWidget
+class TMusicPage : public QWidget, public TCardPage
 {
     Q_OBJECT
 
@@ -26,14 +28,17 @@ public:
     TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
                std::function<QString()> musicFolderPath, QWidget* parent = nullptr);
 
-    void UpdateLayout();
+    // The card's music list (as loaded, completed with the music folder's
+    // files) into the grid.
+    void ShowCard() override;
+    // The grid's rows into the card's music list.
+    void CollectIntoCard() override;
+    // The grid differs from the list last loaded or written.
+    bool HasUnsavedChanges() const override;
+    QString UnsavedQuestion() const override;
+    void UpdateLayout() override;
 
-    // The list the card loaded, completed with the files of its music folder.
-    void LoadMusicList();
-    // Appends the folder's music files that the list lacks, as SD entries.
-    void MergeMusicFolder(const QString& folder);
-    void ShowMusicEntries();
-    void CollectMusicEntries();
+    // The toolbar's and the menu's commands.
     void SaveMusicList();
     void ScanMusicFolder();
     void AddMusicFiles();
@@ -44,14 +49,6 @@ public:
     // list is written) when it lies in the music folder; false when it lies
     // elsewhere and nothing changed.
     bool AudioEditorFileSaved(const QString& fileName);
-
-    // The grid differs from the list last loaded or written.
-    bool IsDirty() const;
-    // Asks before unsaved rows are dropped; true when they may go.
-    bool ConfirmDiscard();
-    // What the grid shows is what the card holds (after a load or a save of
-    // everything).
-    void MarkSaved();
 
 signals:
     void StatusChanged(const QString& text);
@@ -68,14 +65,13 @@ private:
     QString Cell(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
     int DataRowCount() const;
-    // What the grid's rows stand for, as CollectMusicEntries takes them.
+    // What the grid's rows stand for, as CollectIntoCard takes them.
     TMusicEntries GridEntries() const;
     // Copies source to target in the music folder, asking before a file
     // called name is replaced; false when the user kept the old one.
     bool CopyIntoMusicFolder(const QString& source, const QString& target, const QString& name);
     // Adds a row for name unless one holds it; true when added.
     bool AddGridRow(const QString& name);
-    void WriteMusicList();
 
     TKv3Card& Card;
     TUserDialogs& Dialogs;
@@ -88,6 +84,6 @@ private:
     QPushButton* SaveMusicButton = nullptr;
     QPushButton* EditSoundButton = nullptr;
     QTableWidget* MusicGrid = nullptr;
-    // The grid's entries right after the last load or write.
-    TMusicEntries SavedEntries;
+    // The grid's entries as last shown from or collected into the card.
+    TMusicEntries ShownEntries;
 };

@@ -76,7 +76,7 @@ void TRelayEditor::ShowRelays(const TRowRelays& relays)
         const int item = ItemOfAction(relay.Action);
         RelayEditorActions[i]->setCurrentIndex(item);
         if (relay.Action == ImpulseAction)
-            RelayEditorSeconds[i]->setText(QString::number(Kv3Binary::Clamp(relay.Seconds, 0, 4095)));
+            RelayEditorSeconds[i]->setText(QString::number(Kv3Binary::Clamp(relay.Seconds, 0, MaxImpulseSeconds)));
         else if (Kv3Binary::TrimText(RelayEditorSeconds[i]->text()).isEmpty())
             RelayEditorSeconds[i]->setText(QStringLiteral("1"));
         RelayEditorSeconds[i]->setEnabled(item == ImpulseItem);
@@ -95,7 +95,7 @@ TRowRelays TRelayEditor::ChosenRelays(int relayCount)
             std::int32_t seconds = 1;
             if (!Kv3Binary::TryStrToInt(Kv3Binary::TrimText(RelayEditorSeconds[i]->text()), seconds))
                 seconds = 1;
-            relays[i].Seconds = Kv3Binary::Clamp(seconds, 0, 4095);
+            relays[i].Seconds = Kv3Binary::Clamp(seconds, 0, MaxImpulseSeconds);
             RelayEditorSeconds[i]->setText(QString::number(relays[i].Seconds));
         }
     }

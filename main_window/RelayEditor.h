@@ -30,7 +30,7 @@ public:
     void ShowRelays(const TRowRelays& relays);
     // The relays the boxes choose for the first relayCount relays, the rest
     // none. An impulse length that is not an integer counts as 1 and is
-    // clamped to 0..4095; the box then shows what is stored.
+    // clamped to 0 ... MaxImpulseSeconds; the box then shows what is stored.
     TRowRelays ChosenRelays(int relayCount);
     // Only the lines of existing relays are shown, and the panel is sized
     // for them.

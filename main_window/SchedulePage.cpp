@@ -147,9 +147,8 @@ void TSchedulePage::BuildGrid(QWidget* gridPanel)
         ScheduleGrid->setHorizontalHeaderItem(col, new QTableWidgetItem(col < headers.size() ? headers[col]
                                                                                              : QString()));
     ScheduleGrid->SetRowCount(2);
-    const int widths[ScheduleColumn::Count] = {35, 70, 82, 82, 260, 260, 64, 64, 64, 64, 64};
     for (int col = 0; col < ScheduleColumn::Count; ++col)
-        ScheduleGrid->setColumnWidth(col, widths[col]);
+        ScheduleGrid->setColumnWidth(col, ScheduleColumn::Width(col));
     ScheduleGrid->SetCurrent(ScheduleColumn::Type, 1);
     // The grid asks only when the target differs from the current cell.
     ScheduleGrid->CanSelectCell = [this](int, int) { return MayLeaveCurrentCell(); };
@@ -164,6 +163,36 @@ bool TSchedulePage::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize)
         emit LayoutRequested();
     return QWidget::eventFilter(watched, event);
+}
+
+void TSchedulePage::ShowCard()
+{
+    ShowZone();
+    RefreshMusicFileList();
+}
+
+void TSchedulePage::CollectIntoCard()
+{
+    CommitZone();
+}
+
+bool TSchedulePage::HasUnsavedChanges() const
+{
+    if (ScheduleGridDirty)
+        return true;
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        if (Card.Unsaved(day))
+            return true;
+    return false;
+}
+
+QString TSchedulePage::UnsavedQuestion() const
+{
+    // Rows in the grid, or days committed but not written (a save that
+    // failed part-way).
+    return ScheduleGridDirty
+               ? QStringLiteral("В текущей таблице расписания есть несохранённые изменения. Отменить их?")
+               : QStringLiteral("В расписаниях есть несохранённые изменения. Отменить их?");
 }
 
 void TSchedulePage::UpdateLayout()
@@ -192,17 +221,16 @@ void TSchedulePage::PlaceSideContent()
 void TSchedulePage::LayoutScheduleColumns()
 {
     const QFontMetrics metrics(ScheduleGrid->font());
-    int relayWidth = Density.Scaled(64);
+    int relayWidth = Density.Scaled(ScheduleColumn::Width(ScheduleColumn::FirstRelay));
     for (int action = 0; action <= ImpulseAction; ++action)
-        relayWidth = std::max(relayWidth, metrics.horizontalAdvance(Kv3Binary::RelayToText({action, 4095}))
+        relayWidth = std::max(relayWidth, metrics.horizontalAdvance(Kv3Binary::RelayToText({action, MaxImpulseSeconds}))
                                               + Density.Scaled(12));
 
     const int lineWidth = ScheduleGrid->showGrid() ? 1 : 0;
     int sum = 0;
-    const int fixedWidths[] = {35, 70, 82, 82};
-    for (int col = 0; col < 4; ++col) {
-        ScheduleGrid->setColumnWidth(col, Density.Scaled(fixedWidths[col]));
-        sum += Density.Scaled(fixedWidths[col]) + lineWidth;
+    for (int col = 0; col < ScheduleColumn::StartMusic; ++col) {
+        ScheduleGrid->setColumnWidth(col, Density.Scaled(ScheduleColumn::Width(col)));
+        sum += Density.Scaled(ScheduleColumn::Width(col)) + lineWidth;
     }
     for (int i = 0; i < RelaysPerJob; ++i) {
         const int col = ScheduleColumn::FirstRelay + i;
@@ -214,7 +242,7 @@ void TSchedulePage::LayoutScheduleColumns()
         }
     }
     const int rest = ScheduleGrid->viewport()->width() - sum - Density.Scaled(8);
-    const int musicWidth = std::max(rest / 2, Density.Scaled(120));
+    const int musicWidth = std::max(rest / 2, Density.Scaled(ScheduleColumn::MinMusicWidth));
     ScheduleGrid->setColumnWidth(ScheduleColumn::StartMusic, musicWidth);
     ScheduleGrid->setColumnWidth(ScheduleColumn::EndMusic, musicWidth);
     ScheduleGrid->verticalHeader()->setDefaultSectionSize(metrics.height() + Density.Scaled(10));
@@ -305,13 +333,7 @@ void TSchedulePage::CommitZone()
         storedRows.push_back(row);
     }
 
-    // A day whose file failed to load holds no image: refuse with the
-    // container's own message before anything is stamped.
-    TBytes& image = Card.Schedule(day);
-    if (image.size() != static_cast<std::size_t>(DayImageSize))
-        image = NormalizeDayImage(image);
-    StampSaveTime(image, 0);
-    EncodeZone(image, zone, items);
+    Card.StoreZone(day, zone, items);
 
     for (std::size_t k = 0; k < items.size(); ++k)
         ScheduleGrid->SetRowOrigin(storedRows[k], items[k]);

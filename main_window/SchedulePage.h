@@ -7,6 +7,8 @@
 // Above the relay editor the music panel lists the card's music files and
 // puts them into the selected row's music cells.
 
+#include "CardPage.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -20,7 +22,7 @@ class TRowMusicPanel;
 class TScheduleTimeGrid;
 class TUserDialogs;
 
-class TSchedulePage : public QWidget
+class TSchedulePage : public QWidget, public TCardPage
 {
     Q_OBJECT
 
@@ -29,51 +31,34 @@ public:
     TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
                   std::function<QString()> musicFolderPath, QWidget* parent = nullptr);
 
+    // The zone the boxes select, and the music folder's files.
+    void ShowCard() override;
+    // The grid's rows into the card's day image (CommitZone).
+    void CollectIntoCard() override;
+    bool HasUnsavedChanges() const override;
+    QString UnsavedQuestion() const override;
     // The toolbar's rows, the relay editor and the side column for the
     // current relay count, and the grid's column widths.
-    void UpdateLayout();
-    void LayoutScheduleColumns();
+    void UpdateLayout() override;
 
-    void ShowZone();
-    void CommitZone();
-    bool IsCellValid(int col, int row) const;
-    QString TimeErrorText(int col, int row) const;
-    void ValidateTimeCells();
     // The grid holds changes not yet committed.
     bool IsGridDirty() const { return ScheduleGridDirty; }
 
-    // Asks before uncommitted rows are dropped; true when they may go.
-    bool ConfirmDiscard();
-    void DayOrZoneChange();
-    QString SuggestNextTime() const;
-    int NewScheduleRow();
+    // The toolbar's and the menu's commands.
     void AddEvent();
     void AddLesson();
     void DeleteRow();
-    void ClearZone();
     void SaveDay();
-    void RepeatToDays();
-
-    // Five relays with external relays, otherwise relay 1 only.
-    int RelayCount() const;
-    void ApplyRelayCount(bool externalRelays);
-    void LoadRelayEditor(int row);
     void ApplyRelayEditor();
     void ClearRelayEditor();
+    // The selected file into the start (end false) or end music of the row.
+    void ApplySelectedMusic(bool end);
 
-    // Row music panel
+    // "Внешние реле включены": five relay columns or one.
+    void ApplyRelayCount(bool externalRelays);
     void RefreshMusicFileList();
     // The full path of the file selected in the list, or empty.
     QString SelectedMusicFilePath();
-    // The list selects the file that the row's music cell names: the end
-    // music while that column is current, else the start music.
-    void SyncMusicFileList(int row);
-    void AssignRowMusic(const QString& name, bool end);
-    void ClearRowMusic(bool end);
-    void StopRowMusic(bool end);
-    // The selected file into the start (end false) or end music of the row.
-    void ApplySelectedMusic(bool end);
-    void MusicFileListDblClick();
 
 signals:
     void StatusChanged(const QString& text);
@@ -92,6 +77,35 @@ private:
     QPushButton* MakeButton(const QString& caption, void (TSchedulePage::*command)());
     void SetStatus(const QString& text) { emit StatusChanged(text); }
     void PlaceSideContent();
+    void LayoutScheduleColumns();
+
+    void ShowZone();
+    // Checks the rows and stores them into the card's day image; a refusal
+    // leaves the image and the grid as they were.
+    void CommitZone();
+    bool IsCellValid(int col, int row) const;
+    QString TimeErrorText(int col, int row) const;
+    void ValidateTimeCells();
+    // Asks before uncommitted rows are dropped; true when they may go.
+    bool ConfirmDiscard();
+    void DayOrZoneChange();
+    QString SuggestNextTime() const;
+    int NewScheduleRow();
+    void ClearZone();
+    void RepeatToDays();
+
+    // Five relays with external relays, otherwise relay 1 only.
+    int RelayCount() const;
+    void LoadRelayEditor(int row);
+
+    // The list selects the file that the row's music cell names: the end
+    // music while that column is current, else the start music.
+    void SyncMusicFileList(int row);
+    void AssignRowMusic(const QString& name, bool end);
+    void ClearRowMusic(bool end);
+    void StopRowMusic(bool end);
+    void MusicFileListDblClick();
+
     // Whether the current cell may be left: a bad time cell keeps the
     // cursor and says why.
     bool MayLeaveCurrentCell();

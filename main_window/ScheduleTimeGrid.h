@@ -22,6 +22,16 @@ constexpr int StartMusic = 4;
 constexpr int EndMusic = 5;
 constexpr int FirstRelay = 6;
 constexpr int Count = 11;
+
+// The columns' widths at 96 DPI: number, type, start, end, the two music
+// columns (which then share the room left), and each relay column.
+constexpr int Width(int col)
+{
+    constexpr int widths[FirstRelay] = {35, 70, 82, 82, 260, 260};
+    return col < FirstRelay ? widths[col] : 64;
+}
+// The music columns never shrink below this, however narrow the window.
+constexpr int MinMusicWidth = 120;
 } // namespace ScheduleColumn
 
 // The type cell of a lesson row and of a single event row.

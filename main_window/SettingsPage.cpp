@@ -3,7 +3,6 @@
 #include "ControlColumn.h"
 #include "LayoutDensity.h"
 #include "MultizonePanel.h"
-#include "SaveFolderCheck.h"
 
 #include "card/Kv3Card.h"
 #include "device_files/SettingsFile.h"
@@ -173,7 +172,7 @@ void TSettingsPage::BuildControls(QWidget* content)
     CbExternalRelays = qobject_cast<QCheckBox*>(ControlOf(SettingsField::ExternalRelays));
     connect(CbExternalRelays, &QCheckBox::toggled, this, [this] {
         if (!LoadingSettings)
-            emit RelayCountChanged();
+            ExternalRelaysToggled();
     });
 }
 
@@ -220,11 +219,14 @@ void TSettingsPage::ControlChanged()
         SettingsDirty = true;
 }
 
-bool TSettingsPage::ConfirmDiscard()
+bool TSettingsPage::HasUnsavedChanges() const
 {
-    if (!SettingsDirty)
-        return true;
-    return Dialogs.Question(this, QStringLiteral("В настройках есть несохранённые изменения. Отменить их?"));
+    return SettingsDirty || Card.Unsaved(CardFile::SettingsFile);
+}
+
+QString TSettingsPage::UnsavedQuestion() const
+{
+    return QStringLiteral("В настройках есть несохранённые изменения. Отменить их?");
 }
 
 void TSettingsPage::ShowTargetFirmware(TKv3FirmwareFormat target)
@@ -244,7 +246,7 @@ bool TSettingsPage::UsesExternalRelays() const
 
 int TSettingsPage::RelayCount() const
 {
-    return UsesExternalRelays() ? MzRelays : 1;
+    return RelayCountFor(UsesExternalRelays());
 }
 
 int TSettingsPage::AmpRelayIndex() const
@@ -257,11 +259,15 @@ void TSettingsPage::UpdateMultizoneState()
     MzPanel->SetRelayRoles(RelayCount(), AmpRelayIndex());
 }
 
-void TSettingsPage::ShowSettings()
+void TSettingsPage::ExternalRelaysToggled()
 {
-    TBytes& image = Card.SettingsData();
-    if (image.size() != static_cast<std::size_t>(SettingsImageSize))
-        image = NormalizeSettingsImage(image);
+    UpdateMultizoneState();
+    emit ExternalRelaysChanged(UsesExternalRelays());
+}
+
+void TSettingsPage::ShowCard()
+{
+    const TBytes image = NormalizeSettingsImage(Card.SettingsData());
     {
         TFlagScope loading(LoadingSettings);
         for (const TBoundControl& bound : Controls) {
@@ -282,22 +288,20 @@ void TSettingsPage::ShowSettings()
         MzPanel->ShowMultizone(image);
     }
     SettingsDirty = false;
-    emit RelayCountChanged();
+    ExternalRelaysToggled();
 }
 
-void TSettingsPage::CollectSettings()
+void TSettingsPage::CollectIntoCard()
 {
-    TBytes& image = Card.SettingsData();
-    if (image.size() != static_cast<std::size_t>(SettingsImageSize))
-        image = NewSettingsImage();
-    // In the order of the image, so that a refused NTP address leaves every
-    // field before it collected.
+    // Into a copy: a refused NTP address leaves the card's image as it was.
+    // The save-time stamp is the save's to write.
+    TBytes image = Card.SettingsData().size() == static_cast<std::size_t>(SettingsImageSize)
+                       ? Card.SettingsData()
+                       : NewSettingsImage();
     for (const TSettingsField* field : SettingsFields()) {
         const TBoundControl* bound = BoundControlOf(*field);
         if (!bound) {
-            if (field->Kind == TSettingsFieldKind::Stamp)
-                StampSaveTime(image, field->Offset);
-            else if (field->Kind == TSettingsFieldKind::ExternalRelaysCopy)
+            if (field->Kind == TSettingsFieldKind::ExternalRelaysCopy)
                 WriteFlag(image, field->Offset, CbExternalRelays->isChecked());
             else if (field == &SettingsField::MzEnabled)  // the panel's block begins here
                 MzPanel->CollectMultizone(image);
@@ -322,15 +326,14 @@ void TSettingsPage::CollectSettings()
         }
     }
     RestampSettingsImage(image);
+    Card.SetSettingsData(image);
+    SettingsDirty = false;
 }
 
 void TSettingsPage::SaveSettings()
 {
     Card.RequireLoaded();
-    CollectSettings();
-    if (!ConfirmSaveFolder(Card, Dialogs, this))
-        return;
-    Card.SaveSettings();
-    SettingsDirty = false;
-    SetStatus(QStringLiteral("Сохранено: ") + Card.SettingsFilePath());
+    CollectIntoCard();
+    if (Card.SaveSettings())
+        SetStatus(QStringLiteral("Сохранено: ") + Card.SettingsFilePath());
 }

@@ -10,6 +10,8 @@
 #include "device_files/DayFile.h"
 #include "device_files/SettingsFields.h"
 
+#include "CardPage.h"
+
 #include <QWidget>
 #include <vector>
 
@@ -23,48 +25,39 @@ class TLayoutDensity;
 class TMultizonePanel;
 class TUserDialogs;
 
-class TSettingsPage : public QWidget
+class TSettingsPage : public QWidget, public TCardPage
 {
     Q_OBJECT
 
 public:
     TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QWidget* parent = nullptr);
 
+    // The card's settings image into every control (an image of another
+    // length is shown as converted to the 9864-byte form); then the
+    // external relays are announced again.
+    void ShowCard() override;
+    // The controls into the card's settings image (a new one when none was
+    // read), field by field in the order of the image. A bad NTP address
+    // refuses and leaves the card's image as it was.
+    void CollectIntoCard() override;
+    bool HasUnsavedChanges() const override;
+    QString UnsavedQuestion() const override;
     // The scrolled area is as large as the controls at the current density,
     // and each check box as wide as its caption needs.
-    void UpdateLayout();
+    void UpdateLayout() override;
 
-    // The card's settings image into every control (an image of another
-    // length is first converted to the 9864-byte form); then the relay
-    // count is applied to the window again.
-    void ShowSettings();
-    // The controls back into the image (a new one when none was read),
-    // stamped now, field by field in the order of the image. A bad NTP
-    // address stops at that field with the fields before it written.
-    void CollectSettings();
     // "Сохранить настройки": collects and writes STNG.BIN in the target
     // layout.
     void SaveSettings();
-    // Everything shown has reached the card's file.
-    void MarkSaved() { SettingsDirty = false; }
 
     bool UsesExternalRelays() const;
-    // Five relays with external relays, otherwise relay 1 only.
-    int RelayCount() const;
-    // The relay that drives the amplifier, 0..4, or -1 for none.
-    int AmpRelayIndex() const;
-    void UpdateMultizoneState();
-
-    // A control was changed since the settings were last shown or saved.
+    // A control was changed since the settings were last shown or collected.
     bool IsSettingsDirty() const { return SettingsDirty; }
-    // Asks before changed settings are dropped; true when they may go.
-    bool ConfirmDiscard();
 
 signals:
     void StatusChanged(const QString& text);
-    // The external relays were switched or shown anew: the window applies
-    // the relay count to every page.
-    void RelayCountChanged();
+    // "Внешние реле включены" was switched or shown anew: five relays or one.
+    void ExternalRelaysChanged(bool on);
 
 private:
     // A control and the field of the image it shows. A list shows either the
@@ -83,6 +76,12 @@ private:
     const TBoundControl* BoundControlOf(const Kv3Binary::TSettingsField& field) const;
     void ShowTargetFirmware(TKv3FirmwareFormat target);
     void ControlChanged();
+    // Five relays with external relays, otherwise relay 1 only.
+    int RelayCount() const;
+    // The relay that drives the amplifier, 0..4, or -1 for none.
+    int AmpRelayIndex() const;
+    void UpdateMultizoneState();
+    void ExternalRelaysToggled();
     void SetStatus(const QString& text) { emit StatusChanged(text); }
 
     TKv3Card& Card;

@@ -54,25 +54,28 @@ int CopyOpened(int in, const QString& target, TReplaceTemp& temp, QString& repla
 
 } // namespace
 
-TCopyResult CopyFileReplacing(const QString& source, const QString& target)
+TReplaceOutcome CopyFileReplacing(const QString& source, const QString& target)
 {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
-        return {errno, 0};
-    TCopyResult result;
+        return TReplaceOutcome::FailedWith(target, errno);
+    int error = 0;
+    int syncError = 0;
     struct stat status {};
     if (::fstat(in, &status) != 0)
-        result.Error = errno;
+        error = errno;
     else if (!S_ISREG(status.st_mode))
-        result.Error = NotRegularFileError;
+        error = NotRegularFileError;
     else {
         TReplaceTemp temp;   // removed again unless it was renamed into place
         QString replaced;
-        result.Error = CopyOpened(in, target, temp, replaced);
-        if (result.Error == 0)
-            result.SyncError = SyncFolderOf(replaced);
+        error = CopyOpened(in, target, temp, replaced);
+        if (error == 0)
+            syncError = SyncFolderOf(replaced);
     }
     ::close(in);
-    return result;
+    if (error != 0)
+        return TReplaceOutcome::FailedWith(target, error);
+    return syncError != 0 ? TReplaceOutcome::NotConfirmed(target, syncError) : TReplaceOutcome::Done(target);
 }

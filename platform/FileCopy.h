@@ -6,14 +6,10 @@
 // half-copied file or a stray temporary, and an existing target stays as it
 // was until the copy is complete.
 
-#include <QString>
+#include "ReplaceOutcome.h"
 
-struct TCopyResult
-{
-    int Error = 0;        // 0, an errno, or NotRegularFileError
-    int SyncError = 0;    // the copy is in place, but its folder could not be flushed
-};
+#include <QString>
 
 // source must be a regular file; target is replaced (through its symbolic
 // links, like every save) when it exists.
-TCopyResult CopyFileReplacing(const QString& source, const QString& target);
+TReplaceOutcome CopyFileReplacing(const QString& source, const QString& target);

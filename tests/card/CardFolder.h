@@ -5,6 +5,7 @@
 // in either layout, and a music list with a Cyrillic name.
 
 #include "card/CardLayout.h"
+#include "card/CardQuestions.h"
 #include "device_files/Kv3Binary.h"
 
 #include <QDir>
@@ -14,6 +15,19 @@
 #include <QTest>
 
 namespace CardFolder {
+
+// Answers the card's questions from a list, in order, and keeps what was
+// asked; a question nobody expected is answered No.
+struct TScriptedQuestions : TCardQuestions
+{
+    bool Confirm(const QString& question) override
+    {
+        Asked << question;
+        return !Answers.isEmpty() && Answers.takeFirst();
+    }
+    QList<bool> Answers;
+    QStringList Asked;
+};
 
 // One lesson in zone 1 starting at firstHour + day o'clock, with music.
 inline TScheduleItems DayRows(int day, int firstHour)

@@ -127,7 +127,8 @@ void TestCardLayout::findsAndWritesTheFiles()
         relative << Relative(root, path);
     QCOMPARE(relative, found);
 
-    TKv3Card card;
+    TScriptedQuestions questions;
+    TKv3Card card(questions);
     card.Load(root);
     card.SaveAll();
     saved.sort();

@@ -95,7 +95,8 @@ struct TLoadedAndBroken
     }
     QTemporaryDir First;
     QTemporaryDir Second;
-    TKv3Card Card;
+    TScriptedQuestions Questions;
+    TKv3Card Card{Questions};
 };
 
 } // namespace
@@ -113,7 +114,6 @@ private slots:
     void badFileLoadsAsMissing_data();
     void badFileLoadsAsMissing();
     void savesRefuseBeforeAnyLoad();
-    void refusedDayCreatesNoFolder();
 };
 
 void TestCardLoadSave::loadsAndSavesAWholeCard_data()
@@ -135,7 +135,8 @@ void TestCardLoadSave::loadsAndSavesAWholeCard()
     QTemporaryDir dir;
     TCardFiles{.Flat = flat, .SettingsLayout = layout, .ExternalRelays = true}.WriteTo(dir.path());
 
-    TKv3Card card;
+    TScriptedQuestions questions;
+    TKv3Card card(questions);
     QSignalSpy targetChanged(&card, &TKv3Card::TargetFirmwareChanged);
     card.Load(dir.path());
     QCOMPARE(targetChanged.count(), 1);
@@ -161,7 +162,8 @@ void TestCardLoadSave::loadsAndSavesAWholeCard()
 void TestCardLoadSave::emptyRootLoadsDefaultsAndSavesEveryFile()
 {
     QTemporaryDir dir;
-    TKv3Card card;
+    TScriptedQuestions questions;
+    TKv3Card card(questions);
     QSignalSpy targetChanged(&card, &TKv3Card::TargetFirmwareChanged);
     card.SetTargetFirmware(TKv3FirmwareFormat::ffFebruary2026);
     card.Load(dir.path());
@@ -253,7 +255,8 @@ void TestCardLoadSave::badFileLoadsAsMissing()
 // An empty root would put every path at the top of the file system.
 void TestCardLoadSave::savesRefuseBeforeAnyLoad()
 {
-    TKv3Card card;
+    TScriptedQuestions questions;
+    TKv3Card card(questions);
     const auto messageOf = [](const std::function<void()>& save) {
         try {
             save();
@@ -266,17 +269,6 @@ void TestCardLoadSave::savesRefuseBeforeAnyLoad()
     QCOMPARE(messageOf([&] { card.SaveAll(); }), notLoaded);
     QCOMPARE(messageOf([&] { card.SaveSettings(); }), notLoaded);
     QCOMPARE(messageOf([&] { card.SaveMusicList(); }), notLoaded);
-}
-
-void TestCardLoadSave::refusedDayCreatesNoFolder()
-{
-    QTemporaryDir dir;
-    TKv3Card card;
-    card.Load(dir.path());
-    card.Schedule(2).resize(5);
-    QVERIFY_THROWS_EXCEPTION(EKv3FormatError, card.SaveDay(2));
-    QVERIFY(!card.SchedulePresent(2));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCardLoadSave)

@@ -163,12 +163,12 @@ private slots:
             QVERIFY(::symlink(to, QFile::encodeName(Path(link)).constData()) == 0);
         const QStringList before = Entries(FDir->path());
 
-        const QString error = ErrorOf<Exception>([&] { WriteFileBytes(Path(name), Pattern(100, 2)); });
+        const QString error = WriteFileBytes(Path(name), Pattern(100, 2)).FailureText();
         QCOMPARE(Entries(FDir->path()), before);
         QVERIFY(QFileInfo(Path("fifo")).exists() && !QFileInfo(Path("fifo")).isFile());
         QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists() && !QFileInfo(QStringLiteral("/dev/null")).isFile());
         if (reason.isEmpty()) {
-            QCOMPARE(error, QStringLiteral("<no exception>"));
+            QCOMPARE(error, QString());
             QVERIFY(QFileInfo(Path(name)).isSymLink());
             QCOMPARE(ReadFileBytes(Path("real")), Pattern(100, 2));
         } else {
@@ -256,7 +256,7 @@ private slots:
             std::optional<TFileSizeLimit> limit;
             if (failure == QLatin1String("part-way"))
                 limit.emplace(4096);
-            error = ErrorOf<Exception>([&] { WriteFileBytes(target, Pattern(65536, 9)); });
+            error = WriteFileBytes(target, Pattern(65536, 9)).FailureText();
         }
         QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ")), qPrintable(error));
         QCOMPARE(ReadFileBytes(previousFile), previous);
@@ -317,7 +317,7 @@ private slots:
         WriteFileBytes(target, current);
         QCOMPARE(ReadFileBytes(target), current);
 
-        const QString error = ErrorOf<Exception>([&] { WriteFileBytes(target, Pattern(2 * 1024 * 1024, 7)); });
+        const QString error = WriteFileBytes(target, Pattern(2 * 1024 * 1024, 7)).FailureText();
         QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ")), qPrintable(error));
         QCOMPARE(ReadFileBytes(target), current);
         QCOMPARE(Entries(folder), QStringList{QStringLiteral("DAY0.BIN")});

@@ -47,7 +47,9 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("MUSIC.TXT"));
         Kv3Binary::WriteFileBytes(path, {'o', 'l', 'd'});
         FailFolderSync = true;
-        const QString warning = Kv3Binary::WriteFileBytes(path, {'n', 'e', 'w'});
+        const TReplaceOutcome outcome = Kv3Binary::WriteFileBytes(path, {'n', 'e', 'w'});
+        QCOMPARE(outcome.Status, TReplaceOutcome::Unconfirmed);
+        const QString warning = outcome.Warning();
         QVERIFY2(warning.startsWith(QStringLiteral("Файл ") + path
                                     + QStringLiteral(" записан, но не удалось подтвердить его сохранность")),
                  qPrintable(warning));
@@ -55,7 +57,7 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"MUSIC.TXT"});
 
         FailFolderSync = false;
-        QCOMPARE(Kv3Binary::WriteFileBytes(path, {'o', 'k'}), QString());
+        QCOMPARE(Kv3Binary::WriteFileBytes(path, {'o', 'k'}).Status, TReplaceOutcome::Written);
     }
 
     void copyInPlaceReportsTheFlushError()
@@ -65,9 +67,9 @@ private slots:
         const QString target = folder.filePath(QStringLiteral("target.mp3"));
         Kv3Binary::WriteFileBytes(source, {'I', 'D', '3'});
         FailFolderSync = true;
-        const TCopyResult result = CopyFileReplacing(source, target);
-        QCOMPARE(result.Error, 0);
-        QCOMPARE(result.SyncError, EIO);
+        const TReplaceOutcome outcome = CopyFileReplacing(source, target);
+        QCOMPARE(outcome.Status, TReplaceOutcome::Unconfirmed);
+        QCOMPARE(outcome.Error, EIO);
         QCOMPARE(Kv3Binary::ReadFileBytes(target, 16), (TBytes{'I', 'D', '3'}));
     }
 };

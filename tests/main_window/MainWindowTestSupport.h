@@ -177,6 +177,16 @@ inline void SetExternalRelays(TMainForm& form, bool on)
         check->click();
 }
 
+// How many relay columns the schedule grid shows: five with external
+// relays, one without.
+inline int ShownRelayColumns(const TMainForm& form)
+{
+    int shown = 0;
+    for (int i = 0; i < RelaysPerJob; ++i)
+        shown += Grid(form)->isColumnHidden(ScheduleColumn::FirstRelay + i) ? 0 : 1;
+    return shown;
+}
+
 inline TSettingsPage& SettingsPage(const TMainForm& form)
 {
     return *Child<TSettingsPage>(form, QStringLiteral("SettingsTab"));

@@ -128,7 +128,7 @@ void TestRelayEditor::clearAndRefusals()
 
 void TestRelayEditor::oneRelayWithoutExternalRelays()
 {
-    QCOMPARE(Form->RelayCount(), 1);
+    QCOMPARE(ShownRelayColumns(*Form), 1);
     QCOMPARE(RelayEditor(*Form)->title(), QStringLiteral("Управление реле выбранной строки"));
     QCOMPARE(RelayLabels(*Form)[0]->text(), QStringLiteral("Реле 1"));
     QVERIFY(RelayActions(*Form)[0]->isVisible());
@@ -146,7 +146,7 @@ void TestRelayEditor::oneRelayWithoutExternalRelays()
 void TestRelayEditor::fiveRelaysWithExternalRelays()
 {
     SetExternalRelays(*Form, true);
-    QCOMPARE(Form->RelayCount(), 5);
+    QCOMPARE(ShownRelayColumns(*Form), 5);
     for (int i = 0; i < RelaysPerJob; ++i) {
         QCOMPARE(Grid(*Form)->HeaderText(ScheduleColumn::FirstRelay + i), QStringLiteral("Реле %1").arg(i + 1));
         QVERIFY(!Grid(*Form)->isColumnHidden(ScheduleColumn::FirstRelay + i));
@@ -169,7 +169,7 @@ void TestRelayEditor::fiveRelaysWithExternalRelays()
              QStringList({"вкл", "нет", "вкл", "нет", "импульс:12"}));
     Button(*Form, "Сохранить день")->click();
     QVERIFY2(Dialogs->Errors.isEmpty(), qPrintable(Dialogs->Errors.join('\n')));
-    const TScheduleItems stored = ReadZone(Form->DayFilePath(0), 0);
+    const TScheduleItems stored = ReadZone(Form->Card().DayFilePath(0), 0);
     QCOMPARE(stored[0].StartJob.Relays[2], (TRelaySetting{2, 0}));
     QCOMPARE(stored[0].StartJob.Relays[4], (TRelaySetting{6, 12}));
 

@@ -97,7 +97,7 @@ void TestSchedulePage::badTimeIsPaintedAndCannotBeLeft()
         QStringLiteral("Неверное время в строке 2, столбец \"Начало\". Формат ЧЧ:ММ, от 00:00 до 23:59.");
     QCOMPARE(Form->StatusText(), message);
     QVERIFY(Page(*Form).IsGridDirty());
-    QVERIFY(!Page(*Form).IsCellValid(ScheduleColumn::Start, 2));
+    QVERIFY(!Grid(*Form)->IsCellValid(ScheduleColumn::Start, 2));
 
     // The bad cell is painted light red once the editor is closed.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -386,9 +386,10 @@ void TestSettingsPage::showThenCollectKeepsEveryByte()
     const TBytes loaded = NormalizeSettingsImage(file);
     QVERIFY(form.Card().SettingsData() == loaded);
 
-    form.CollectSettings();
+    // Collected, nothing changes; the save-time stamp is written by a save.
+    SettingsPage(form).CollectIntoCard();
     QCOMPARE(Differences(form.Card().SettingsData(), loaded), QList<int>());
-    QVERIFY(form.Card().SettingsData() != loaded);  // a new stamp
+    QVERIFY(form.Card().SettingsData() == loaded);
 
     // Written in the layout it was read in (version 7 is written as version
     // 5), every byte but the stamp and the CRC as the file had it.
@@ -420,7 +421,7 @@ void TestSettingsPage::valuesAreClampedAndStoredAsChosen()
     SettingsControl<QLineEdit>(form, "NTP сервер 1")->setText("192.168.1.10");
     SettingsControl<QLineEdit>(form, "NTP сервер 2")->setText("  ");
     SetExternalRelays(form, true);
-    form.SaveSettings();
+    SettingsPage(form).SaveSettings();
     const TBytes saved = NormalizeSettingsImage(ReadFileBytes(SettingsPath()));
     QCOMPARE(int(saved[SettingsOffset::Timezone]), 0xFD);
     QCOMPARE(int(saved[SettingsOffset::SoundVolume]), 9);
@@ -441,7 +442,7 @@ void TestSettingsPage::valuesAreClampedAndStoredAsChosen()
     QCOMPARE(SettingsControl<QComboBox>(again, "Реле усилителя")->currentText(), QStringLiteral("Реле 3"));
     QCOMPARE(SettingsControl<QComboBox>(again, "Скорость RS485")->currentText(), QStringLiteral("2 - 4.5Mbps"));
     QCOMPARE(SettingsControl<QLineEdit>(again, "NTP сервер 1")->text(), QStringLiteral("0.0.0.0"));
-    again.SaveSettings();
+    SettingsPage(again).SaveSettings();
     QCOMPARE(FileSize(SettingsPath()), qint64(SettingsV5Size));
     Button(again, "Загрузить")->click();
     QCOMPARE(SettingsControl<QComboBox>(again, "Скорость RS485")->currentText(), QStringLiteral("0 - 9.6kbps"));
@@ -473,11 +474,11 @@ void TestSettingsPage::newImageDefaults()
     }
     for (int relay = 1; relay <= 5; ++relay)
         QCOMPARE(RelayMode(form, relay)->currentText(), QStringLiteral("По расписанию"));
-    QCOMPARE(form.RelayCount(), 1);
+    QCOMPARE(ShownRelayColumns(form), 1);
 
     // Saved untouched, the new image goes out as it was made, but for the
     // two zeros outside their ranges: they are stored as shown.
-    form.SaveSettings();
+    SettingsPage(form).SaveSettings();
     QVERIFY(form.Card().SettingsPresent());
     const TBytes saved = ReadFileBytes(SettingsPath());
     QCOMPARE(Differences(saved, BuildSettingsFile(NewSettingsImage(), TKv3FirmwareFormat::ffSeptember2026)),
@@ -495,7 +496,7 @@ void TestSettingsPage::legacyTargetGreysAndWritesTheLegacyLayout()
         QVERIFY(check->isEnabled());
     QVERIFY(SettingsControl<QComboBox>(form, "Порт внешних часов")->isEnabled());
 
-    form.SaveSettings();
+    SettingsPage(form).SaveSettings();
     QCOMPARE(FileSize(SettingsPath()), qint64(SettingsLegacySize));
 
     // A greyed field still holds its text, and a bad one stops the save.
@@ -524,12 +525,15 @@ void TestSettingsPage::badNtpAddressStopsTheSave()
     QCOMPARE(FileContent(SettingsPath()), before);
     QVERIFY(form.StatusText() != QStringLiteral("Сохранено: ") + SettingsPath());
 
-    // The fields before the bad one are collected, the one after it is not.
-    const TBytes& image = form.Card().SettingsData();
-    QCOMPARE(int(image[SettingsOffset::SoundVolume]), 2);
-    QCOMPARE(GetU32(image, SettingsOffset::Ntp1), 0x04040808u);
-    QCOMPARE(GetU32(image, SettingsOffset::Ntp2), GetU32(loaded, SettingsOffset::Ntp2));
+    // The card's image stays as it was; the controls keep what was chosen.
+    QVERIFY(form.Card().SettingsData() == loaded);
     QVERIFY(SettingsPage(form).IsSettingsDirty());
+    SettingsControl<QLineEdit>(form, "NTP сервер 2")->setText("1.2.3.4");
+    Child<QPushButton>(form, "SaveSettingsButton")->click();
+    const TBytes written = NormalizeSettingsImage(ReadFileBytes(SettingsPath()));
+    QCOMPARE(int(written[SettingsOffset::SoundVolume]), 2);
+    QCOMPARE(GetU32(written, SettingsOffset::Ntp1), 0x04040808u);
+    QVERIFY(!SettingsPage(form).HasUnsavedChanges());
 }
 
 void TestSettingsPage::saveAllWritesNothingWithABadNtpAddress()
@@ -555,13 +559,13 @@ void TestSettingsPage::externalRelaysSwitchEveryRelayRowAtOnce()
     QCOMPARE(Grid(form)->HeaderText(ScheduleColumn::FirstRelay), QStringLiteral("Реле"));
 
     SettingsCheck(form, "Внешние реле включены")->click();
-    QCOMPARE(form.RelayCount(), 5);
+    QCOMPARE(ShownRelayColumns(form), 5);
     QCOMPARE(ShownRelayRows(form), QList<int>({5, 5, 5}));
     QCOMPARE(Grid(form)->HeaderText(ScheduleColumn::FirstRelay + 4), QStringLiteral("Реле 5"));
     QCOMPARE(RelayEditor(form)->height(), form.Scaled(250));
 
     SettingsCheck(form, "Внешние реле включены")->click();
-    QCOMPARE(form.RelayCount(), 1);
+    QCOMPARE(ShownRelayColumns(form), 1);
     QCOMPARE(ShownRelayRows(form), QList<int>({1, 1, 1}));
     QCOMPARE(Grid(form)->HeaderText(ScheduleColumn::FirstRelay), QStringLiteral("Реле"));
 
@@ -629,7 +633,7 @@ void TestSettingsPage::zoneOrderPerQueueLength()
 
     // Two positions may name the same zone.
     Choose(OrderCombo(form, 2), "Зона 3");
-    form.SaveSettings();
+    SettingsPage(form).SaveSettings();
     QCOMPARE(QList<int>({ReadFileBytes(SettingsPath())[33], ReadFileBytes(SettingsPath())[34]}), QList<int>({2, 2}));
 }
 
@@ -660,7 +664,7 @@ void TestSettingsPage::disabledButKeptValues()
     // they were loaded.
     SetExternalRelays(form, false);
     QVERIFY(!RelayMode(form, 2)->isVisibleTo(&Panel(form)));
-    form.SaveSettings();
+    SettingsPage(form).SaveSettings();
     const TBytes loaded = NormalizeSettingsImage(FileOf(RichImage(), SettingsV5Size));
     const TBytes saved = NormalizeSettingsImage(ReadFileBytes(SettingsPath()));
     QList<int> changed = Differences(saved, loaded);
@@ -702,7 +706,7 @@ void TestSettingsPage::savingWithoutAnySettingsImage()
     QCOMPARE(QDir(Root->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"DAY0.BIN"});
 
     // Collected, the controls fill a new image.
-    Form->CollectSettings();
+    SettingsPage(*Form).CollectIntoCard();
     QCOMPARE(Form->Card().SettingsData().size(), std::size_t(SettingsImageSize));
     QCOMPARE(int(Form->Card().SettingsData()[SettingsOffset::ModbusAddr]), 7);
     QVERIFY(CrcMatches(Form->Card().SettingsData(), SettingsImageSize - 4));
@@ -746,7 +750,7 @@ void TestSettingsPage::unsavedSettingsQuestionOnLoad()
     // A change of the multizone panel counts too, and a save settles it.
     RelayZone(form, 2, 3)->click();
     QVERIFY(SettingsPage(form).IsSettingsDirty());
-    form.SaveSettings();
+    SettingsPage(form).SaveSettings();
     Button(form, "Загрузить")->click();
     QCOMPARE(Dialogs.Questions.size(), 2);
     QVERIFY(RelayZone(form, 2, 3)->isChecked());

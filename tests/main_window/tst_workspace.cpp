@@ -250,7 +250,7 @@ void TestWorkspace::saveAllKeepsTheRelaysOfExternalRelays()
 
     TScriptedDialogs dialogs;
     TMainForm form(dialogs, TestSoundOutputs(), root.path());
-    QCOMPARE(form.RelayCount(), 5);
+    QCOMPARE(ShownRelayColumns(form), 5);
     QVERIFY(!Grid(form)->isColumnHidden(ScheduleColumn::FirstRelay + 4));
     form.SaveAll();
     QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));

@@ -44,7 +44,6 @@ int RunBuildCommand(const QStringList& arguments)
     }
 
     TBytes bytes;
-    TMusicEntries music;
     try {
         const QJsonValue document = ReadJsonFile(jsonFile);
         if (kind == "day")
@@ -52,19 +51,18 @@ int RunBuildCommand(const QStringList& arguments)
         else if (kind == "settings")
             bytes = SettingsFileFromJson(document, format);
         else
-            music = MusicListFromJson(document);
+            bytes = BuildMusicListFile(MusicListFromJson(document));
     } catch (const Exception& e) {
         PrintError(jsonFile, e.Message());
         return ExitProblems;
     }
-    try {
-        const QString warning = kind == "music" ? WriteMusicListFile(outFile, music) : WriteFileBytes(outFile, bytes);
-        if (!warning.isEmpty())
-            PrintError(outFile, "warning: " + warning);
-    } catch (const Exception& e) {
-        PrintError(outFile, e.Message());
+    const TReplaceOutcome outcome = WriteFileBytes(outFile, bytes);
+    if (!outcome.InPlace()) {
+        PrintError(outFile, outcome.FailureText());
         return ExitProblems;
     }
+    if (outcome.Status == TReplaceOutcome::Unconfirmed)
+        PrintError(outFile, "warning: " + outcome.Warning());
     return ExitOk;
 }
 

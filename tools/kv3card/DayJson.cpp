@@ -72,7 +72,7 @@ TScheduleJob JobFromJson(const QJsonValue& value, const QString& path)
             const QString relayPath = ItemPath(relaysPath, r);
             const QJsonArray pair = RequireArray(relays[r], relayPath, 2);
             job.Relays[r].Action = RequireInt(pair[0], ItemPath(relayPath, 0), 0, 7);
-            job.Relays[r].Seconds = RequireInt(pair[1], ItemPath(relayPath, 1), 0, 4095);
+            job.Relays[r].Seconds = RequireInt(pair[1], ItemPath(relayPath, 1), 0, MaxImpulseSeconds);
         }
     }
     return job;

@@ -6,7 +6,6 @@
 #include "LayoutDensity.h"
 #include "RelayEditor.h"
 #include "RepeatDaysDialog.h"
-#include "SaveFolderCheck.h"
 #include "SchedulePage.h"
 #include "ScheduleTimeGrid.h"
 #include "ui_support/UserDialogs.h"
@@ -159,11 +158,9 @@ void TSchedulePage::SaveDay()
 {
     Card.RequireLoaded();
     CommitZone();
-    if (!ConfirmSaveFolder(Card, Dialogs, this))
-        return;
     const int day = DayCombo->currentIndex();
-    Card.SaveDay(day);
-    SetStatus(QStringLiteral("Сохранено: ") + Card.DayFilePath(day));
+    if (Card.SaveDays({day}))
+        SetStatus(QStringLiteral("Сохранено: ") + Card.DayFilePath(day));
 }
 
 void TSchedulePage::RepeatToDays()
@@ -195,24 +192,16 @@ void TSchedulePage::RepeatToDays()
 
     Card.RequireLoaded();
     CommitZone();
-    if (!ConfirmSaveFolder(Card, Dialogs, this))
-        return;
-    const TBytes copy = Card.Schedule(source);
-    Card.SaveDay(source);
-    for (int day : days) {
-        TBytes& image = Card.Schedule(day);
-        image = copy;
-        Kv3Binary::StampSaveTime(image, 0);
-        Kv3Binary::RestampDayImage(image);
-        Card.SaveDay(day);
-    }
-    ScheduleGridDirty = false;
-    SetStatus(QStringLiteral("Расписание скопировано на выбранные дни: ") + QString::number(days.size()));
+    Card.CopyDay(source, days);
+    std::vector<int> written{source};
+    written.insert(written.end(), days.begin(), days.end());
+    if (Card.SaveDays(written))
+        SetStatus(QStringLiteral("Расписание скопировано на выбранные дни: ") + QString::number(days.size()));
 }
 
 int TSchedulePage::RelayCount() const
 {
-    return ExternalRelays ? RelaysPerJob : 1;
+    return RelayCountFor(ExternalRelays);
 }
 
 void TSchedulePage::ApplyRelayCount(bool externalRelays)
@@ -225,7 +214,7 @@ void TSchedulePage::ApplyRelayCount(bool externalRelays)
                                                                         : QStringLiteral("Реле"));
         ScheduleGrid->setColumnHidden(col, i >= relays);
         if (i < relays)
-            ScheduleGrid->setColumnWidth(col, Density.Scaled(64));
+            ScheduleGrid->setColumnWidth(col, Density.Scaled(ScheduleColumn::Width(col)));
     }
     RelayEditorPanel->SetRelayCount(relays);
     emit LayoutRequested();

@@ -5,13 +5,13 @@
 #include "MainForm.h"
 #include "audio_editor/AudioEditor.h"
 #include "MusicPage.h"
-#include "SaveFolderCheck.h"
+#include "CardPage.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
 #include "ui_support/UserDialogs.h"
 
 #include "card/CardLocations.h"
-#include "card/PathText.h"
+#include "platform/Paths.h"
 #include "device_files/ValueText.h"
 
 #include <QAction>
@@ -67,19 +67,23 @@ bool TMainForm::AskToLoadWithout(const ECardFileError& error)
 
 bool TMainForm::ConfirmDiscard()
 {
-    return ScheduleTab->ConfirmDiscard() && SettingsTab->ConfirmDiscard() && MusicTab->ConfirmDiscard();
+    for (const TCardPage* page : CardPages)
+        if (page->HasUnsavedChanges() && !Dialogs.Question(this, page->UnsavedQuestion()))
+            return false;
+    // A fragment half-saved or a file half-opened would be lost with the
+    // window; No keeps both running.
+    return !SoundEditor->Working()
+           || Dialogs.Question(this, QStringLiteral("Редактор аудиофайла ещё открывает файл или сохраняет фрагмент. "
+                                                    "Прервать это?"));
 }
 
 void TMainForm::ShowLoadedCard()
 {
     CardLocations::RememberCardFolder(FCard.RootDir());
-    MusicTab->LoadMusicList();
-    ScheduleTab->ShowZone();
-    // Ends by applying the relay count of the settings shown.
-    ShowSettings();
-    MusicTab->ShowMusicEntries();
-    MusicTab->MarkSaved();
-    RefreshMusicFileList();
+    // The settings page announces its relay count, which the schedule page
+    // then applies.
+    for (TCardPage* page : CardPages)
+        page->ShowCard();
     SoundEditor->SetMusicFolder(MusicFolderPath());
     SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir());
 }
@@ -153,14 +157,18 @@ void TMainForm::FirmwareItemClick(QAction* sender)
 void TMainForm::SaveAll()
 {
     FCard.RequireLoaded();
-    ScheduleTab->CommitZone();
-    // A bad NTP address stops the save before any file is written.
-    CollectSettings();
-    MusicTab->CollectMusicEntries();
-    if (!ConfirmSaveFolder(FCard, Dialogs, this))
-        return;
-    FCard.SaveAll();
-    SettingsTab->MarkSaved();
-    MusicTab->MarkSaved();
+    try {
+        // A page whose controls the card cannot take (a bad time, a bad NTP
+        // address) stops the save before anything is written.
+        for (TCardPage* page : CardPages)
+            page->CollectIntoCard();
+        if (!FCard.SaveAll()) {
+            SetStatus(QStringLiteral("Сохранение отменено: ничего не записано"));
+            return;
+        }
+    } catch (const Exception& error) {
+        SetStatus(QStringLiteral("Не сохранено: ") + QString(error.Message()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        throw;
+    }
     SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки"));
 }

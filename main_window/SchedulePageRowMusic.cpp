@@ -9,7 +9,7 @@
 #include "ui_support/UserDialogs.h"
 
 #include "card/MusicFiles.h"
-#include "card/PathText.h"
+#include "platform/Paths.h"
 #include "device_files/ValueText.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-// The window's music commands: forwards to the schedule page's file list and
-// the music page, opening a file in the audio editor, a fragment the editor
-// saved joining the list, and the preview that plays the selected file.
+// The window's music commands: opening a file in the audio editor, a
+// fragment the editor saved joining the list, and the preview that plays the
+// file selected beside the schedule.
 
 #include "MainForm.h"
 #include "MusicPage.h"
@@ -9,36 +9,16 @@
 #include "audio_editor/AudioEditor.h"
 #include "ui_support/UserDialogs.h"
 
-#include "card/PathText.h"
+#include "platform/Paths.h"
 
 #include <QFileInfo>
 #include <QTabWidget>
-
-void TMainForm::RefreshMusicFileList()
-{
-    ScheduleTab->RefreshMusicFileList();
-}
-
-QString TMainForm::SelectedMusicFilePath()
-{
-    return ScheduleTab->SelectedMusicFilePath();
-}
-
-void TMainForm::SaveMusicList()
-{
-    MusicTab->SaveMusicList();
-}
-
-void TMainForm::ScanMusicFolder()
-{
-    MusicTab->ScanMusicFolder();
-}
 
 void TMainForm::OpenInAudioEditor()
 {
     const QString folder = MusicFolderPath();
     SoundEditor->SetMusicFolder(folder);
-    QString path = SelectedMusicFilePath();
+    QString path = ScheduleTab->SelectedMusicFilePath();
     // On the music page the grid's row names the file, not the schedule
     // page's list.
     if (Pages->currentWidget() == MusicTab) {
@@ -62,13 +42,13 @@ void TMainForm::AudioEditorFileSaved(const QString& fileName)
     // A fragment saved elsewhere is none of the card's business.
     if (!HasChosenRoot() || !MusicTab->AudioEditorFileSaved(fileName))
         return;
-    RefreshMusicFileList();
+    ScheduleTab->RefreshMusicFileList();
     SetStatus(QStringLiteral("Фрагмент сохранён: ") + fileName);
 }
 
 void TMainForm::PlayPreview()
 {
-    const QString path = SelectedMusicFilePath();
+    const QString path = ScheduleTab->SelectedMusicFilePath();
     if (path.isEmpty()) {
         Dialogs.Warning(this, ChooseMusicFileText);
         return;

@@ -1,0 +1,168 @@
+// The card's save path. A save is a plan first: every file's bytes are
+// built and checked, and the questions asked, before the first file is
+// written, so a refused file or a No leaves the card as it was. The files
+// are then written in order; a write that fails part-way (a full or pulled
+// card) stops there, and the message says which files were written.
+
+#include "CardQuestions.h"
+#include "Kv3Card.h"
+
+#include "device_files/SettingsFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+
+using namespace Kv3Binary;
+
+namespace {
+
+const QString NothingWritten = QStringLiteral("Ничего не записано.");
+
+QStringList PathsOf(const QList<TReplaceOutcome>& outcomes)
+{
+    QStringList paths;
+    for (const TReplaceOutcome& outcome : outcomes)
+        paths << outcome.FileName;
+    return paths;
+}
+
+} // namespace
+
+bool TKv3Card::SaveDays(const std::vector<int>& days)
+{
+    return SaveFiles(days);
+}
+
+bool TKv3Card::SaveSettings()
+{
+    return SaveFiles({CardFile::SettingsFile});
+}
+
+bool TKv3Card::SaveMusicList()
+{
+    return SaveFiles({CardFile::MusicListFile});
+}
+
+bool TKv3Card::SaveAll()
+{
+    std::vector<int> files(CardFile::Count);
+    for (int file = 0; file < CardFile::Count; ++file)
+        files[file] = file;
+    return SaveFiles(files);
+}
+
+bool TKv3Card::ConfirmWritingHere()
+{
+    if (!SavesElsewhere())
+        return true;
+    if (!Questions.Confirm(QStringLiteral("Карта загружена из папки:\r\n%1\r\n\r\n"
+                                          "В строке «Папка» указана другая папка:\r\n%2\r\n\r\n"
+                                          "Записать загруженную карту в эту папку? "
+                                          "Её файлы расписания, настроек и списка музыки будут заменены.")
+                               .arg(FLoadedRoot, FRootDir)))
+        return false;
+    // The card belongs to that folder now; what the other folder's files
+    // held is no longer the card's to compare with.
+    FLoadedRoot = FRootDir;
+    return true;
+}
+
+TKv3Card::TPlannedFile TKv3Card::PlanFile(int file, const QDateTime& now) const
+{
+    TPlannedFile planned{file, FilePath(file), {}, {}};
+    // Only what is written carries the save-time stamp: the image in memory
+    // takes it once the file is on the card.
+    if (file == CardFile::MusicListFile) {
+        planned.Bytes = BuildMusicListFile(FMusicEntries);
+    } else if (file == CardFile::SettingsFile) {
+        planned.Image = NormalizeSettingsImage(FSettingsData);
+        StampSaveTimeAt(planned.Image, 0, now);
+        RestampSettingsImage(planned.Image);
+        planned.Bytes = BuildSettingsFile(planned.Image, FTargetFirmware);
+    } else {
+        planned.Image = NormalizeDayImage(FSchedules.at(file));
+        StampSaveTimeAt(planned.Image, 0, now);
+        RestampDayImage(planned.Image);
+        planned.Bytes = BuildDayFile(planned.Image);
+    }
+    return planned;
+}
+
+bool TKv3Card::ConfirmOverwritingChanges(const std::vector<TPlannedFile>& plan)
+{
+    QStringList changed;
+    for (const TPlannedFile& planned : plan)
+        // A file at another place than it was read from (another folder the
+        // user agreed to, or a layout that moved) has nothing to compare.
+        if (FKnownPaths[planned.File] == planned.Path
+            && IdentityOnDisk(planned.Path, LargestSize(planned.File)) != FKnownFiles[planned.File])
+            changed << planned.Path;
+    if (changed.isEmpty())
+        return true;
+    return Questions.Confirm(QStringLiteral("Файл изменён на карте после загрузки: %1\r\nПерезаписать?")
+                                 .arg(changed.join(QStringLiteral(", "))));
+}
+
+void TKv3Card::Written(const TPlannedFile& planned)
+{
+    const int file = planned.File;
+    FKnownPaths[file] = planned.Path;
+    FKnownFiles[file] = IdentityOfContent(planned.Bytes);
+    if (file == CardFile::MusicListFile) {
+        FSavedMusic = FMusicEntries;
+    } else if (file == CardFile::SettingsFile) {
+        FSettingsData = FSavedSettings = planned.Image;
+        FSettingsPresent = true;
+    } else {
+        FSchedules[file] = FSavedSchedules[file] = planned.Image;
+        FSchedulePresent[file] = true;
+    }
+}
+
+bool TKv3Card::SaveFiles(const std::vector<int>& files)
+{
+    RequireLoaded();
+    const QDateTime now = QDateTime::currentDateTime();
+    std::vector<TPlannedFile> plan;
+    for (int file : files) {
+        try {
+            plan.push_back(PlanFile(file, now));
+        } catch (const Exception& error) {
+            throw Exception(QStringLiteral("Файл %1 не записан: %2\r\n%3")
+                                .arg(FilePath(file), error.Message(), NothingWritten));
+        }
+    }
+    if (!ConfirmWritingHere() || !ConfirmOverwritingChanges(plan))
+        return false;
+
+    QList<TReplaceOutcome> written;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const TPlannedFile& planned = plan[i];
+        QDir().mkpath(QFileInfo(planned.Path).absolutePath());
+        const TReplaceOutcome outcome = WriteFileBytes(planned.Path, planned.Bytes);
+        if (!outcome.InPlace()) {
+            QStringList notWritten;
+            for (std::size_t k = i; k < plan.size(); ++k)
+                notWritten << plan[k].Path;
+            QString message = outcome.FailureText() + QStringLiteral("\r\n");
+            if (written.isEmpty())
+                message += NothingWritten;
+            else
+                message += QStringLiteral("Записаны: %1\r\nНе записаны: %2")
+                               .arg(PathsOf(written).join(QStringLiteral(", ")),
+                                    notWritten.join(QStringLiteral(", ")));
+            const QString warning = CombinedWarning(written);
+            if (!warning.isEmpty())
+                message += QStringLiteral("\r\n\r\n") + warning;
+            throw Exception(message);
+        }
+        Written(planned);
+        written << outcome;
+    }
+    const QString warning = CombinedWarning(written);
+    if (!warning.isEmpty())
+        emit DurabilityUnconfirmed(warning);
+    return true;
+}
