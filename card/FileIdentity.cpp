@@ -2,12 +2,9 @@
 
 #include "CardLayout.h"
 
-#include <QCryptographicHash>
-
 TFileIdentity IdentityOfContent(const TBytes& bytes)
 {
-    const QByteArrayView view(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    return {true, QCryptographicHash::hash(view, QCryptographicHash::Sha256)};
+    return {true, false, bytes};
 }
 
 TFileIdentity IdentityOnDisk(const QString& path, std::int64_t largest)
@@ -17,6 +14,6 @@ TFileIdentity IdentityOnDisk(const QString& path, std::int64_t largest)
     try {
         return IdentityOfContent(Kv3Binary::ReadFileBytes(path, largest));
     } catch (const Exception&) {
-        return {true, QByteArrayLiteral("unreadable")};
+        return {true, true, {}};
     }
 }

@@ -1,8 +1,9 @@
 // How long the settings page keeps a technician waiting, on a copy of the
 // demo card: from "Загрузить" until every file is read and the settings page
-// shows the card, and from "Сохранить настройки" until STNG.BIN is written
-// and read back from the medium. Each time is the whole command as its
-// button runs it; the repaint that follows is counted separately.
+// shows the card, from "Сохранить настройки" until STNG.BIN is written and
+// read back from the medium, and from "Сохранить всё" until all ten files
+// are. Each time is the whole command as its button runs it; the repaint
+// that follows is counted separately.
 //
 // Usage: settings_page_bench CARD_FOLDER [RUNS]
 
@@ -77,22 +78,29 @@ int main(int argc, char* argv[])
     Child<QTabWidget>(*form, QStringLiteral("Pages"))->setCurrentWidget(&SettingsPage(*form));
     QPushButton* load = Button(*form, QStringLiteral("Загрузить"));
     QPushButton* save = Child<QPushButton>(*form, QStringLiteral("SaveSettingsButton"));
+    QPushButton* saveAll = Button(*form, QStringLiteral("Сохранить всё"));
 
     TTimes loads;
     TTimes saves;
-    const QString saved = QStringLiteral("Сохранено: ") + settingsPath;
+    TTimes savesAll;
+    const auto requireClean = [&](const QString& status) {
+        if (!dialogs.Errors.isEmpty() || !dialogs.Questions.isEmpty() || form->StatusText() != status)
+            qFatal("the commands did not run cleanly: %s",
+                   qPrintable((dialogs.Errors + dialogs.Questions + QStringList{form->StatusText()}).join('\n')));
+    };
     for (int run = 0; run <= runs; ++run) {
         TTimes warmUp;  // run 0 warms the caches
         Measure(run == 0 ? warmUp : loads, [load] { load->click(); });
         Measure(run == 0 ? warmUp : saves, [save] { save->click(); });
-        if (!dialogs.Errors.isEmpty() || !dialogs.Questions.isEmpty() || form->StatusText() != saved)
-            qFatal("the commands did not run cleanly: %s",
-                   qPrintable((dialogs.Errors + dialogs.Questions + QStringList{form->StatusText()}).join('\n')));
+        requireClean(QStringLiteral("Сохранено: ") + settingsPath);
+        Measure(run == 0 ? warmUp : savesAll, [saveAll] { saveAll->click(); });
+        requireClean(QStringLiteral("Сохранены расписания, настройки и список музыки"));
     }
     std::printf("demo card %s, %d runs after one warm-up; goal <= 50 ms each\n", argv[1], runs);
     Report("\"Загрузить\" to the settings page filled", loads.Command);
     Report("  with the repaint after it", loads.WithRepaint);
     Report("\"Сохранить настройки\" to STNG.BIN written and verified", saves.Command);
     Report("  with the repaint after it", saves.WithRepaint);
+    Report("\"Сохранить всё\" to all ten files written and verified", savesAll.Command);
     return 0;
 }

@@ -4,6 +4,7 @@
 // opening a generated MP3 with the bundled ffmpeg to a saved fragment, with
 // the page's picture checked for the waveform.
 
+#include "FailingFolderSync.h"
 #include "MusicTestSupport.h"
 
 #include "audio_editor/AudioEditor.h"
@@ -16,7 +17,6 @@
 #include <QtTest/qtestspontaneevent.h>
 
 namespace {
-
 TAudioEditor* SoundEditor(const TMainForm& form)
 {
     return Child<TAudioEditor>(form, QStringLiteral("SoundEditor"));
@@ -184,6 +184,62 @@ private slots:
         QCOMPARE(TestMusic::ReadMusicList(FRoot.path()), listed);
         QVERIFY(!TestMusic::GridRows(*form).contains(QStringLiteral("SD|other.mp3")));
         QVERIFY(dialogs.Errors.isEmpty());
+        QFile::remove(target);
+        QFile::remove(FRoot.filePath(QStringLiteral("MUSIC.TXT")));
+    }
+
+    // A fragment whose folder could not be flushed is in place: the save
+    // warns as every other save does, and the file still joins the list.
+    void unconfirmedFragmentSaveStillJoinsTheList()
+    {
+        TScriptedDialogs dialogs;
+        auto form = ShownForm(dialogs, FRoot.path());
+        TAudioEditor* editor = SoundEditor(*form);
+        editor->Document().SetToolPath(QStringLiteral("/usr/bin/ffmpeg"));
+        LoadTrack(*editor, FTrack);
+        QSignalSpy saved(editor, &TAudioEditor::FileSaved);
+        const QString target = FRoot.filePath(QStringLiteral("KV_MUSIC/unflushed.wav"));
+        {
+            const TFailingFolderSync failing;
+            editor->SaveToFile(target, false);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->Document().Operation() == aoNone, 60000);
+        }
+
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(dialogs.Errors.isEmpty());
+        QCOMPARE(dialogs.Warnings.size(), 2);  // the fragment, then MUSIC.TXT
+        QVERIFY2(dialogs.Warnings[0].startsWith(QStringLiteral("Файл ") + target + QStringLiteral(" записан, но ")),
+                 qPrintable(dialogs.Warnings[0]));
+        const TMusicEntries listed = TestMusic::ReadMusicList(FRoot.path());
+        QVERIFY(std::find(listed.begin(), listed.end(), TMusicEntry{1, QStringLiteral("unflushed.wav")}) != listed.end());
+        QFile::remove(target);
+        QFile::remove(FRoot.filePath(QStringLiteral("MUSIC.TXT")));
+    }
+
+    // Closing or loading while a fragment is saved asks first; No keeps the
+    // window and lets the save finish.
+    void closingDuringAFragmentSaveAsks()
+    {
+        TScriptedDialogs dialogs;
+        auto form = ShownForm(dialogs, FRoot.path());
+        TAudioEditor* editor = SoundEditor(*form);
+        editor->Document().SetToolPath(QStringLiteral("/usr/bin/ffmpeg"));
+        LoadTrack(*editor, FTrack);
+        const QString target = FRoot.filePath(QStringLiteral("KV_MUSIC/while-closing.mp3"));
+        const QString question =
+            QStringLiteral("Редактор аудиофайла ещё открывает файл или сохраняет фрагмент. Прервать это?");
+
+        editor->SaveToFile(target, false);
+        QVERIFY(editor->Working());
+        QVERIFY(!form->close());
+        Button(*form, "Загрузить")->click();
+        QCOMPARE(dialogs.Questions, QStringList({question, question}));
+        QVERIFY(form->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Document().Operation() == aoNone, 60000);
+        QVERIFY(QFileInfo(target).isFile());
+
+        QVERIFY(form->close());
+        QCOMPARE(dialogs.Questions.size(), 2);
         QFile::remove(target);
         QFile::remove(FRoot.filePath(QStringLiteral("MUSIC.TXT")));
     }

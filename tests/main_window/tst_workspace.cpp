@@ -25,6 +25,9 @@ private slots:
     void startUpLoadsTheRestWithoutBrokenFiles();
     void loadAsksBeforeDroppingUncommittedRows();
     void saveAllKeepsTheRelaysOfExternalRelays();
+    void refusedDaySaveLeavesTheDayWhole();
+    void refusedFileInSaveAllWritesNothing();
+    void saveAllFailingPartWayMarksWhatWasWritten();
     void failedLoadKeepsTheWorkspace();
     void missingRootFolderIsRefused();
     void startFolder_data();
@@ -256,6 +259,91 @@ void TestWorkspace::saveAllKeepsTheRelaysOfExternalRelays()
     QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
     QCOMPARE(ReadZone(root.filePath(QStringLiteral("KV_SCHED/DAY0.BIN")), 0).at(0).StartJob.Relays,
              row.StartJob.Relays);
+}
+
+void TestWorkspace::refusedDaySaveLeavesTheDayWhole()
+{
+    QTemporaryDir root;
+    WriteDay(root.filePath(QStringLiteral("KV_SCHED")), 0, DayImage(MondayRows));
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, root.path());
+    // 51 rows are one more than a zone holds.
+    for (int row = Grid(*form)->RowCount() - 1; row < 51; ++row)
+        Button(*form, "Добавить событие")->click();
+    Button(*form, "Сохранить день")->click();
+    QCOMPARE(dialogs.Errors, QStringList{"Too many schedule items"});
+
+    dialogs.Answers = {true};
+    DayCombo(*form)->setCurrentIndex(1);
+    Button(*form, "Сохранить всё")->click();
+    QCOMPARE(dialogs.Errors.size(), 1);
+    QCOMPARE(form->StatusText(), QStringLiteral("Сохранены расписания, настройки и список музыки"));
+    QCOMPARE(ReadZone(root.filePath(QStringLiteral("KV_SCHED/DAY0.BIN")), 0), MondayRows);
+    DayCombo(*form)->setCurrentIndex(0);
+    QCOMPARE(Grid(*form)->RowCount(), 3);
+    QCOMPARE(dialogs.Errors.size(), 1);
+}
+
+// A day the controller would refuse (25 o'clock) stops "Сохранить всё"
+// before the first file is written: the changed settings are not written
+// either and stay unsaved.
+void TestWorkspace::refusedFileInSaveAllWritesNothing()
+{
+    QTemporaryDir root;
+    const QString days = root.filePath(QStringLiteral("KV_SCHED"));
+    WriteDay(days, 0, DayImage(MondayRows));
+    TBytes bad = DayImage(MondayRows);
+    bad[Kv3Binary::EventRecordOffset(0, 0)] = 0x25;
+    Kv3Binary::RestampDayImage(bad);
+    QDir().mkpath(days);
+    QVERIFY(Kv3Binary::WriteFileBytes(days + QStringLiteral("/DAY3.BIN"), bad).InPlace());
+    WriteSettings(root.filePath(QStringLiteral("KV_SETNG")), TKv3FirmwareFormat::ffSeptember2026);
+    const QString settingsPath = root.filePath(QStringLiteral("KV_SETNG/STNG.BIN"));
+    const TBytes settingsBefore = Kv3Binary::ReadFileBytes(settingsPath);
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, root.path());
+    SetExternalRelays(*form, true);
+
+    Button(*form, "Сохранить всё")->click();
+    const QString refusal = QStringLiteral("Файл %1 не записан: Неверное время: зона 1, событие 1\r\nНичего не записано.")
+                                .arg(days + QStringLiteral("/DAY3.BIN"));
+    QCOMPARE(dialogs.Errors, QStringList{refusal});
+    QCOMPARE(form->StatusText(), QStringLiteral("Не сохранено: ") + QString(refusal).replace("\r\n", " "));
+    QVERIFY(Kv3Binary::ReadFileBytes(settingsPath) == settingsBefore);
+    QVERIFY(!QFile::exists(days + QStringLiteral("/DAY1.BIN")));
+    QVERIFY(!QFile::exists(root.filePath(QStringLiteral("MUSIC.TXT"))));
+
+    dialogs.Answers = {false};
+    Button(*form, "Загрузить")->click();
+    QCOMPARE(dialogs.Questions, QStringList{"В настройках есть несохранённые изменения. Отменить их?"});
+}
+
+// A card that cannot take the last file: what was written is no longer
+// unsaved, so the next load asks nothing about it.
+void TestWorkspace::saveAllFailingPartWayMarksWhatWasWritten()
+{
+    QTemporaryDir root;
+    WriteDay(root.filePath(QStringLiteral("KV_SCHED")), 0, DayImage(MondayRows));
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, root.path());
+    SetExternalRelays(*form, true);
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("MUSIC.TXT")));
+
+    dialogs.Answers = {true};  // MUSIC.TXT changed on the card
+    Button(*form, "Сохранить всё")->click();
+    QCOMPARE(dialogs.Questions.size(), 1);
+    QCOMPARE(dialogs.Errors.size(), 1);
+    QVERIFY2(dialogs.Errors[0].contains(QStringLiteral("\r\nНе записаны: ") + root.filePath(QStringLiteral("MUSIC.TXT"))),
+             qPrintable(dialogs.Errors[0]));
+    QVERIFY(Kv3Binary::ReadFlag(
+        Kv3Binary::NormalizeSettingsImage(Kv3Binary::ReadFileBytes(root.filePath(QStringLiteral("KV_SETNG/STNG.BIN")))),
+        Kv3Binary::SettingsOffset::ExternalRelays));
+    QVERIFY(form->StatusText().startsWith(QStringLiteral("Не сохранено: Не удалось записать файл ")));
+
+    QVERIFY(QDir(root.path()).rmdir(QStringLiteral("MUSIC.TXT")));
+    Button(*form, "Загрузить")->click();
+    QCOMPARE(dialogs.Questions.size(), 1);
+    QCOMPARE(form->StatusText(), QStringLiteral("Загружено из ") + root.path());
 }
 
 void TestWorkspace::failedLoadKeepsTheWorkspace()

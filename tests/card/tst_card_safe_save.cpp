@@ -1,0 +1,217 @@
+// A save of the card is all or nothing before it writes: a refused store or
+// file leaves the card and its folder as they were, a file changed behind
+// the editor's back is asked about, a write that fails part-way says what
+// was written, and a folder that cannot be flushed gives one warning.
+
+#include "CardFolder.h"
+#include "FailingFolderSync.h"
+
+#include "card/Kv3Card.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+
+Q_DECLARE_METATYPE(TScheduleItems)
+
+using namespace CardFolder;
+using namespace Kv3Binary;
+
+namespace {
+// Every file under root with its content.
+std::map<QString, QByteArray> Snapshot(const QString& root)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString& file : FilesUnder(root))
+        files[file] = ReadAll(root + QLatin1Char('/') + file);
+    return files;
+}
+
+QString MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+TScheduleItems Rows(int count, const QString& music = QString())
+{
+    TScheduleItems rows(count);
+    for (int i = 0; i < count; ++i) {
+        rows[i].StartJob.Hour = 8 + i / 60;
+        rows[i].StartJob.Minute = i % 60;
+        rows[i].StartJob.Music = music;
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestCardSafeSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Card.reset();
+        Root.emplace();
+        TCardFiles{}.WriteTo(Root->path());
+        Questions.emplace();
+        Card.emplace(*Questions);
+        Card->Load(Root->path());
+    }
+
+    void refusedStoreLeavesTheDayAsItWas_data();
+    void refusedStoreLeavesTheDayAsItWas();
+    void refusedFileWritesNothing_data();
+    void refusedFileWritesNothing();
+    void fileChangedOnTheCardIsAskedAbout();
+    void writeFailingPartWaySaysWhatWasWritten();
+    void unflushedFoldersGiveOneWarning();
+
+private:
+    std::optional<QTemporaryDir> Root;
+    std::optional<TScriptedQuestions> Questions;
+    std::optional<TKv3Card> Card;
+};
+
+void TestCardSafeSave::refusedStoreLeavesTheDayAsItWas_data()
+{
+    QTest::addColumn<TScheduleItems>("rows");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("51 rows") << Rows(51) << "Too many schedule items";
+    QTest::newRow("a name code page 866 cannot hold")
+        << Rows(3, QStringLiteral("Гимн — 2024.mp3"))
+        << QStringLiteral("Имя музыки не представимо в кодовой странице 866: Гимн — 2024.mp3");
+}
+
+void TestCardSafeSave::refusedStoreLeavesTheDayAsItWas()
+{
+    QFETCH(TScheduleItems, rows);
+    QFETCH(QString, message);
+    const TBytes before = Card->Schedule(0);
+    QCOMPARE(MessageOf([&] { Card->StoreZone(0, 0, rows); }), message);
+    QVERIFY(Card->Schedule(0) == before);
+    QVERIFY(!Card->Unsaved(0));
+    // The day still shows and saves.
+    QCOMPARE(DecodeZone(Card->Schedule(0), 0), DayRows(0, 8));
+    QVERIFY(Card->SaveAll());
+    QCOMPARE(DecodeZone(NormalizeDayImage(ReadFileBytes(Card->DayFilePath(0))), 0), DayRows(0, 8));
+}
+
+void TestCardSafeSave::refusedFileWritesNothing_data()
+{
+    QTest::addColumn<int>("file");
+    QTest::newRow("a music name the list cannot hold") << CardFile::MusicListFile;
+    QTest::newRow("a day that does not validate") << 3;
+}
+
+void TestCardSafeSave::refusedFileWritesNothing()
+{
+    QFETCH(int, file);
+    QString reason;
+    if (file == CardFile::MusicListFile) {
+        Card->SetMusicEntries({{1, QStringLiteral("bell.mp3")}, {1, QStringLiteral("Гимн «Школа».mp3")}});
+        reason = QStringLiteral("Имя музыки не представимо в кодовой странице 866: Гимн «Школа».mp3");
+    } else {
+        // A day the controller would refuse: 25 o'clock, with a good CRC, so
+        // that it loads.
+        TBytes image = DayImage(file);
+        image[EventRecordOffset(0, 0)] = 0x25;
+        RestampDayImage(image);
+        WriteBytes(Card->DayFilePath(file), image);
+        Card->Load(Root->path());
+        reason = QStringLiteral("Неверное время: зона 1, событие 1");
+    }
+    // Changes in the files before and after the refused one stay unsaved.
+    Card->StoreZone(0, 0, DayRows(0, 12));
+    TBytes settings = Card->SettingsData();
+    settings[SettingsOffset::SoundVolume] = 3;
+    RestampSettingsImage(settings);
+    Card->SetSettingsData(settings);
+    const auto before = Snapshot(Root->path());
+
+    QCOMPARE(MessageOf([&] { Card->SaveAll(); }),
+             QStringLiteral("Файл %1 не записан: %2\r\nНичего не записано.").arg(Card->FilePath(file), reason));
+    QVERIFY(Snapshot(Root->path()) == before);
+    QVERIFY(Card->Unsaved(0));
+    QVERIFY(Card->Unsaved(CardFile::SettingsFile));
+    QVERIFY(Questions->Asked.isEmpty());
+}
+
+void TestCardSafeSave::fileChangedOnTheCardIsAskedAbout()
+{
+    // Another program changes STNG.BIN and a day this editor never touched.
+    const QString settingsPath = Card->SettingsFilePath();
+    const TBytes theirs = SettingsFile(TKv3FirmwareFormat::ffSeptember2026, true);
+    WriteBytes(settingsPath, theirs);
+    WriteBytes(Card->DayFilePath(6), DayImage(6, 14));
+    const auto before = Snapshot(Root->path());
+
+    Questions->Answers = {false};
+    QVERIFY(!Card->SaveAll());
+    QCOMPARE(Questions->Asked, QStringList{QStringLiteral("Файл изменён на карте после загрузки: %1, %2\r\nПерезаписать?")
+                                               .arg(Card->DayFilePath(6), settingsPath)});
+    QVERIFY(Snapshot(Root->path()) == before);
+
+    Questions->Answers = {true};
+    QVERIFY(Card->SaveAll());
+    QCOMPARE(Questions->Asked.size(), 2);
+    QVERIFY(ReadFileBytes(settingsPath) != theirs);
+    // What this editor wrote itself is no change: the next save asks nothing.
+    QVERIFY(Card->SaveDays({6}));
+    QCOMPARE(Questions->Asked.size(), 2);
+}
+
+void TestCardSafeSave::writeFailingPartWaySaysWhatWasWritten()
+{
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        Card->StoreZone(day, 1, DayRows(day, 12));
+    // DAY5.BIN has become a folder: a save replaces regular files only.
+    const QString blocked = Card->DayFilePath(5);
+    QVERIFY(QFile::remove(blocked));
+    QVERIFY(QDir().mkdir(blocked));
+    Questions->Answers = {true};
+
+    const QString message = MessageOf([&] { Card->SaveAll(); });
+    QStringList written, notWritten;
+    for (int file = 0; file < CardFile::Count; ++file)
+        (file < 5 ? written : notWritten) << Card->FilePath(file);
+    QCOMPARE(message, QStringLiteral("Не удалось записать файл %1: это не обычный файл (папка, канал или устройство), "
+                                     "он не заменяется\r\nЗаписаны: %2\r\nНе записаны: %3")
+                          .arg(blocked, written.join(QStringLiteral(", ")), notWritten.join(QStringLiteral(", "))));
+    for (int day = 0; day < CardLayout::DayCount; ++day) {
+        QCOMPARE(Card->Unsaved(day), day >= 5);
+        QCOMPARE(DecodeZone(Card->Schedule(day), 1), DayRows(day, 12));
+    }
+    QCOMPARE(DecodeZone(NormalizeDayImage(ReadFileBytes(Card->DayFilePath(4))), 1), DayRows(4, 12));
+    QCOMPARE(ReadAll(Card->DayFilePath(6)).size(), qsizetype(DayImageSize));  // the old file
+}
+
+void TestCardSafeSave::unflushedFoldersGiveOneWarning()
+{
+    QSignalSpy warnings(Card.operator->(), &TKv3Card::DurabilityUnconfirmed);
+    {
+        const TFailingFolderSync failing;
+        QVERIFY(Card->SaveAll());
+    }
+    QCOMPARE(warnings.size(), 1);
+    const QString warning = warnings.first().first().toString();
+    QVERIFY2(warning.startsWith(QStringLiteral("Файлы записаны, но не удалось подтвердить их сохранность на носителе")),
+             qPrintable(warning));
+    for (int file = 0; file < CardFile::Count; ++file)
+        QVERIFY2(warning.contains(Card->FilePath(file)), qPrintable(Card->FilePath(file)));
+    QCOMPARE(ReadAll(Card->DayFilePath(0)).size(), qsizetype(DayPlainFileSize));
+    // Nothing is left unsaved: the files are in place.
+    for (int file = 0; file < CardFile::Count; ++file)
+        QVERIFY(!Card->Unsaved(file));
+}
+
+QTEST_GUILESS_MAIN(TestCardSafeSave)
+#include "tst_card_safe_save.moc"
