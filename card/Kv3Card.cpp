@@ -88,8 +88,9 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
             return false;
         }
         ReadCardFile(path, [&] {
+            const std::optional<TFileStamp> stamp = StampOf(path);
             const TBytes bytes = ReadFileBytes(path, LargestSize(file));
-            card.Files[file] = IdentityOfContent(bytes);
+            card.Files[file] = IdentityOfContent(bytes, stamp);
             read(bytes);
         });
         return true;

@@ -153,8 +153,8 @@ private:
         int File = 0;
         QString Path;
         TBytes Bytes;
-        // The stamped image that becomes the card's once written (days and
-        // settings).
+        // The stamped image that becomes the card's once written (settings,
+        // and days that were changed); empty when the image stays.
         TBytes Image;
     };
 
@@ -163,7 +163,9 @@ private:
     // The files of plan changed on the card since they were loaded or
     // written; asks whether to overwrite them.
     bool ConfirmOverwritingChanges(const std::vector<TPlannedFile>& plan);
-    void Written(const TPlannedFile& planned);
+    // The file is on the card: the card's image and what it knows of the
+    // file follow; planned is used up.
+    void Written(TPlannedFile& planned);
     static std::int64_t LargestSize(int file);
 
     TCardQuestions& Questions;

@@ -73,7 +73,8 @@ TKv3Card::TPlannedFile TKv3Card::PlanFile(int file, const QDateTime& now) const
 {
     TPlannedFile planned{file, FilePath(file), {}, {}};
     // Only what is written carries the save-time stamp: the image in memory
-    // takes it once the file is on the card.
+    // takes it once the file is on the card. The settings' stamp is renewed
+    // at every save, a day's when the day was changed.
     if (file == CardFile::MusicListFile) {
         planned.Bytes = BuildMusicListFile(FMusicEntries);
     } else if (file == CardFile::SettingsFile) {
@@ -81,11 +82,13 @@ TKv3Card::TPlannedFile TKv3Card::PlanFile(int file, const QDateTime& now) const
         StampSaveTimeAt(planned.Image, 0, now);
         RestampSettingsImage(planned.Image);
         planned.Bytes = BuildSettingsFile(planned.Image, FTargetFirmware);
-    } else {
+    } else if (Unsaved(file)) {
         planned.Image = NormalizeDayImage(FSchedules.at(file));
         StampSaveTimeAt(planned.Image, 0, now);
         RestampDayImage(planned.Image);
         planned.Bytes = BuildDayFile(planned.Image);
+    } else {
+        planned.Bytes = BuildDayFile(FSchedules.at(file));
     }
     return planned;
 }
@@ -97,7 +100,7 @@ bool TKv3Card::ConfirmOverwritingChanges(const std::vector<TPlannedFile>& plan)
         // A file at another place than it was read from (another folder the
         // user agreed to, or a layout that moved) has nothing to compare.
         if (FKnownPaths[planned.File] == planned.Path
-            && IdentityOnDisk(planned.Path, LargestSize(planned.File)) != FKnownFiles[planned.File])
+            && !StillOnDisk(FKnownFiles[planned.File], planned.Path, LargestSize(planned.File)))
             changed << planned.Path;
     if (changed.isEmpty())
         return true;
@@ -105,20 +108,26 @@ bool TKv3Card::ConfirmOverwritingChanges(const std::vector<TPlannedFile>& plan)
                                  .arg(changed.join(QStringLiteral(", "))));
 }
 
-void TKv3Card::Written(const TPlannedFile& planned)
+void TKv3Card::Written(TPlannedFile& planned)
 {
     const int file = planned.File;
     FKnownPaths[file] = planned.Path;
-    FKnownFiles[file] = IdentityOfContent(planned.Bytes);
+    FKnownFiles[file] = IdentityOfContent(std::move(planned.Bytes), StampOf(planned.Path));
     if (file == CardFile::MusicListFile) {
         FSavedMusic = FMusicEntries;
-    } else if (file == CardFile::SettingsFile) {
-        FSettingsData = FSavedSettings = planned.Image;
-        FSettingsPresent = true;
-    } else {
-        FSchedules[file] = FSavedSchedules[file] = planned.Image;
-        FSchedulePresent[file] = true;
+        return;
     }
+    if (file == CardFile::SettingsFile) {
+        FSettingsData = std::move(planned.Image);
+        FSavedSettings = FSettingsData;
+        FSettingsPresent = true;
+        return;
+    }
+    if (!planned.Image.empty()) {
+        FSchedules[file] = std::move(planned.Image);
+        FSavedSchedules[file] = FSchedules[file];
+    }
+    FSchedulePresent[file] = true;
 }
 
 bool TKv3Card::SaveFiles(const std::vector<int>& files)
@@ -139,8 +148,10 @@ bool TKv3Card::SaveFiles(const std::vector<int>& files)
 
     QList<TReplaceOutcome> written;
     for (std::size_t i = 0; i < plan.size(); ++i) {
-        const TPlannedFile& planned = plan[i];
-        QDir().mkpath(QFileInfo(planned.Path).absolutePath());
+        TPlannedFile& planned = plan[i];
+        const QString folder = QFileInfo(planned.Path).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            QDir().mkpath(folder);
         const TReplaceOutcome outcome = WriteFileBytes(planned.Path, planned.Bytes);
         if (!outcome.InPlace()) {
             QStringList notWritten;

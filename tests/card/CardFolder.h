@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <functional>
 
 namespace CardFolder {
 
@@ -105,6 +106,17 @@ struct TCardFiles
         WriteBytes(root + QStringLiteral("/MUSIC.TXT"), MusicText());
     }
 };
+
+// The message of what action raised, or "<no exception>".
+inline QString MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no exception>");
+}
 
 // Every file under root, as sorted paths relative to it.
 inline QStringList FilesUnder(const QString& root)

@@ -257,18 +257,10 @@ void TestCardLoadSave::savesRefuseBeforeAnyLoad()
 {
     TScriptedQuestions questions;
     TKv3Card card(questions);
-    const auto messageOf = [](const std::function<void()>& save) {
-        try {
-            save();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return QStringLiteral("<no exception>");
-    };
     const QString notLoaded = QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»");
-    QCOMPARE(messageOf([&] { card.SaveAll(); }), notLoaded);
-    QCOMPARE(messageOf([&] { card.SaveSettings(); }), notLoaded);
-    QCOMPARE(messageOf([&] { card.SaveMusicList(); }), notLoaded);
+    QCOMPARE(MessageOf([&] { card.SaveAll(); }), notLoaded);
+    QCOMPARE(MessageOf([&] { card.SaveSettings(); }), notLoaded);
+    QCOMPARE(MessageOf([&] { card.SaveMusicList(); }), notLoaded);
 }
 
 QTEST_GUILESS_MAIN(TestCardLoadSave)

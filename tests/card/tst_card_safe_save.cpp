@@ -29,16 +29,6 @@ std::map<QString, QByteArray> Snapshot(const QString& root)
     return files;
 }
 
-QString MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
-
 TScheduleItems Rows(int count, const QString& music = QString())
 {
     TScheduleItems rows(count);

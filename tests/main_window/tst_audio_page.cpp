@@ -65,6 +65,16 @@ private:
     QTemporaryDir FRoot;
     QString FTrack;
 
+    // A window on the card with the track open in its editor, decoded by
+    // the system's ffmpeg (the bundled one is tested elsewhere).
+    std::unique_ptr<TMainForm> FormWithTrack(TScriptedDialogs& dialogs)
+    {
+        auto form = ShownForm(dialogs, FRoot.path());
+        SoundEditor(*form)->Document().SetToolPath(QStringLiteral("/usr/bin/ffmpeg"));
+        LoadTrack(*SoundEditor(*form), FTrack);
+        return form;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -91,10 +101,8 @@ private slots:
     void theWheelGoesToTheEditorOnlyOnItsPage()
     {
         TScriptedDialogs dialogs;
-        auto form = ShownForm(dialogs, FRoot.path());
+        auto form = FormWithTrack(dialogs);
         TAudioEditor* editor = SoundEditor(*form);
-        editor->Document().SetToolPath(QStringLiteral("/usr/bin/ffmpeg"));
-        LoadTrack(*editor, FTrack);
         Child<QPushButton>(*editor, QStringLiteral("AudioZoomIn"))->click();
         const qint64 start = editor->ViewStartMs();
         QWidget* statusLine = Child<QLabel>(*form, QStringLiteral("StatusBar"));
@@ -116,10 +124,8 @@ private slots:
     void closingTheWindowRemovesTheWorkFolder()
     {
         TScriptedDialogs dialogs;
-        auto form = ShownForm(dialogs, FRoot.path());
+        auto form = FormWithTrack(dialogs);
         TAudioEditor* editor = SoundEditor(*form);
-        editor->Document().SetToolPath(QStringLiteral("/usr/bin/ffmpeg"));
-        LoadTrack(*editor, FTrack);
         const QString folder = editor->Document().WorkFolder();
         QVERIFY(QFileInfo(folder).isDir());
         form.reset();
@@ -193,10 +199,8 @@ private slots:
     void unconfirmedFragmentSaveStillJoinsTheList()
     {
         TScriptedDialogs dialogs;
-        auto form = ShownForm(dialogs, FRoot.path());
+        auto form = FormWithTrack(dialogs);
         TAudioEditor* editor = SoundEditor(*form);
-        editor->Document().SetToolPath(QStringLiteral("/usr/bin/ffmpeg"));
-        LoadTrack(*editor, FTrack);
         QSignalSpy saved(editor, &TAudioEditor::FileSaved);
         const QString target = FRoot.filePath(QStringLiteral("KV_MUSIC/unflushed.wav"));
         {
@@ -221,10 +225,8 @@ private slots:
     void closingDuringAFragmentSaveAsks()
     {
         TScriptedDialogs dialogs;
-        auto form = ShownForm(dialogs, FRoot.path());
+        auto form = FormWithTrack(dialogs);
         TAudioEditor* editor = SoundEditor(*form);
-        editor->Document().SetToolPath(QStringLiteral("/usr/bin/ffmpeg"));
-        LoadTrack(*editor, FTrack);
         const QString target = FRoot.filePath(QStringLiteral("KV_MUSIC/while-closing.mp3"));
         const QString question =
             QStringLiteral("Редактор аудиофайла ещё открывает файл или сохраняет фрагмент. Прервать это?");
