@@ -1,6 +1,7 @@
 #include "AudioDocument.h"
 
 #include "AudioError.h"
+#include "platform/Paths.h"
 #include "platform/FileRemoval.h"
 
 #include <QElapsedTimer>
@@ -35,11 +36,6 @@ QString SilentFailureReason(uint32_t exitCode, const QStringList& folders)
     return QStringLiteral("FFmpeg не сообщил причину");
 }
 
-QString WithSlash(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 } // namespace
 
 TAudioDocument::TAudioDocument(QString toolPayload)
@@ -48,7 +44,7 @@ TAudioDocument::TAudioDocument(QString toolPayload)
     // first; the folders of live documents are locked and stay.
     FWork = std::make_unique<TAudioWorkFolder>();
     FFolder = FWork->Path();
-    FLog = WithSlash(FFolder) + QStringLiteral("ffmpeg.log");
+    FLog = JoinPath(FFolder, QStringLiteral("ffmpeg.log"));
     FTools = std::make_unique<TBundledAudioTools>(std::move(toolPayload));
     FProcess = std::make_unique<TAudioProcess>();
 }
@@ -68,7 +64,7 @@ TAudioDocument::~TAudioDocument()
 
 QString TAudioDocument::MakeWorkFileName(const QString& folder, const QString& suffix)
 {
-    return WithSlash(folder) + QStringLiteral("kv3-") + NewRegistryGuid() + suffix;
+    return JoinPath(folder, QStringLiteral("kv3-") + NewRegistryGuid() + suffix);
 }
 
 QString TAudioDocument::EnsureTool()

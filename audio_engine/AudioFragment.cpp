@@ -6,6 +6,7 @@
 #include "AudioError.h"
 #include "AudioTimeText.h"
 #include "platform/FileNames.h"
+#include "platform/Paths.h"
 #include "platform/FileReplace.h"
 #include "platform/SystemError.h"
 
@@ -97,9 +98,7 @@ void TAudioDocument::SaveFragment(const QString& fileName, int64_t startMs, int6
     const QFileInfo target(fileName);
     FDestination = target.absoluteFilePath();
     // Also refused through another spelling of the same file (a link, "..").
-    const QString canonicalTarget = target.canonicalFilePath();
-    if (SameFileName(FDestination, FSource)
-        || (!canonicalTarget.isEmpty() && canonicalTarget == QFileInfo(FSource).canonicalFilePath()))
+    if (SamePath(FDestination, FSource))
         throw EAudioError(QStringLiteral("Выберите новое имя: исходный файл не перезаписывается"));
     const QString name = target.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

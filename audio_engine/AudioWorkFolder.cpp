@@ -1,4 +1,5 @@
 #include "AudioWorkFolder.h"
+#include "platform/Paths.h"
 
 #include "BundledAudioTools.h"
 #include "platform/SystemError.h"
@@ -30,5 +31,5 @@ TAudioWorkFolder::~TAudioWorkFolder()
 
 QString TAudioWorkFolder::FilePath(const QString& name) const
 {
-    return FPath + QLatin1Char('/') + name;
+    return JoinPath(FPath, name);
 }

@@ -1,4 +1,5 @@
 #include "BundledAudioTools.h"
+#include "platform/Paths.h"
 
 #include "AudioToolFiles.h"
 #include "platform/Exception.h"
@@ -311,10 +312,7 @@ QString TBundledAudioTools::Prepare(const QString& parentFolder)
     if (!FTool.isEmpty())
         return FTool;
 
-    QString folder = parentFolder;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    FFolder = folder + QStringLiteral("ffmpeg-") + NewRegistryGuid();
+    FFolder = JoinPath(parentFolder, QStringLiteral("ffmpeg-") + NewRegistryGuid());
     // Private to this user: the child runs code from here.
     if (::mkdir(QFile::encodeName(FFolder).constData(), 0700) != 0) {
         const int error = errno;
@@ -328,7 +326,7 @@ QString TBundledAudioTools::Prepare(const QString& parentFolder)
         Cleanup();
         throw;
     }
-    FTool = FFolder + QLatin1Char('/') + QString::fromLatin1(ToolFileNames[0]);
+    FTool = JoinPath(FFolder, QString::fromLatin1(ToolFileNames[0]));
     return FTool;
 }
 
@@ -358,7 +356,7 @@ void TBundledAudioTools::Extract()
             // sensitive, and the program is started and deleted by that name.
             // The program comes first, its libraries after it.
             tools.push_back({zip_uint64_t(found), stat.size, stat.comp_size, stat.comp_method, stat.crc,
-                             FFolder + QLatin1Char('/') + QString::fromLatin1(name), tools.empty(), QString()});
+                             JoinPath(FFolder, QString::fromLatin1(name)), tools.empty(), QString()});
         }
     }
     ExtractAll(payload, tools);
@@ -372,7 +370,7 @@ void TBundledAudioTools::Cleanup()
     if (FFolder.isEmpty())
         return;
     for (const char* name : ToolFileNames)
-        QFile::remove(FFolder + QLatin1Char('/') + QString::fromLatin1(name));
+        QFile::remove(JoinPath(FFolder, QString::fromLatin1(name)));
     QDir().rmdir(FFolder); // stays if anything foreign is left in it
     FFolder.clear();
     FTool.clear();

@@ -1,4 +1,5 @@
 #include "FileReplace.h"
+#include "Paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -114,7 +115,7 @@ int ResolveSaveTarget(const QString& path, QString& target)
             return errno;
         link.truncate(length);
         const QString next = QFile::decodeName(link);
-        current = QFileInfo(next).isAbsolute() ? next : QFileInfo(current).absolutePath() + QLatin1Char('/') + next;
+        current = QFileInfo(next).isAbsolute() ? next : JoinPath(QFileInfo(current).absolutePath(), next);
     }
     return ELOOP;
 }
@@ -160,7 +161,7 @@ int TReplaceTemp::Create(const QString& target, const QString& suffix)
     RemoveStaleTemporaries(target);
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString path = info.absolutePath() + QLatin1Char('/') + TemporaryPrefix(target)
+        const QString path = JoinPath(info.absolutePath(), TemporaryPrefix(target))
             + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) + suffix;
         const QByteArray encoded = QFile::encodeName(path);
         const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
