@@ -2,8 +2,9 @@
 
 // The editor's main window: the menu, the folder bar, the four pages and the
 // status line around one memory card. The card is a model object; each page
-// is its own class working on it. The window keeps the operations other
-// parts call by name, as forwards to the card and the pages.
+// is its own class working on it, and the window goes through the pages
+// alike (TCardPage) to load, save everything, ask about unsaved changes and
+// lay out. It keeps the operations other parts call by name.
 
 #include "DialogQuestions.h"
 #include "LayoutDensity.h"

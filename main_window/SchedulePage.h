@@ -2,8 +2,8 @@
 
 // The schedule page: one zone of one day of the card as a grid of rows, the
 // toolbar commands on those rows, and the relay editor in the side column.
-// ShowZone turns the zone into rows, CommitZone checks the rows and encodes
-// them back into the card's day image; the day saves write the card's files.
+// ShowZone turns the zone into rows, CommitZone checks the rows and has the
+// card store them into its day image; the day saves are the card's.
 // Above the relay editor the music panel lists the card's music files and
 // puts them into the selected row's music cells.
 

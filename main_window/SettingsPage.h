@@ -4,8 +4,8 @@
 // a column of labelled lists, two address fields, a speed list and check
 // boxes, the multizone panel beside them, and "Сохранить настройки", which
 // writes STNG.BIN alone. The controls are built from one table of rows, each
-// bound to a named field of the image; ShowSettings and CollectSettings move
-// the values by the field's own read and write rules.
+// bound to a named field of the image; ShowCard and CollectIntoCard move the
+// values by the field's own read and write rules.
 
 #include "device_files/DayFile.h"
 #include "device_files/SettingsFields.h"
