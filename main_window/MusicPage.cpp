@@ -171,7 +171,8 @@ void TMusicPage::ScanMusicFolder()
     SetStatus(QStringLiteral("Просканировано: ") + folder);
 }
 
-bool TMusicPage::CopyIntoMusicFolder(const QString& source, const QString& target, const QString& name)
+bool TMusicPage::CopyIntoMusicFolder(const QString& source, const QString& target, const QString& name,
+                                     QList<TReplaceOutcome>& copies)
 {
     if (QFileInfo::exists(target)
         && !Dialogs.Question(this, QStringLiteral("Файл уже есть в KV_MUSIC:\r\n") + name
@@ -183,8 +184,7 @@ bool TMusicPage::CopyIntoMusicFolder(const QString& source, const QString& targe
     if (!outcome.InPlace())
         throw Exception(QStringLiteral("Не удалось скопировать файл \"%1\" в KV_MUSIC").arg(name)
                         + QStringLiteral("\r\n") + outcome.Reason);
-    if (outcome.Status == TReplaceOutcome::Unconfirmed)
-        Dialogs.Warning(this, outcome.Warning());
+    copies << outcome;
     return true;
 }
 
@@ -219,19 +219,25 @@ void TMusicPage::AddMusicFiles()
     if (chosen.isEmpty())
         return;
     int copied = 0, added = 0;
+    QList<TReplaceOutcome> copies;
     for (const QString& source : chosen) {
         const QString name = QFileInfo(source).fileName();
         if (!MusicFiles::IsMusicFileName(name))
             continue;
         const QString target = JoinPath(folder, name);
         if (!SamePath(source, target)) {
-            if (!CopyIntoMusicFolder(source, target, name))
+            if (!CopyIntoMusicFolder(source, target, name, copies))
                 continue;
             ++copied;
         }
         if (AddGridRow(name))
             ++added;
     }
+    // Copies whose folder flush failed are in place: one warning names them
+    // all.
+    const QString warning = CombinedWarning(copies);
+    if (!warning.isEmpty())
+        Dialogs.Warning(this, warning);
     CollectIntoCard();
     Card.SaveMusicList();
     emit MusicFolderChanged();

@@ -9,6 +9,7 @@
 #include "CardPage.h"
 
 #include "device_files/MusicList.h"
+#include "platform/ReplaceOutcome.h"
 
 #include <QWidget>
 #include <functional>
@@ -68,8 +69,10 @@ private:
     // What the grid's rows stand for, as CollectIntoCard takes them.
     TMusicEntries GridEntries() const;
     // Copies source to target in the music folder, asking before a file
-    // called name is replaced; false when the user kept the old one.
-    bool CopyIntoMusicFolder(const QString& source, const QString& target, const QString& name);
+    // called name is replaced; false when the user kept the old one. The
+    // copy's outcome joins copies.
+    bool CopyIntoMusicFolder(const QString& source, const QString& target, const QString& name,
+                             QList<TReplaceOutcome>& copies);
     // Adds a row for name unless one holds it; true when added.
     bool AddGridRow(const QString& name);
 
