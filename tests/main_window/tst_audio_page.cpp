@@ -83,6 +83,16 @@ private slots:
         FTrack = WriteTone(FRoot.filePath(QStringLiteral("KV_MUSIC/lesson.mp3")), 8);
     }
 
+    // Each test starts from the card with its one track and no list.
+    void cleanup()
+    {
+        const QDir music(FRoot.filePath(QStringLiteral("KV_MUSIC")));
+        for (const QString& name : music.entryList(QDir::Files))
+            if (music.filePath(name) != FTrack)
+                QFile::remove(music.filePath(name));
+        QFile::remove(FRoot.filePath(QStringLiteral("MUSIC.TXT")));
+    }
+
     void theAudioPageHoldsTheEditor()
     {
         TScriptedDialogs dialogs;
@@ -190,8 +200,6 @@ private slots:
         QCOMPARE(TestMusic::ReadMusicList(FRoot.path()), listed);
         QVERIFY(!TestMusic::GridRows(*form).contains(QStringLiteral("SD|other.mp3")));
         QVERIFY(dialogs.Errors.isEmpty());
-        QFile::remove(target);
-        QFile::remove(FRoot.filePath(QStringLiteral("MUSIC.TXT")));
     }
 
     // A fragment whose folder could not be flushed is in place: the save
@@ -216,8 +224,6 @@ private slots:
                  qPrintable(dialogs.Warnings[0]));
         const TMusicEntries listed = TestMusic::ReadMusicList(FRoot.path());
         QVERIFY(std::find(listed.begin(), listed.end(), TMusicEntry{1, QStringLiteral("unflushed.wav")}) != listed.end());
-        QFile::remove(target);
-        QFile::remove(FRoot.filePath(QStringLiteral("MUSIC.TXT")));
     }
 
     // Closing or loading while a fragment is saved asks first; No keeps the
@@ -242,8 +248,6 @@ private slots:
 
         QVERIFY(form->close());
         QCOMPARE(dialogs.Questions.size(), 2);
-        QFile::remove(target);
-        QFile::remove(FRoot.filePath(QStringLiteral("MUSIC.TXT")));
     }
 
     // "Открыть в редакторе аудиофайла" takes the music page's row there and
