@@ -13,10 +13,14 @@
 #include "ui_support/FlagScope.h"
 #include "ui_support/MulDiv.h"
 #include "ui_support/UserDialogs.h"
+#include "device_files/MusicName.h"
+#include "platform/FileNames.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -301,6 +305,23 @@ void TAudioEditor::SaveButtonClick()
     QString fileName = choice.FileName;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QLatin1Char('.') + SaveTypeExtension(choice.FilterIndex);
+    // A fragment in the music folder joins the card's list: its name must be
+    // one the list can hold, and the nearest such name is offered before
+    // anything is rendered.
+    const QFileInfo chosen(fileName);
+    const QString fault = Kv3Binary::MusicFileNameFault(chosen.fileName());
+    if (!FMusicFolder.isEmpty() && SamePath(chosen.absolutePath(), FMusicFolder) && !fault.isEmpty()) {
+        QSet<QString> present;
+        for (const QString& name : QDir(chosen.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+            present.insert(FileNameKey(name));
+        const QString storable = Kv3Binary::StorableMusicName(
+            chosen.fileName(), [&present](const QString& candidate) { return present.contains(FileNameKey(candidate)); });
+        if (!FDialogs.Question(this, QStringLiteral("Имя файла нельзя записать в список музыки: %1\r\n%2.\r\n\r\n"
+                                                    "Сохранить фрагмент как «%3»?")
+                                         .arg(Kv3Binary::VisibleName(chosen.fileName()), fault, storable)))
+            return;
+        fileName = JoinPath(chosen.absolutePath(), storable);
+    }
     // The dialog has already asked before an existing file is replaced.
     SaveToFile(fileName, QFileInfo::exists(fileName));
 }

@@ -87,9 +87,7 @@ void TAudioMusicPicker::LoadFiles(const QString& folder, const QString& currentF
     for (const QFileInfo& entry : QDir(FFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
         if (IsMusicFile(entry.fileName()))
             names << entry.fileName();
-    // Alphabetical without regard to case.
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    SortFileNames(names);
     FFiles->clear();
     FFiles->addItems(names);
 

@@ -3,11 +3,14 @@
 #include "MusicFiles.h"
 
 #include "device_files/DaySchedule.h"
+#include "device_files/MusicName.h"
 #include "device_files/SettingsFile.h"
+#include "platform/FileReplace.h"
 #include "platform/FileNames.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 using namespace Kv3Binary;
@@ -188,13 +191,84 @@ bool TKv3Card::ListsMusic(const QString& name) const
 
 int TKv3Card::MergeMusicFolder()
 {
+    // One set of the listed names: a folder of thousands of files would
+    // otherwise compare every file with every entry.
+    QSet<QString> listed;
+    for (const TMusicEntry& entry : FMusicEntries)
+        listed.insert(FileNameKey(entry.FileName));
+    FUnstorableMusic.clear();
+    FUndecodableMusic = 0;
     int added = 0;
-    for (const QString& name : MusicFiles::MusicFilesIn(MusicFolder()))
-        if (!ListsMusic(name)) {
-            FMusicEntries.push_back({1, name});
-            ++added;
+    for (const QString& name : MusicFiles::MusicFilesIn(MusicFolder())) {
+        if (name.contains(QChar::ReplacementCharacter)) {
+            ++FUndecodableMusic;
+            continue;
         }
+        if (listed.contains(FileNameKey(name)))
+            continue;
+        if (!MusicFileNameFault(name).isEmpty()) {
+            FUnstorableMusic << name;
+            continue;
+        }
+        FMusicEntries.push_back({1, name});
+        listed.insert(FileNameKey(name));
+        ++added;
+    }
+    SortFileNames(FUnstorableMusic);
     return added;
+}
+
+QString TKv3Card::MusicFolderNotice() const
+{
+    QStringList parts;
+    if (!FUnstorableMusic.isEmpty())
+        parts << QStringLiteral("файлов KV_MUSIC с именами, которые нельзя записать в список музыки, не добавлено: %1 "
+                                "(«Переименовать» на странице «Музыка»)")
+                     .arg(FUnstorableMusic.size());
+    if (FUndecodableMusic > 0)
+        parts << QStringLiteral("файлов KV_MUSIC с именами не в кодировке системы: %1").arg(FUndecodableMusic);
+    const int foreign = int(ForeignMusicEntries().size());
+    if (foreign > 0)
+        parts << QStringLiteral("имён в MUSIC.TXT вне папки KV_MUSIC: %1 (удалите эти строки)").arg(foreign);
+    return parts.isEmpty() ? QString() : QStringLiteral(". ") + parts.join(QStringLiteral("; "));
+}
+
+QStringList TKv3Card::ForeignMusicEntries() const
+{
+    QStringList foreign;
+    for (const TMusicEntry& entry : FMusicEntries)
+        if (!MusicNameFault(entry.FileName).isEmpty())
+            foreign << entry.FileName;
+    return foreign;
+}
+
+QString TKv3Card::StorableName(const QString& name) const
+{
+    const QString folder = MusicFolder();
+    return StorableMusicName(name, [&folder](const QString& candidate) {
+        return CardLayout::EntryPresent(CardLayout::FindEntry(folder, candidate));
+    });
+}
+
+bool TKv3Card::RenameUnstorableMusic(QList<TReplaceOutcome>& outcomes)
+{
+    RequireLoaded();
+    if (!ConfirmWritingHere())
+        return false;
+    const QStringList names = FUnstorableMusic;
+    for (const QString& name : names) {
+        const QString to = JoinPath(MusicFolder(), StorableName(name));
+        // Never over another file, even one that appeared a moment ago.
+        if (const int error = ReplaceFile(JoinPath(MusicFolder(), name), to, TReplaceMode::KeepExisting)) {
+            outcomes << TReplaceOutcome::FailedWith(to, error);
+            continue;
+        }
+        FUnstorableMusic.removeAll(name);
+        FMusicEntries.push_back({1, QFileInfo(to).fileName()});
+        const int error = SyncFolderOf(to);
+        outcomes << (error ? TReplaceOutcome::NotConfirmed(to, error) : TReplaceOutcome::Done(to));
+    }
+    return true;
 }
 
 bool TKv3Card::Unsaved(int file) const

@@ -99,6 +99,13 @@ public:
     // root that is not a folder, and ECardFileError for the first bad file.
     void Load(const QString& root, const QStringList& treatedAsMissing = {});
 
+    // A load has succeeded.
+    bool Loaded() const { return !FLoadedRoot.isEmpty(); }
+    // What the user should know about the music folder and the list after
+    // a load or merge (files left out of the list, names that lead outside
+    // the folder), as a sentence to follow the status; empty when nothing.
+    QString MusicFolderNotice() const;
+
     // Until a load succeeds the card has no root: every path of an empty
     // root would lie at the top of the file system, so nothing is saved and
     // the user is told to choose the card folder first.
@@ -115,8 +122,24 @@ public:
     // Whether the list has an entry for name, as the card tells files apart.
     bool ListsMusic(const QString& name) const;
     // Appends the music folder's files that the list lacks, as SD entries;
-    // returns how many.
+    // returns how many. A file whose name the list cannot hold is left out
+    // and counted among the unstorable ones.
     int MergeMusicFolder();
+    // The music folder's files, as the last load or merge found them, whose
+    // names the list cannot hold (UnstorableMusicFiles; they can be renamed)
+    // or which the system's encoding cannot name (UndecodableMusicFiles).
+    const QStringList& UnstorableMusicFiles() const { return FUnstorableMusic; }
+    int UndecodableMusicFiles() const { return FUndecodableMusic; }
+    // The names of the list that could never name a file of the music
+    // folder (a path separator, ".."): never joined with the folder.
+    QStringList ForeignMusicEntries() const;
+    // The name the file would be renamed to: the nearest storable name
+    // that no file of the music folder has.
+    QString StorableName(const QString& name) const;
+    // Renames every unstorable file to its StorableName (never over another
+    // file), durably, and lists it; asks first like every save. False when
+    // the user said No; outcomes gets one entry per file, renamed or not.
+    bool RenameUnstorableMusic(QList<TReplaceOutcome>& outcomes);
 
     // The file's content in memory differs from what the card was last
     // known to hold (loaded or written).
@@ -177,6 +200,8 @@ private:
     bool FSettingsPresent = false;
     TKv3FirmwareFormat FTargetFirmware = TKv3FirmwareFormat::ffSeptember2026;
     TMusicEntries FMusicEntries;
+    QStringList FUnstorableMusic;
+    int FUndecodableMusic = 0;
 
     // What the card was last known to hold, for Unsaved.
     std::array<TBytes, CardLayout::DayCount> FSavedSchedules{};

@@ -74,8 +74,10 @@ TBytes BuildMusicListFile(const TMusicEntries& entries)
 {
     QString text;
     for (const TMusicEntry& entry : entries) {
-        const QString name = TrimText(entry.FileName);
-        if (name.isEmpty())
+        // A blank at either end is refused below, never trimmed away: the
+        // list would then name another file than the one on the card.
+        const QString& name = entry.FileName;
+        if (TrimText(name).isEmpty())
             continue;
         // A CR LF inside a name would write a second entry of the writer's
         // choosing, a NUL would end the list.

@@ -1,9 +1,11 @@
 #pragma once
 
 // Which names a music file may have wherever the controller's files name it
-// (a line of MUSIC.TXT, the music of a schedule event).
+// (a line of MUSIC.TXT, the music of a schedule event), and the nearest name
+// a file whose name cannot be stored may take instead.
 
 #include <QString>
+#include <functional>
 
 namespace Kv3Binary {
 
@@ -15,8 +17,20 @@ QString MusicNameFault(const QString& name);
 
 // The same for the name as a card file would store it: code page 866 puts
 // a control character (SUB) in place of what it cannot represent, so such a
-// name is refused too.
+// name is refused too; and a blank at either end, which a reader of
+// MUSIC.TXT trims, would name another file than the one on the card.
 QString StoredMusicNameFault(const QString& name);
+
+// The same for a file to be put into KV_MUSIC, which also has to be a name
+// a FAT card allows (no " * : < > ? |).
+QString MusicFileNameFault(const QString& name);
+
+// The nearest name MusicFileNameFault accepts: dashes become "-", quotes
+// and apostrophes "'", the ellipsis "...", accented letters their base
+// letter, anything else "_"; the extension stays. When taken(candidate)
+// says a file of that name is already there, " (2)", " (3)", ... go before
+// the extension.
+QString StorableMusicName(const QString& name, const std::function<bool(const QString&)>& taken);
 
 // name with its control characters shown as \xNN, for messages.
 QString VisibleName(const QString& name);

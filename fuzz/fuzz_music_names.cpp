@@ -66,7 +66,7 @@ void CheckListName(const QString& name, bool refused)
     FuzzCheck(read.size() == (kept ? 3u : 2u), "a name never adds or removes an entry");
     FuzzCheck(read.front() == entries.front() && read.back() == entries.back(), "the other entries stay");
     if (kept)
-        FuzzCheck(read[1] == TMusicEntry{2, TrimText(name)}, "a written name reads back as itself");
+        FuzzCheck(read[1] == TMusicEntry{2, name}, "a written name reads back as itself");
 }
 
 } // namespace
@@ -75,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(data), qsizetype(size / 2));
     CheckDayName(name, !StoredMusicNameFault(name).isEmpty());
-    CheckListName(name, !StoredMusicNameFault(TrimText(name)).isEmpty());
+    // A name of blanks only is no entry; any other is refused as the rule
+    // says, a blank at either end included, never trimmed away.
+    CheckListName(name, !TrimText(name).isEmpty() && !StoredMusicNameFault(name).isEmpty());
     return 0;
 }

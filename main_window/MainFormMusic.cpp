@@ -9,6 +9,7 @@
 #include "audio_editor/AudioEditor.h"
 #include "ui_support/UserDialogs.h"
 
+#include "device_files/MusicName.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -23,6 +24,12 @@ void TMainForm::OpenInAudioEditor()
     // page's list.
     if (Pages->currentWidget() == MusicTab) {
         const QString name = MusicTab->CurrentFileName();
+        // A name of the list that leads outside the music folder is never
+        // joined with it.
+        if (!Kv3Binary::MusicNameFault(name).isEmpty()) {
+            SetStatus(QStringLiteral("Имя в списке музыки не указывает на файл KV_MUSIC: ") + Kv3Binary::VisibleName(name));
+            return;
+        }
         path = name.isEmpty() ? QString() : JoinPath(folder, name);
     }
     if (path.isEmpty()) {

@@ -15,6 +15,8 @@
 #include "device_files/ValueText.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -29,7 +31,9 @@ QString TMainForm::ChosenRoot() const
     const QString root = WithoutTrailingDelimiter(Kv3Binary::TrimText(RootEdit->text()));
     if (root.isEmpty() && StartFolder.isEmpty())
         throw Exception(NoCardText);
-    return root.isEmpty() ? StartFolder : root;
+    // A folder typed relative to wherever the program was started becomes
+    // absolute, so that every path of the card is.
+    return QDir::cleanPath(QFileInfo(root.isEmpty() ? StartFolder : root).absoluteFilePath());
 }
 
 void TMainForm::LoadAll()
@@ -84,8 +88,10 @@ void TMainForm::ShowLoadedCard()
     // then applies.
     for (TCardPage* page : CardPages)
         page->ShowCard();
+    if (!Kv3Binary::TrimText(RootEdit->text()).isEmpty())
+        RootEdit->setText(FCard.RootDir());
     SoundEditor->SetMusicFolder(MusicFolderPath());
-    SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir());
+    SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir() + FCard.MusicFolderNotice());
 }
 
 bool TMainForm::HasChosenRoot() const

@@ -2,9 +2,11 @@
 
 #include "LayoutDensity.h"
 
+#include "card/CardLayout.h"
 #include "card/Kv3Card.h"
 #include "card/MusicFiles.h"
 #include "platform/Paths.h"
+#include "device_files/MusicName.h"
 #include "device_files/ValueText.h"
 #include "platform/FileCopy.h"
 #include "platform/FileNames.h"
@@ -42,6 +44,9 @@ TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& de
     AddMusicButton = MakeButton(QStringLiteral("Добавить файлы"), &TMusicPage::AddMusicFiles);
     DeleteMusicButton = MakeButton(QStringLiteral("Удалить"), &TMusicPage::DeleteMusicRow);
     SaveMusicButton = MakeButton(QStringLiteral("Сохранить музыку"), &TMusicPage::SaveMusicList);
+    RenameMusicButton = MakeButton(QStringLiteral("Переименовать"), &TMusicPage::RenameUnstorableFiles);
+    RenameMusicButton->setObjectName(QStringLiteral("RenameMusicButton"));
+    RenameMusicButton->setToolTip(QStringLiteral("Переименовать файлы KV_MUSIC, имена которых нельзя записать в список музыки"));
     EditSoundButton = new QPushButton(QStringLiteral("Открыть в редакторе аудиофайла"), MusicToolbar);
     EditSoundButton->setObjectName(QStringLiteral("EditSoundButton"));
     EditSoundButton->setAutoDefault(false);
@@ -83,7 +88,7 @@ bool TMusicPage::eventFilter(QObject* watched, QEvent* event)
 
 void TMusicPage::UpdateLayout()
 {
-    Density.FlowToolbar(MusicToolbar, {AddMusicButton, DeleteMusicButton, SaveMusicButton, EditSoundButton});
+    Density.FlowToolbar(MusicToolbar, {AddMusicButton, DeleteMusicButton, SaveMusicButton, RenameMusicButton, EditSoundButton});
     MusicGrid->setColumnWidth(MediaColumn, Density.Scaled(80));
     MusicGrid->setColumnWidth(NameColumn, Density.Scaled(650));
 }
@@ -168,13 +173,47 @@ void TMusicPage::ScanMusicFolder()
     // save.
     Card.MergeMusicFolder();
     ShowCard();
-    SetStatus(QStringLiteral("Просканировано: ") + folder);
+    SetStatus(QStringLiteral("Просканировано: ") + folder + Card.MusicFolderNotice());
+}
+
+void TMusicPage::RenameUnstorableFiles()
+{
+    Card.RequireLoaded();
+    const QStringList names = Card.UnstorableMusicFiles();
+    if (names.isEmpty()) {
+        Dialogs.Warning(this, QStringLiteral("В KV_MUSIC нет файлов, имена которых нельзя записать в список музыки"));
+        return;
+    }
+    QStringList renames;
+    for (const QString& name : names)
+        renames << name + QStringLiteral(" → ") + Card.StorableName(name);
+    if (!Dialogs.Question(this, QStringLiteral("Эти файлы KV_MUSIC нельзя записать в список музыки. "
+                                               "Переименовать их на карте и добавить в список?\r\n")
+                                    + renames.join(QStringLiteral("\r\n"))))
+        return;
+    CollectIntoCard();
+    QList<TReplaceOutcome> outcomes;
+    if (!Card.RenameUnstorableMusic(outcomes))
+        return;
+    ShowCard();
+    emit MusicFolderChanged();
+    QStringList failures;
+    for (const TReplaceOutcome& outcome : outcomes)
+        if (!outcome.InPlace())
+            failures << outcome.FileName + QStringLiteral(": ") + outcome.Reason;
+    const QString warning = CombinedWarning(outcomes);
+    if (!warning.isEmpty())
+        Dialogs.Warning(this, warning);
+    Card.SaveMusicList();
+    SetStatus(QStringLiteral("Переименовано файлов KV_MUSIC: %1").arg(outcomes.size() - failures.size()));
+    if (!failures.isEmpty())
+        throw Exception(QStringLiteral("Не удалось переименовать:\r\n") + failures.join(QStringLiteral("\r\n")));
 }
 
 bool TMusicPage::CopyIntoMusicFolder(const QString& source, const QString& target, const QString& name,
                                      QList<TReplaceOutcome>& copies)
 {
-    if (QFileInfo::exists(target)
+    if (CardLayout::EntryPresent(target)
         && !Dialogs.Question(this, QStringLiteral("Файл уже есть в KV_MUSIC:\r\n") + name
                                        + QStringLiteral("\r\nЗаменить его?")))
         return false;
@@ -221,10 +260,23 @@ void TMusicPage::AddMusicFiles()
     int copied = 0, added = 0;
     QList<TReplaceOutcome> copies;
     for (const QString& source : chosen) {
-        const QString name = QFileInfo(source).fileName();
+        QString name = QFileInfo(source).fileName();
         if (!MusicFiles::IsMusicFileName(name))
             continue;
-        const QString target = JoinPath(folder, name);
+        // Nothing is copied whose name the list cannot hold.
+        const QString fault = Kv3Binary::MusicFileNameFault(name);
+        if (!fault.isEmpty()) {
+            const QString storable = Card.StorableName(name);
+            if (!Dialogs.Question(this, QStringLiteral("Имя файла нельзя записать в список музыки: %1\r\n%2.\r\n\r\n"
+                                                       "Скопировать как «%3»?")
+                                            .arg(Kv3Binary::VisibleName(name), fault, storable)))
+                continue;
+            name = storable;
+        }
+        // The card tells names apart only beyond the case of A-Z: a file
+        // there in another Latin case is the one replaced.
+        const QString target = CardLayout::FindEntry(folder, name);
+        name = QFileInfo(target).fileName();
         if (!SamePath(source, target)) {
             if (!CopyIntoMusicFolder(source, target, name, copies))
                 continue;
@@ -265,6 +317,9 @@ QString TMusicPage::CurrentFileName() const
 
 bool TMusicPage::AudioEditorFileSaved(const QString& fileName)
 {
+    // Before a card is loaded there is no list to join.
+    if (!Card.Loaded())
+        return false;
     const QString folder = MusicFolderPath();
     if (!SamePath(QFileInfo(fileName).absolutePath(), folder))
         return false;

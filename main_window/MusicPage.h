@@ -43,6 +43,9 @@ public:
     void SaveMusicList();
     void ScanMusicFolder();
     void AddMusicFiles();
+    // "Переименовать": the music folder's files whose names the list cannot
+    // hold get the nearest storable names and join the list.
+    void RenameUnstorableFiles();
     void DeleteMusicRow();
     // The name in the grid's current row, or empty.
     QString CurrentFileName() const;
@@ -85,6 +88,7 @@ private:
     QPushButton* AddMusicButton = nullptr;
     QPushButton* DeleteMusicButton = nullptr;
     QPushButton* SaveMusicButton = nullptr;
+    QPushButton* RenameMusicButton = nullptr;
     QPushButton* EditSoundButton = nullptr;
     QTableWidget* MusicGrid = nullptr;
     // The grid's entries as last shown from or collected into the card.

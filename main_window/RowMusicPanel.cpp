@@ -4,7 +4,6 @@
 
 #include "platform/FileNames.h"
 
-#include <QCollator>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -88,12 +87,7 @@ void TRowMusicPanel::resizeEvent(QResizeEvent* event)
 
 void TRowMusicPanel::ShowFiles(QStringList names)
 {
-    // Alphabetical as a reader expects it: letter case does not split the
-    // list into capitals first and small letters after.
-    QCollator order{QLocale(QLocale::Russian, QLocale::Russia)};
-    order.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(),
-                     [&order](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+    SortFileNames(names);
     MusicFileList->setUpdatesEnabled(false);
     MusicFileList->clear();
     MusicFileList->addItems(names);

@@ -10,6 +10,7 @@
 
 #include "card/MusicFiles.h"
 #include "platform/Paths.h"
+#include "device_files/MusicName.h"
 #include "device_files/ValueText.h"
 
 #include <QFileInfo>
@@ -39,7 +40,13 @@ void TSchedulePage::RefreshMusicFileList()
         SetStatus(QStringLiteral("Папка KV_MUSIC не существует: ") + folder);
         return;
     }
-    MusicPickerPanel->ShowFiles(MusicFiles::MusicFilesIn(folder));
+    // A file whose name the card's files cannot hold is not offered: the
+    // row could not be saved with it.
+    QStringList names;
+    for (const QString& name : MusicFiles::MusicFilesIn(folder))
+        if (Kv3Binary::MusicFileNameFault(name).isEmpty())
+            names << name;
+    MusicPickerPanel->ShowFiles(names);
     SetStatus(QStringLiteral("Файлов музыки в KV_MUSIC: ") + QString::number(MusicPickerPanel->FileCount()));
     SyncMusicFileList(ScheduleGrid->CurrentRow());
 }

@@ -65,8 +65,8 @@ private slots:
         QTest::addColumn<QByteArray>("hex");
         QTest::newRow("two entries") << TMusicEntries{{1, "a.mp3"}, {2, "b.wav"}}
                                      << QByteArray("31 09 61 2e 6d 70 33 0d 0a 32 09 62 2e 77 61 76 0d 0a");
-        QTest::newRow("empty names left out, media clamped, names trimmed")
-            << TMusicEntries{{300, " x "}, {1, "  "}, {-4, "y"}, {2, ""}}
+        QTest::newRow("empty names left out, media clamped")
+            << TMusicEntries{{300, "x"}, {1, "  "}, {-4, "y"}, {2, ""}}
             << QByteArray("32 35 35 09 78 0d 0a 30 09 79 0d 0a");
         QTest::newRow("one byte per cyrillic letter") << TMusicEntries{{3, QStringLiteral("Звонок")}}
                                                       << QByteArray("33 09 87 a2 ae ad ae aa 0d 0a");
@@ -108,6 +108,7 @@ private slots:
         QTest::newRow("LF") << QStringLiteral("a\nb.mp3") << control;
         QTest::newRow("TAB") << QStringLiteral("a\tb.mp3") << control;
         QTest::newRow("escape") << QStringLiteral("a\x1b.mp3") << control;
+        QTest::newRow("DEL") << QStringLiteral("a\x7f.mp3") << control;
         QTest::newRow("slash") << QStringLiteral("../../etc.mp3") << separator;
         QTest::newRow("backslash") << QStringLiteral("KV_MUSIC\\a.mp3") << separator;
         QTest::newRow("dot dot") << QStringLiteral("..") << QStringLiteral("Имя музыки не может быть «.» или «..»");

@@ -84,7 +84,6 @@ private slots:
         TestAudio::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-af", "volume=4", "-ac", "2",
                               "-c:a", "libmp3lame", "-b:a", "128k", folder + QLatin1Char('/') + ToneName});
         WriteFile(folder + QStringLiteral("/broken.mp3"), QByteArray(4096, 'x'));
-        WriteFile(folder + QStringLiteral("/quote\"d.mp3"), QByteArray(4096, 'x'));
     }
 
     void startStopAndRestart()
@@ -146,8 +145,6 @@ private slots:
         QTest::addColumn<QString>("errorStart");
         QTest::newRow("none selected") << QString() << QStringLiteral("Выберите музыкальный файл в списке") << QString();
         QTest::newRow("not audio") << QStringLiteral("broken.mp3") << QString() << QStringLiteral("MCI open: ");
-        // The command string cannot quote a quote: refused, never split.
-        QTest::newRow("quote in name") << QStringLiteral("quote\"d.mp3") << QString() << QStringLiteral("MCI open: ");
         QTest::newRow("gone") << QStringLiteral("gone.mp3") << QString()
                               << QStringLiteral("Музыкальный файл не найден: ") + MusicFolder(FRoot.path())
                                      + QStringLiteral("/gone.mp3");
