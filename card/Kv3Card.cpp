@@ -197,13 +197,10 @@ int TKv3Card::MergeMusicFolder()
     for (const TMusicEntry& entry : FMusicEntries)
         listed.insert(FileNameKey(entry.FileName));
     FUnstorableMusic.clear();
-    FUndecodableMusic = 0;
     int added = 0;
-    for (const QString& name : MusicFiles::MusicFilesIn(MusicFolder())) {
-        if (name.contains(QChar::ReplacementCharacter)) {
-            ++FUndecodableMusic;
-            continue;
-        }
+    const MusicFiles::TMusicFolderListing folder = MusicFiles::ListMusicFolder(MusicFolder());
+    FUndecodableMusic = folder.Undecodable;
+    for (const QString& name : folder.Names) {
         if (listed.contains(FileNameKey(name)))
             continue;
         if (!MusicFileNameFault(name).isEmpty()) {

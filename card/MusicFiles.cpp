@@ -1,6 +1,9 @@
 #include "MusicFiles.h"
 
-#include <QDir>
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace MusicFiles {
 
@@ -10,17 +13,38 @@ bool IsMusicFileName(const QString& name)
     return lower.endsWith(QLatin1String(".mp3")) || lower.endsWith(QLatin1String(".wav"));
 }
 
-QStringList MusicFilesIn(const QString& folder)
+TMusicFolderListing ListMusicFolder(const QString& folder)
 {
-    QStringList names;
-    // Files only, links to files included. Names starting with a dot are
-    // left out: they are a save still being written beside its target, or
-    // the "._" shadow files a Mac leaves on FAT cards, never a jingle.
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Unsorted))
-        if (IsMusicFileName(name))
-            names << name;
-    return names;
+    // Read with readdir rather than QDir, which silently drops names it
+    // cannot decode: such files are counted so that the user hears of them.
+    TMusicFolderListing listing;
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return listing;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        // Names starting with a dot are a save still being written beside
+        // its target, or the "._" shadow files a Mac leaves on FAT cards,
+        // never a jingle.
+        if (raw.startsWith('.'))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        if (!IsMusicFileName(name))
+            continue;
+        // Files only, links to files included.
+        if (entry->d_type != DT_REG) {
+            struct stat status {};
+            if (::stat((path + '/' + raw).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+                continue;
+        }
+        if (QFile::encodeName(name) != raw)
+            ++listing.Undecodable;
+        else
+            listing.Names << name;
+    }
+    ::closedir(dir);
+    return listing;
 }
 
 } // namespace MusicFiles

@@ -12,9 +12,23 @@ namespace MusicFiles {
 
 bool IsMusicFileName(const QString& name);
 
-// The bare names of the music files directly in folder (sub-folders,
-// their contents and hidden files left out), in the order the file system returns them;
-// none when folder does not exist.
-QStringList MusicFilesIn(const QString& folder);
+struct TMusicFolderListing
+{
+    // The bare names of the music files directly in the folder (sub-folders,
+    // their contents and hidden files left out), in the order the file
+    // system returns them.
+    QStringList Names;
+    // Music files whose names are not valid in the system's encoding
+    // (UTF-8): no path the editor makes can reach them.
+    int Undecodable = 0;
+};
+
+// Nothing when folder does not exist.
+TMusicFolderListing ListMusicFolder(const QString& folder);
+
+inline QStringList MusicFilesIn(const QString& folder)
+{
+    return ListMusicFolder(folder).Names;
+}
 
 } // namespace MusicFiles

@@ -226,6 +226,31 @@ private slots:
         QVERIFY(std::find(listed.begin(), listed.end(), TMusicEntry{1, QStringLiteral("unflushed.wav")}) != listed.end());
     }
 
+    // A fragment for the music folder whose name the list cannot hold is
+    // offered the storable name before anything is rendered.
+    void fragmentNamesTheListCannotHold()
+    {
+        TScriptedDialogs dialogs;
+        auto form = FormWithTrack(dialogs);
+        TAudioEditor* editor = SoundEditor(*form);
+        editor->SetMusicFolder(FRoot.filePath(QStringLiteral("KV_MUSIC")));
+        dialogs.SaveChoice = {FRoot.filePath(QStringLiteral("KV_MUSIC/Гимн — начало")), 0};
+        dialogs.Answers = {false};
+        Child<QPushButton>(*editor, QStringLiteral("AudioSave"))->click();
+        QCOMPARE(dialogs.Questions,
+                 QStringList{QStringLiteral("Имя файла нельзя записать в список музыки: Гимн — начало.mp3\r\n"
+                                            "Имя музыки не представимо в кодовой странице 866.\r\n\r\n"
+                                            "Сохранить фрагмент как «Гимн - начало.mp3»?")});
+        QCOMPARE(editor->Document().Operation(), aoNone);
+
+        dialogs.Answers = {true};
+        Child<QPushButton>(*editor, QStringLiteral("AudioSave"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Document().Operation() == aoNone, 60000);
+        QVERIFY(QFileInfo(FRoot.filePath(QStringLiteral("KV_MUSIC/Гимн - начало.mp3"))).isFile());
+        QVERIFY(!QFileInfo::exists(FRoot.filePath(QStringLiteral("KV_MUSIC/Гимн — начало.mp3"))));
+        QVERIFY(dialogs.Errors.isEmpty());
+    }
+
     // Closing or loading while a fragment is saved asks first; No keeps the
     // window and lets the save finish.
     void closingDuringAFragmentSaveAsks()
