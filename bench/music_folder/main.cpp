@@ -17,19 +17,6 @@
 
 namespace {
 
-void CopyFolder(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QFileInfo& entry : source.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir())
-            CopyFolder(entry.filePath(), target);
-        else if (!QFile::copy(entry.filePath(), target))
-            qFatal("cannot copy %s", qPrintable(entry.filePath()));
-    }
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -48,7 +35,7 @@ int main(int argc, char* argv[])
     const int files = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     QTemporaryDir work;
-    CopyFolder(QString::fromLocal8Bit(argv[1]), work.path());
+    TestCard::CopyFolder(QString::fromLocal8Bit(argv[1]), work.path());
     const QString music = work.filePath(QStringLiteral("KV_MUSIC"));
     QDir().mkpath(music);
     for (int i = 0; i < files; ++i) {

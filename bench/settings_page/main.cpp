@@ -19,19 +19,6 @@
 
 namespace {
 
-void CopyFolder(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QFileInfo& entry : source.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir())
-            CopyFolder(entry.filePath(), target);
-        else if (!QFile::copy(entry.filePath(), target))
-            qFatal("cannot copy %s", qPrintable(entry.filePath()));
-    }
-}
-
 struct TTimes
 {
     std::vector<double> Command;
@@ -68,7 +55,7 @@ int main(int argc, char* argv[])
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
     QTemporaryDir work;
-    CopyFolder(QString::fromLocal8Bit(argv[1]), work.path());
+    TestCard::CopyFolder(QString::fromLocal8Bit(argv[1]), work.path());
     const QString settingsPath = work.filePath(QStringLiteral("KV_SETNG/STNG.BIN"));
     if (!QFile::exists(settingsPath))
         qFatal("%s holds no KV_SETNG/STNG.BIN: build the demo-card target first", argv[1]);

@@ -89,6 +89,20 @@ inline void WriteRaw(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// A copy of a card folder (the demo card, for the benchmarks).
+inline void CopyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir())
+            CopyFolder(entry.filePath(), target);
+        else if (!QFile::copy(entry.filePath(), target))
+            qFatal("cannot copy %s", qPrintable(entry.filePath()));
+    }
+}
+
 inline qint64 FileSize(const QString& path)
 {
     return QFileInfo(path).size();
