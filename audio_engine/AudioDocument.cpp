@@ -92,15 +92,18 @@ void TAudioDocument::OpenFile(const QString& fileName)
     FPending = MakeWorkFileName(FFolder, QStringLiteral(".pcm"));
     try {
         // First audio stream only, any video (cover pictures) dropped,
-        // resampled to the engine's PCM; "-n" refuses to overwrite, and
-        // only local files are admitted as input.
-        const QStringList arguments{
-            QStringLiteral("-n"), QStringLiteral("-protocol_whitelist"), QStringLiteral("file,pipe"),
-            QStringLiteral("-i"), CheckedArgument(FNewSource),
-            QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-vn"),
-            QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"), QStringLiteral("2"),
-            QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"), QStringLiteral("s16le"),
-            CheckedArgument(FPending)};
+        // resampled to the engine's PCM; "-n" refuses to overwrite, only
+        // local files are admitted, and the file is read as its extension
+        // says.
+        const QStringList arguments = QStringList{QStringLiteral("-n"), QStringLiteral("-protocol_whitelist"),
+                                                  QStringLiteral("file,pipe")}
+                                      + AudioFileInput(FNewSource)
+                                      + QStringList{QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                                    QStringLiteral("-vn"), QStringLiteral("-ar"),
+                                                    QStringLiteral("44100"), QStringLiteral("-ac"),
+                                                    QStringLiteral("2"), QStringLiteral("-c:a"),
+                                                    QStringLiteral("pcm_s16le"), QStringLiteral("-f"),
+                                                    QStringLiteral("s16le"), CheckedArgument(FPending)};
         FProcess->Start(EnsureTool(), arguments, FLog);
     } catch (...) {
         Cancel();

@@ -13,14 +13,19 @@ namespace {
 constexpr int ToolNiceness = 5;
 
 // The child finds the FFmpeg libraries unpacked beside the program through
-// its own library path; the editor's own environment stays untouched.
+// its own library path, and gets nothing else of the editor's environment
+// but the search path and the locale: FFREPORT, for one, would make it
+// write a report file wherever it names, and the loader's variables would
+// choose its libraries.
 QStringList ToolEnvironment(const QString& toolFolder)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString inherited = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
-    environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
-                       inherited.isEmpty() ? toolFolder : toolFolder + QLatin1Char(':') + inherited);
-    return environment.toStringList();
+    QStringList environment{QStringLiteral("LD_LIBRARY_PATH=") + toolFolder};
+    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : inherited.keys())
+        if (name == QLatin1String("PATH") || name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE")
+            || name.startsWith(QLatin1String("LC_")))
+            environment << name + QLatin1Char('=') + inherited.value(name);
+    return environment;
 }
 
 } // namespace
@@ -76,4 +81,12 @@ const QString& CheckedArgument(const QString& path)
 QString QuoteArgument(const QString& path)
 {
     return QLatin1Char('"') + CheckedArgument(path) + QLatin1Char('"');
+}
+
+QStringList AudioFileInput(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("mp3") || suffix == QLatin1String("wav"))
+        return {QStringLiteral("-f"), suffix, QStringLiteral("-i"), CheckedArgument(path)};
+    return {QStringLiteral("-format_whitelist"), QStringLiteral("mp3,wav"), QStringLiteral("-i"), CheckedArgument(path)};
 }

@@ -52,3 +52,11 @@ QString QuoteArgument(const QString& path);
 // The argument itself, after the same check as QuoteArgument: every path and
 // filter text of an ffmpeg run passes through this.
 const QString& CheckedArgument(const QString& path);
+
+// The input of a run that reads an audio file: the file, checked as
+// CheckedArgument does, read only as the format its extension names (MP3 or
+// WAV), and as one of those two when it has another extension. ffmpeg
+// would otherwise choose the demuxer by the content, and a text file named
+// .mp3 could be a playlist or a concat script that makes it read other
+// files.
+QStringList AudioFileInput(const QString& path);

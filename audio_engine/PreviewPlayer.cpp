@@ -130,13 +130,15 @@ int TPreviewPlayer::StartDecoder()
         return mcePlayerUnavailable;
     ::fcntl(FPipeRead, F_SETPIPE_SZ, PipeBytes); // a smaller pipe works too
     try {
+        // The file is read only as the format its extension names.
         FDecoder.Start(FTool,
-                       {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-i"),
-                        CheckedArgument(FInput), QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                        QStringLiteral("-vn"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                        QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-                        QStringLiteral("pcm_s16le"), QStringLiteral("-f"), QStringLiteral("s16le"),
-                        QStringLiteral("-y"), QStringLiteral("file:") + FPipe},
+                       QStringList{QStringLiteral("-protocol_whitelist"), QStringLiteral("file")}
+                           + AudioFileInput(FInput)
+                           + QStringList{QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-vn"),
+                                         QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
+                                         QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+                                         QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-y"),
+                                         QStringLiteral("file:") + FPipe},
                        FLog, TAudioProcess::TPriority::Interactive);
     } catch (const Exception&) {
         EndSound();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -179,6 +180,24 @@ QStringList EchoedArguments(const QString& message)
 QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QStringList WriteDemuxerTraps(const QString& folder, const QString& target)
+{
+    const QString absolute = QFileInfo(target).absoluteFilePath();
+    const QList<QPair<QString, QByteArray>> traps{
+        {QStringLiteral("playlist.mp3"), "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile:"
+                                             + QFile::encodeName(absolute) + "\n#EXT-X-ENDLIST\n"},
+        {QStringLiteral("concat.mp3"), "ffconcat version 1.0\nfile '" + QFile::encodeName(absolute) + "'\n"},
+    };
+    QStringList paths;
+    for (const auto& [name, content] : traps) {
+        QFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        paths << file.fileName();
+    }
+    return paths;
 }
 
 } // namespace TestAudio

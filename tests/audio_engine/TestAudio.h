@@ -67,4 +67,10 @@ QStringList EchoedArguments(const QString& message);
 // The names in folder, "." and ".." excluded, hidden files included.
 QStringList Entries(const QString& folder);
 
+// Text files named as audio that would make ffmpeg read target, an audio
+// file elsewhere, if it chose the demuxer by the content: an HLS playlist
+// and an ffconcat script. Returns the paths written, playlist.mp3 and
+// concat.mp3 in folder.
+QStringList WriteDemuxerTraps(const QString& folder, const QString& target);
+
 } // namespace TestAudio

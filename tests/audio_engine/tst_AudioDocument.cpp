@@ -35,6 +35,7 @@ class TestAudioDocument : public QObject
 
     QTemporaryDir FInputs;
     QTemporaryDir FTemp; // the documents' temporary directory
+    QTemporaryDir FTraps;
     QString FConstantWav, FSineMp3, FCoverMp3, FVideoOnly, FEmpty, FText, FSilentWav, FLongWav, FRampWav,
         FNoiseMp3;
 
@@ -270,7 +271,13 @@ private slots:
         QTest::newRow("folder") << FInputs.path() << "Звуковой файл не найден";
         QTest::newRow("empty") << FEmpty << "Ошибка обработки звука (";
         QTest::newRow("not audio") << FText << "Ошибка обработки звука (";
-        QTest::newRow("video only") << FVideoOnly << "Ошибка обработки звука (1): Stream map '0:a:0' matches no streams.";
+        // Without an MP3 or WAV extension only those two formats are tried.
+        QTest::newRow("not MP3 or WAV") << FVideoOnly << "Ошибка обработки звука (1): [avi @ ";
+        // Read as MP3, as the name says, they are no audio and never lead
+        // ffmpeg to the file they name.
+        const QStringList traps = WriteDemuxerTraps(FTraps.path(), FSineMp3);
+        QTest::newRow("HLS playlist named .mp3") << traps[0] << "Ошибка обработки звука (";
+        QTest::newRow("concat script named .mp3") << traps[1] << "Ошибка обработки звука (";
         QTest::newRow("no samples") << FSilentWav << "Пустая или слишком длинная звуковая дорожка";
         QTest::newRow("quote in name") << Input("say \"hi\".mp3") << "Недопустимый путь к файлу";
     }
@@ -291,6 +298,18 @@ private slots:
         QCOMPARE(document.Operation(), aoNone);
         QVERIFY(document.PCMFile().isEmpty());
         QCOMPARE(PcmFilesIn(document.WorkFolder()), QStringList());
+    }
+
+    // Nothing of the editor's environment but the search path and the
+    // locale reaches ffmpeg: FFREPORT would have it write a report file.
+    void environmentDoesNotReachTheTool()
+    {
+        const QString report = FTemp.filePath(QStringLiteral("ffreport.log"));
+        qputenv("FFREPORT", "file=" + QFile::encodeName(report) + ":level=32");
+        TAudioDocument document;
+        Load(document, FSineMp3);
+        qunsetenv("FFREPORT");
+        QVERIFY(!QFileInfo::exists(report));
     }
 
     void shortestTrack_data()
@@ -376,7 +395,7 @@ private slots:
         document.SetToolPath(tool);
         const QStringList arguments = EchoedArguments(MessageOf([&] { Load(document, FCoverMp3); }));
         const QStringList expected{"-hide_banner", "-nostdin", "-loglevel", "error",
-                                   "-n", "-protocol_whitelist", "file,pipe", "-i", FCoverMp3,
+                                   "-n", "-protocol_whitelist", "file,pipe", "-f", "mp3", "-i", FCoverMp3,
                                    "-map", "0:a:0", "-vn", "-ar", "44100", "-ac", "2",
                                    "-c:a", "pcm_s16le", "-f", "s16le"};
         QCOMPARE(arguments.mid(0, expected.size()), expected);

@@ -168,6 +168,11 @@ private slots:
         QTest::newRow("bad time")
             << QStringList{"fragment", FSource, FDir.filePath("x.mp3"), "--start", "0:00", "--end", "00:00:01.000"}
             << 2 << "kv3card fragment: --start needs a time HH:MM:SS.mmm, not \"0:00\"\n";
+        // Read as the MP3 its name says, a playlist is no audio, and the
+        // file it names is never read.
+        const QString playlist = WriteDemuxerTraps(FDir.path(), FSource).at(0);
+        QTest::newRow("playlist named .mp3") << QStringList{"peaks", playlist} << 1
+                                              << playlist + ": Ошибка обработки звука (";
         const QString columns = "kv3card peaks: --columns needs a whole number from 1 to 100000\n";
         QTest::newRow("no columns") << QStringList{"peaks", FSource, "--columns", "0"} << 2 << columns;
         QTest::newRow("too many columns") << QStringList{"peaks", FSource, "--columns", "2147483647"} << 2 << columns;

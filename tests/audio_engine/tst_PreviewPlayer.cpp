@@ -145,6 +145,11 @@ private slots:
         text.write("not a sound\n");
         text.close();
         QTest::newRow("not audio") << text.fileName() << "MCI open: Формат файла не поддерживается";
+        // A playlist or a concat script named .mp3 is read as MP3, as its
+        // name says: no audio, and never the file it names.
+        const QStringList traps = TestAudio::WriteDemuxerTraps(FDir.filePath(QStringLiteral("music")), FTone);
+        QTest::newRow("HLS playlist named .mp3") << traps[0] << "MCI open: Формат файла не поддерживается";
+        QTest::newRow("concat script named .mp3") << traps[1] << "MCI open: Формат файла не поддерживается";
         QTest::newRow("missing") << FDir.filePath(QStringLiteral("music/none.mp3"))
                                  << "MCI open: Не удалось открыть файл";
         QTest::newRow("folder") << FDir.filePath(QStringLiteral("music")) << "MCI open: Не удалось открыть файл";
