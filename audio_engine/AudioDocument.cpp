@@ -40,13 +40,29 @@ QString SilentFailureReason(uint32_t exitCode, const QStringList& folders)
 
 TAudioDocument::TAudioDocument(QString toolPayload)
 {
-    // What killed documents left behind (33 MB of tools, the PCM) goes
-    // first; the folders of live documents are locked and stay.
-    FWork = std::make_unique<TAudioWorkFolder>();
-    FFolder = FWork->Path();
-    FLog = JoinPath(FFolder, QStringLiteral("ffmpeg.log"));
     FTools = std::make_unique<TBundledAudioTools>(std::move(toolPayload));
     FProcess = std::make_unique<TAudioProcess>();
+    // Made at once, which also removes what killed documents left behind
+    // (33 MB of tools, the PCM). A temporary folder that takes no new
+    // folder (read-only, out of inodes) must not keep the window from
+    // opening: the first audio command then tries again and says why.
+    try {
+        EnsureWorkFolder();
+    } catch (const Exception&) {
+    }
+}
+
+void TAudioDocument::EnsureWorkFolder()
+{
+    if (FWork)
+        return;
+    try {
+        FWork = std::make_unique<TAudioWorkFolder>();
+    } catch (const Exception& error) {
+        throw EAudioError(QStringLiteral("Нет рабочей папки для обработки звука: ") + error.Message());
+    }
+    FFolder = FWork->Path();
+    FLog = JoinPath(FFolder, QStringLiteral("ffmpeg.log"));
 }
 
 TAudioDocument::~TAudioDocument()
@@ -71,6 +87,7 @@ QString TAudioDocument::EnsureTool()
 {
     if (!FTool.isEmpty())
         return FTool;
+    EnsureWorkFolder();
     try {
         return FTools->Prepare(FFolder);
     } catch (const Exception& error) {
@@ -89,6 +106,7 @@ void TAudioDocument::OpenFile(const QString& fileName)
     if (fileName.isEmpty() || !source.isFile())
         throw EAudioError(QStringLiteral("Звуковой файл не найден"));
     FNewSource = source.absoluteFilePath();
+    EnsureWorkFolder();
     FPending = MakeWorkFileName(FFolder, QStringLiteral(".pcm"));
     try {
         // First audio stream only, any video (cover pictures) dropped,

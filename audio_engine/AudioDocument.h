@@ -60,6 +60,7 @@ public:
     int64_t Frames() const { return FFrames; }
     const TAudioPeaks& Peaks() const { return FPeaks; }
     const TAudioPeaks& DetailPeaks() const { return FDetailPeaks; }
+    // Empty until the folder could be made.
     const QString& WorkFolder() const { return FFolder; }
     // True while a finished decode is being folded into the peaks.
     bool Scanning() const { return FTotalFrames > 0; }
@@ -75,6 +76,8 @@ public:
 private:
     static QString MakeWorkFileName(const QString& folder, const QString& suffix);
     QString EnsureTool();
+    // Makes the work folder unless it is there; raises why it cannot.
+    void EnsureWorkFolder();
     void StartFragment(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs);
     [[noreturn]] void RaiseProcessError(uint32_t exitCode) const;
     void ScanDecoded(const QElapsedTimer& clock);

@@ -80,6 +80,7 @@ void TAudioDocument::Preview(int64_t startMs, int64_t endMs, int32_t fadeInMs, i
 {
     if (FOperation != aoNone)
         throw EAudioError(QStringLiteral("Дождитесь окончания обработки"));
+    EnsureWorkFolder();
     FPending = MakeWorkFileName(FFolder, QStringLiteral(".wav"));
     try {
         StartFragment(startMs, endMs, fadeInMs, fadeOutMs);

@@ -76,8 +76,16 @@ std::int64_t TKv3Card::LargestSize(int file)
 
 void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
 {
-    if (!QFileInfo(root).isDir())
+    if (!QFileInfo(root).isDir()) {
+        // A name the system's encoding cannot spell reaches the program
+        // with replacement characters: the folder is there, under a name no
+        // path made here can reach.
+        if (root.contains(QChar::ReplacementCharacter))
+            throw Exception(QStringLiteral("Путь к папке карты содержит символы не в кодировке системы (UTF-8): %1. "
+                                           "Переименуйте папку.")
+                                .arg(root));
         throw Exception(QStringLiteral("Корневая папка не существует"));
+    }
 
     TLoadedCard card;
     // Reads the file unless it is absent or to be treated so; a file left

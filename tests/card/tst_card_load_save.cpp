@@ -261,6 +261,12 @@ void TestCardLoadSave::savesRefuseBeforeAnyLoad()
     QCOMPARE(MessageOf([&] { card.SaveAll(); }), notLoaded);
     QCOMPARE(MessageOf([&] { card.SaveSettings(); }), notLoaded);
     QCOMPARE(MessageOf([&] { card.SaveMusicList(); }), notLoaded);
+
+    // A folder the system's encoding cannot name is not called missing.
+    QCOMPARE(MessageOf([&] { card.Load(QDir::tempPath() + QStringLiteral("/карта\uFFFD")); }),
+             QStringLiteral("Путь к папке карты содержит символы не в кодировке системы (UTF-8): %1/карта\uFFFD. "
+                            "Переименуйте папку.")
+                 .arg(QDir::tempPath()));
 }
 
 QTEST_GUILESS_MAIN(TestCardLoadSave)

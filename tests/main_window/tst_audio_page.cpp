@@ -202,6 +202,35 @@ private slots:
         QVERIFY(dialogs.Errors.isEmpty());
     }
 
+    // A temporary folder that takes no new folder (here: TMPDIR names a
+    // file) spares the window and the card; only the audio commands say so.
+    void aTemporaryFolderThatTakesNothingSparesTheCard()
+    {
+        const QByteArray previous = qgetenv("TMPDIR");
+        QTemporaryDir blocked;
+        const QString notAFolder = blocked.filePath(QStringLiteral("not a folder"));
+        TestMusic::WriteFile(notAFolder);
+        qputenv("TMPDIR", QFile::encodeName(notAFolder));
+        TScriptedDialogs dialogs;
+        {
+            auto form = ShownForm(dialogs, FRoot.path());
+            QCOMPARE(form->StatusText(), QStringLiteral("Загружено из ") + FRoot.path());
+            Button(*form, "Сохранить всё")->click();
+            QCOMPARE(form->StatusText(), QStringLiteral("Сохранены расписания, настройки и список музыки"));
+            TAudioEditor* editor = SoundEditor(*form);
+            QVERIFY(dialogs.Errors.isEmpty());
+            dialogs.OpenChoice = FTrack;
+            Child<QPushButton>(*editor, QStringLiteral("AudioOpen"))->click();
+            QCOMPARE(editor->Document().Operation(), aoNone);
+            QCOMPARE(dialogs.Errors.size(), 1);
+            QVERIFY2(dialogs.Errors[0].startsWith(QStringLiteral("Нет рабочей папки для обработки звука: ")),
+                     qPrintable(dialogs.Errors[0]));
+        }
+        qputenv("TMPDIR", previous);
+        QDir(FRoot.filePath(QStringLiteral("KV_SCHED"))).removeRecursively();
+        QDir(FRoot.filePath(QStringLiteral("KV_SETNG"))).removeRecursively();
+    }
+
     // A fragment whose folder could not be flushed is in place: the save
     // warns as every other save does, and the file still joins the list.
     void unconfirmedFragmentSaveStillJoinsTheList()
