@@ -92,15 +92,24 @@ void KeepPermissions(int tempFd, const QString& replacedFile)
 TBytes ReadFileBytes(const QString& fileName, std::int64_t largest)
 {
     const QByteArray path = QFile::encodeName(fileName);
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
+    const auto refuseNotRegular = [&fileName] {
+        throw Exception(QStringLiteral("Не удалось прочитать файл %1: это не обычный файл (папка, канал или устройство)")
+                            .arg(fileName));
+    };
+    // The type is checked before the file is opened: opening some devices
+    // has effects of its own, and opening a FIFO wakes its writer.
+    struct stat status {};
+    if (::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        refuseNotRegular();
+    // Without O_NONBLOCK, a FIFO put there meanwhile would wait for a writer
+    // for ever.
     TFileDescriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0)
         throw Exception(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, OsReason(errno)));
-    struct stat status {};
     if (::fstat(file.Get(), &status) != 0)
         throw Exception(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, OsReason(errno)));
     if (!S_ISREG(status.st_mode))
-        throw Exception(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, ReplaceErrorText(NotRegularFileError)));
+        refuseNotRegular();
     // Checked before anything is allocated: a huge sparse file costs nothing
     // to make and would cost its whole size in memory.
     if (status.st_size > std::min<std::int64_t>(largest, INT32_MAX))

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,8 +184,8 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("FIFO") << "fifo" << "Не удалось прочитать файл %1: это не обычный файл (папка, канал или устройство), он не заменяется";
-        QTest::newRow("folder") << "folder" << "Не удалось прочитать файл %1: это не обычный файл (папка, канал или устройство), он не заменяется";
+        QTest::newRow("FIFO") << "fifo" << "Не удалось прочитать файл %1: это не обычный файл (папка, канал или устройство)";
+        QTest::newRow("folder") << "folder" << "Не удалось прочитать файл %1: это не обычный файл (папка, канал или устройство)";
         QTest::newRow("1 GiB for a day file") << "sparse" << "File is too large: %1";
     }
     void readRefusals()
@@ -208,6 +209,28 @@ private slots:
                      }
                  }),
                  message.arg(target));
+    }
+
+    // A FIFO is refused by its type before it is opened: a writer waiting
+    // on it is never woken.
+    void readNeverOpensWhatIsNotAFile()
+    {
+        const QString fifo = Path(QStringLiteral("STNG.BIN"));
+        const QString opened = Path(QStringLiteral("writer woke"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QProcess writer;
+        writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>\"$1\"; touch \"$2\""),
+                                            QStringLiteral("sh"), fifo, opened});
+        QVERIFY(writer.waitForStarted());
+        QTest::qWait(100);  // the writer is waiting for a reader now
+        QVERIFY(!ErrorOf<Exception>([&] { ReadFileBytes(fifo, SettingsImageSize); }).isEmpty());
+        QVERIFY(!writer.waitForFinished(300));
+        QVERIFY(!QFileInfo::exists(opened));
+        // Let the writer go.
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(writer.waitForFinished(5000));
+        ::close(reader);
+        QVERIFY(QFileInfo::exists(opened));
     }
 
     void readMissingFileNamesFileAndReason()
@@ -320,7 +343,8 @@ private slots:
         const QString error = WriteFileBytes(target, Pattern(2 * 1024 * 1024, 7)).FailureText();
         QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ")), qPrintable(error));
         QCOMPARE(ReadFileBytes(target), current);
-        QCOMPARE(Entries(folder), QStringList{QStringLiteral("DAY0.BIN")});
+        // The FUSE driver may list a removed or renamed entry for a moment.
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(folder), QStringList{QStringLiteral("DAY0.BIN")}, 2000);
 
         // FAT through FUSE refuses no-replace renames; the fallback claims
         // the name first, so an existing file is still never replaced.
@@ -330,7 +354,8 @@ private slots:
         QCOMPARE(ReadFileBytes(target), current);
         QCOMPARE(ReplaceFile(fresh, folder + QStringLiteral("/DAY1.BIN"), TReplaceMode::KeepExisting), 0);
         QCOMPARE(ReadFileBytes(folder + QStringLiteral("/DAY1.BIN")), Pattern(110044, 8));
-        QCOMPARE(Entries(folder), (QStringList{QStringLiteral("DAY0.BIN"), QStringLiteral("DAY1.BIN")}));
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(folder), (QStringList{QStringLiteral("DAY0.BIN"), QStringLiteral("DAY1.BIN")}),
+                                  2000);
 
         QVERIFY(unmount());
         const TRunResult checked = Run(fsck, {QStringLiteral("-n"), image});

@@ -146,7 +146,7 @@ void TestKv3CardCheck::reportsEachProblem_data()
                QVERIFY(::mkfifo(QFile::encodeName(root.filePath("KV_SCHED/DAY0.BIN")).constData(), 0600) == 0);
            })
         << QStringList{"KV_SCHED/DAY0.BIN: Не удалось прочитать файл ROOT/KV_SCHED/DAY0.BIN: это не обычный файл "
-                       "(папка, канал или устройство), он не заменяется"};
+                       "(папка, канал или устройство)"};
     QTest::newRow("2 GiB sparse day file")
         << TCardChange([](const QDir& root) {
                QFile file(root.filePath("KV_SCHED/DAY0.BIN"));

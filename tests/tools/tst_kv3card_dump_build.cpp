@@ -371,7 +371,7 @@ void TestKv3CardDumpBuild::dumpRefusesBadFiles_data()
     QTest::newRow("unknown kind") << "notes.bin" << QByteArray("hello") << "unknown kind of file";
     QTest::newRow("day CRC") << "DAY2.BIN" << brokenDay << "DAYx.BIN has unsupported size 110044";
     QTest::newRow("settings size") << "STNG.BIN" << QByteArray(100, 0) << "STNG.BIN has unsupported size 100";
-    const QString notRegular = "это не обычный файл (папка, канал или устройство), он не заменяется";
+    const QString notRegular = "это не обычный файл (папка, канал или устройство)";
     QTest::newRow("folder") << "DAY0.BIN" << QByteArray("<folder>") << notRegular;
     QTest::newRow("FIFO") << "MUSIC.TXT" << QByteArray("<fifo>") << notRegular;
     QTest::newRow("loop of links") << "DAY1.BIN" << QByteArray("<loop>") << "Too many levels of symbolic links";
