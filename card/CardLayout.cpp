@@ -41,6 +41,36 @@ bool EntryPresent(const QString& path)
     return entry.exists() || entry.isSymLink();
 }
 
+QList<TCaseConflict> CaseConflicts(const QString& root)
+{
+    QStringList dayNames;
+    for (int day = 0; day < DayCount; ++day)
+        dayNames << QStringLiteral("DAY%1.BIN").arg(day);
+    const QString settingsName = QStringLiteral("STNG.BIN");
+    const QList<QPair<QString, QStringList>> folders{
+        {root, QStringList{QStringLiteral("KV_SCHED"), QStringLiteral("KV_SETNG"), QStringLiteral("KV_MUSIC"),
+                           QStringLiteral("MUSIC.TXT"), settingsName} + dayNames},
+        {ScheduleFolder(root), dayNames},
+        {SettingsFolder(root), {settingsName}},
+    };
+    QList<TCaseConflict> conflicts;
+    QStringList seen;
+    for (const auto& [folder, names] : folders) {
+        if (seen.contains(folder))
+            continue;  // a flat card keeps its files in the root
+        seen << folder;
+        const QStringList entries =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& name : names) {
+            const QString used = FindEntry(folder, name);
+            for (const QString& entry : entries)
+                if (SameFileName(entry, name) && JoinPath(folder, entry) != used)
+                    conflicts.push_back({used, JoinPath(folder, entry)});
+        }
+    }
+    return conflicts;
+}
+
 QString ScheduleFolder(const QString& root)
 {
     return FolderOrFlatRoot(root, QStringLiteral("KV_SCHED"), QStringLiteral("DAY0.BIN"));

@@ -15,6 +15,7 @@
 // so such a copy is read and written back in its own files. A name that is
 // not there at all is given in the controller's spelling, for creating.
 
+#include <QList>
 #include <QString>
 
 namespace CardLayout {
@@ -29,6 +30,21 @@ QString FindEntry(const QString& folder, const QString& name);
 // included: such a file is there but cannot be read, which is a fault of
 // the card, not a file it lacks.
 bool EntryPresent(const QString& path);
+
+// Two entries that a FAT card could not hold side by side: on a
+// case-sensitive copy both DAY0.BIN and day0.bin may lie in one folder.
+// Used is the one the card's files are read from and written to (FindEntry's
+// choice), Other the one left alone.
+struct TCaseConflict
+{
+    QString Used;
+    QString Other;
+};
+
+// The conflicts among the card's own names: its folders and MUSIC.TXT in
+// the root, the day and settings files in their folders (and flat in the
+// root).
+QList<TCaseConflict> CaseConflicts(const QString& root);
 
 QString ScheduleFolder(const QString& root);
 QString SettingsFolder(const QString& root);

@@ -125,6 +125,9 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
     readFile(CardFile::MusicListFile, CardLayout::MusicListPath(root),
              [&](const TBytes& bytes) { card.MusicEntries = ParseMusicList(bytes); });
 
+    FCaseConflicts.clear();
+    for (const CardLayout::TCaseConflict& conflict : CardLayout::CaseConflicts(root))
+        FCaseConflicts << conflict.Used + QStringLiteral(" и ") + conflict.Other;
     FRootDir = root;
     FLoadedRoot = root;
     FSchedules = std::move(card.Schedules);
@@ -223,7 +226,7 @@ int TKv3Card::MergeMusicFolder()
     return added;
 }
 
-QString TKv3Card::MusicFolderNotice() const
+QString TKv3Card::LoadNotice() const
 {
     QStringList parts;
     if (!FUnstorableMusic.isEmpty())
@@ -235,6 +238,8 @@ QString TKv3Card::MusicFolderNotice() const
     const int foreign = int(ForeignMusicEntries().size());
     if (foreign > 0)
         parts << QStringLiteral("имён в MUSIC.TXT вне папки KV_MUSIC: %1 (удалите эти строки)").arg(foreign);
+    if (!FCaseConflicts.isEmpty())
+        parts << QStringLiteral("на карте FAT это был бы один файл, используется первый: ") + FCaseConflicts.join(QStringLiteral(", "));
     return parts.isEmpty() ? QString() : QStringLiteral(". ") + parts.join(QStringLiteral("; "));
 }
 

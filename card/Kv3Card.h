@@ -101,10 +101,11 @@ public:
 
     // A load has succeeded.
     bool Loaded() const { return !FLoadedRoot.isEmpty(); }
-    // What the user should know about the music folder and the list after
-    // a load or merge (files left out of the list, names that lead outside
-    // the folder), as a sentence to follow the status; empty when nothing.
-    QString MusicFolderNotice() const;
+    // What the user should know after a load or merge (files left out of
+    // the list, names that lead outside the music folder, names a FAT card
+    // could not hold side by side), as a sentence to follow the status;
+    // empty when nothing.
+    QString LoadNotice() const;
 
     // Until a load succeeds the card has no root: every path of an empty
     // root would lie at the top of the file system, so nothing is saved and
@@ -200,6 +201,8 @@ private:
     bool FSettingsPresent = false;
     TKv3FirmwareFormat FTargetFirmware = TKv3FirmwareFormat::ffSeptember2026;
     TMusicEntries FMusicEntries;
+    // The last load's conflicting names, as "used и other".
+    QStringList FCaseConflicts;
     QStringList FUnstorableMusic;
     int FUndecodableMusic = 0;
 

@@ -91,7 +91,7 @@ void TMainForm::ShowLoadedCard()
     if (!Kv3Binary::TrimText(RootEdit->text()).isEmpty())
         RootEdit->setText(FCard.RootDir());
     SoundEditor->SetMusicFolder(MusicFolderPath());
-    SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir() + FCard.MusicFolderNotice());
+    SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir() + FCard.LoadNotice());
 }
 
 bool TMainForm::HasChosenRoot() const

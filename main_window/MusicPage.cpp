@@ -173,7 +173,7 @@ void TMusicPage::ScanMusicFolder()
     // save.
     Card.MergeMusicFolder();
     ShowCard();
-    SetStatus(QStringLiteral("Просканировано: ") + folder + Card.MusicFolderNotice());
+    SetStatus(QStringLiteral("Просканировано: ") + folder + Card.LoadNotice());
 }
 
 void TMusicPage::RenameUnstorableFiles()

@@ -57,6 +57,7 @@ class TestCardLayout : public QObject
 private slots:
     void findsAndWritesTheFiles_data();
     void findsAndWritesTheFiles();
+    void caseConflictsAreNamed();
 };
 
 void TestCardLayout::findsAndWritesTheFiles_data()
@@ -135,6 +136,32 @@ void TestCardLayout::findsAndWritesTheFiles()
     QCOMPARE(FilesUnder(root), saved);
     for (int day = 0; day < CardLayout::DayCount; ++day)
         QCOMPARE(QFileInfo(card.DayFilePath(day)).size(), qint64(Kv3Binary::DayPlainFileSize));
+}
+
+// Names a FAT card could not hold side by side, on a case-sensitive copy:
+// the one read and written is named first, the one left alone second, and
+// a load says so.
+void TestCardLayout::caseConflictsAreNamed()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    MakeEntries(root, {"KV_SCHED/", "kv_sched/", "KV_SCHED/DAY1.BIN", "KV_SCHED/Day1.bin", "STNG.BIN", "MUSIC.TXT"});
+    QStringList found;
+    for (const CardLayout::TCaseConflict& conflict : CardLayout::CaseConflicts(root))
+        found << Relative(root, conflict.Used) + QStringLiteral(" | ") + Relative(root, conflict.Other);
+    QCOMPARE(found, (QStringList{"KV_SCHED | kv_sched", "KV_SCHED/DAY1.BIN | KV_SCHED/Day1.bin"}));
+
+    TScriptedQuestions questions;
+    TKv3Card card(questions);
+    card.Load(root);
+    QVERIFY2(card.LoadNotice().endsWith(QStringLiteral("на карте FAT это был бы один файл, используется первый: %1/KV_SCHED и "
+                                                       "%1/kv_sched, %1/KV_SCHED/DAY1.BIN и %1/KV_SCHED/Day1.bin")
+                                            .arg(root)),
+             qPrintable(card.LoadNotice()));
+
+    QTemporaryDir clean;
+    MakeEntries(clean.path(), {"KV_SCHED/", "KV_SCHED/DAY0.BIN", "MUSIC.TXT"});
+    QVERIFY(CardLayout::CaseConflicts(clean.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCardLayout)

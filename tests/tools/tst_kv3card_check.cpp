@@ -170,6 +170,15 @@ void TestKv3CardCheck::reportsEachProblem_data()
                WriteBytes(root.filePath("KV_SCHED/DAY7.BIN"), image);
            })
         << QStringList{"KV_SCHED/DAY7.BIN: Имя музыки содержит разделитель пути: зона 1, событие 1"};
+    // A case-sensitive copy can hold two names a FAT card could not: the
+    // one read is named with the one left alone.
+    QTest::newRow("two spellings of a day and of the music list")
+        << TCardChange([](const QDir& root) {
+               QVERIFY(QFile::copy(root.filePath("KV_SCHED/DAY0.BIN"), root.filePath("KV_SCHED/day0.bin")));
+               WriteText(root.filePath("music.txt"), "1\tother.mp3\r\n");
+           })
+        << QStringList{"music.txt: на карте FAT это тот же файл, что и MUSIC.TXT, проверяется только он",
+                       "KV_SCHED/day0.bin: на карте FAT это тот же файл, что и KV_SCHED/DAY0.BIN, проверяется только он"};
     QTest::newRow("sub-folder wins over flat files")
         << TCardChange([](const QDir& root) { WriteText(root.filePath("DAY0.BIN"), "broken"); })
         << QStringList();

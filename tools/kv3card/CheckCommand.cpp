@@ -46,6 +46,9 @@ public:
     {
         // The files the editor would load, wherever and however spelt they lie.
         const QString root = FRoot.path();
+        for (const CardLayout::TCaseConflict& conflict : CardLayout::CaseConflicts(root))
+            Report(conflict.Other, "на карте FAT это тот же файл, что и " + FRoot.relativeFilePath(conflict.Used)
+                                       + ", проверяется только он");
         ScanMusicFolder(CardLayout::MusicFolder(root));
         for (int day = 0; day < CardLayout::DayCount; ++day)
             CheckDay(CardLayout::DayFilePath(root, day));
