@@ -14,13 +14,12 @@
 #include "ui_support/MulDiv.h"
 #include "ui_support/UserDialogs.h"
 #include "device_files/MusicName.h"
-#include "platform/FileNames.h"
+#include "card/MusicFiles.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -311,11 +310,7 @@ void TAudioEditor::SaveButtonClick()
     const QFileInfo chosen(fileName);
     const QString fault = Kv3Binary::MusicFileNameFault(chosen.fileName());
     if (!FMusicFolder.isEmpty() && SamePath(chosen.absolutePath(), FMusicFolder) && !fault.isEmpty()) {
-        QSet<QString> present;
-        for (const QString& name : QDir(chosen.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
-            present.insert(FileNameKey(name));
-        const QString storable = Kv3Binary::StorableMusicName(
-            chosen.fileName(), [&present](const QString& candidate) { return present.contains(FileNameKey(candidate)); });
+        const QString storable = MusicFiles::StorableNameIn(chosen.absolutePath(), chosen.fileName());
         if (!FDialogs.Question(this, QStringLiteral("Имя файла нельзя записать в список музыки: %1\r\n%2.\r\n\r\n"
                                                     "Сохранить фрагмент как «%3»?")
                                          .arg(Kv3Binary::VisibleName(chosen.fileName()), fault, storable)))

@@ -21,15 +21,13 @@ namespace {
 // leaves the file in place: that is an unconfirmed save, not a failed one.
 TReplaceOutcome MoveIntoPlace(const QString& from, const QString& to, bool overwrite)
 {
-    const auto check = [](int error, const QString& path) {
-        if (error)
-            throw SystemError(error, QStringLiteral("Не удалось сохранить %1").arg(path));
-    };
-    check(SyncFile(from), from);
-    check(ReplaceFile(from, to, overwrite ? TReplaceMode::Overwrite : TReplaceMode::KeepExisting), to);
-    if (const int error = SyncFolderOf(to))
-        return TReplaceOutcome::NotConfirmed(to, error);
-    return TReplaceOutcome::Done(to);
+    if (const int error = SyncFile(from))
+        throw SystemError(error, QStringLiteral("Не удалось сохранить %1").arg(from));
+    const TReplaceOutcome outcome =
+        RenameIntoPlace(from, to, overwrite ? TReplaceMode::Overwrite : TReplaceMode::KeepExisting);
+    if (!outcome.InPlace())
+        throw SystemError(outcome.Error, QStringLiteral("Не удалось сохранить %1").arg(to));
+    return outcome;
 }
 
 } // namespace

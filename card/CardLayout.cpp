@@ -62,10 +62,16 @@ QList<TCaseConflict> CaseConflicts(const QString& root)
         const QStringList entries =
             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : names) {
-            const QString used = FindEntry(folder, name);
+            QStringList spellings;
             for (const QString& entry : entries)
-                if (SameFileName(entry, name) && JoinPath(folder, entry) != used)
-                    conflicts.push_back({used, JoinPath(folder, entry)});
+                if (SameFileName(entry, name))
+                    spellings << JoinPath(folder, entry);
+            if (spellings.size() < 2)
+                continue;
+            const QString used = FindEntry(folder, name);
+            for (const QString& other : spellings)
+                if (other != used)
+                    conflicts.push_back({used, other});
         }
     }
     return conflicts;

@@ -254,10 +254,15 @@ QStringList TKv3Card::ForeignMusicEntries() const
 
 QString TKv3Card::StorableName(const QString& name) const
 {
-    const QString folder = MusicFolder();
-    return StorableMusicName(name, [&folder](const QString& candidate) {
-        return CardLayout::EntryPresent(CardLayout::FindEntry(folder, candidate));
-    });
+    return MusicFiles::StorableNameIn(MusicFolder(), name);
+}
+
+bool TKv3Card::AddMusicFile(const QString& name)
+{
+    if (ListsMusic(name))
+        return false;
+    FMusicEntries.push_back({1, name});
+    return true;
 }
 
 bool TKv3Card::RenameUnstorableMusic(QList<TReplaceOutcome>& outcomes)
@@ -267,16 +272,15 @@ bool TKv3Card::RenameUnstorableMusic(QList<TReplaceOutcome>& outcomes)
         return false;
     const QStringList names = FUnstorableMusic;
     for (const QString& name : names) {
-        const QString to = JoinPath(MusicFolder(), StorableName(name));
+        const QString storable = StorableName(name);
         // Never over another file, even one that appeared a moment ago.
-        if (const int error = ReplaceFile(JoinPath(MusicFolder(), name), to, TReplaceMode::KeepExisting)) {
-            outcomes << TReplaceOutcome::FailedWith(to, error);
+        const TReplaceOutcome outcome = RenameIntoPlace(JoinPath(MusicFolder(), name), JoinPath(MusicFolder(), storable),
+                                                        TReplaceMode::KeepExisting);
+        outcomes << outcome;
+        if (!outcome.InPlace())
             continue;
-        }
         FUnstorableMusic.removeAll(name);
-        FMusicEntries.push_back({1, QFileInfo(to).fileName()});
-        const int error = SyncFolderOf(to);
-        outcomes << (error ? TReplaceOutcome::NotConfirmed(to, error) : TReplaceOutcome::Done(to));
+        AddMusicFile(storable);
     }
     return true;
 }

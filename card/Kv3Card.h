@@ -122,18 +122,16 @@ public:
     void SetMusicEntries(const TMusicEntries& entries);
     // Whether the list has an entry for name, as the card tells files apart.
     bool ListsMusic(const QString& name) const;
+    // A file of the music folder joins the list as an SD entry unless the
+    // list has it; true when added.
+    bool AddMusicFile(const QString& name);
     // Appends the music folder's files that the list lacks, as SD entries;
     // returns how many. A file whose name the list cannot hold is left out
     // and counted among the unstorable ones.
     int MergeMusicFolder();
     // The music folder's files, as the last load or merge found them, whose
-    // names the list cannot hold (UnstorableMusicFiles; they can be renamed)
-    // or which the system's encoding cannot name (UndecodableMusicFiles).
+    // names the list cannot hold; they can be renamed.
     const QStringList& UnstorableMusicFiles() const { return FUnstorableMusic; }
-    int UndecodableMusicFiles() const { return FUndecodableMusic; }
-    // The names of the list that could never name a file of the music
-    // folder (a path separator, ".."): never joined with the folder.
-    QStringList ForeignMusicEntries() const;
     // The name the file would be renamed to: the nearest storable name
     // that no file of the music folder has.
     QString StorableName(const QString& name) const;
@@ -191,6 +189,9 @@ private:
     // file follow; planned is used up.
     void Written(TPlannedFile& planned);
     static std::int64_t LargestSize(int file);
+    // The names of the list that could never name a file of the music
+    // folder (a path separator, ".."): never joined with the folder.
+    QStringList ForeignMusicEntries() const;
 
     TCardQuestions& Questions;
     QString FRootDir;
@@ -204,6 +205,7 @@ private:
     // The last load's conflicting names, as "used и other".
     QStringList FCaseConflicts;
     QStringList FUnstorableMusic;
+    // Music files whose names the system's encoding cannot spell.
     int FUndecodableMusic = 0;
 
     // What the card was last known to hold, for Unsaved.

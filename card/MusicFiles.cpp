@@ -1,6 +1,11 @@
 #include "MusicFiles.h"
 
+#include "device_files/MusicName.h"
+#include "platform/FileNames.h"
+
+#include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -45,6 +50,15 @@ TMusicFolderListing ListMusicFolder(const QString& folder)
     }
     ::closedir(dir);
     return listing;
+}
+
+QString StorableNameIn(const QString& folder, const QString& name)
+{
+    QSet<QString> present;
+    for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        present.insert(FileNameKey(entry));
+    return Kv3Binary::StorableMusicName(name,
+                                        [&present](const QString& candidate) { return present.contains(FileNameKey(candidate)); });
 }
 
 } // namespace MusicFiles

@@ -31,4 +31,8 @@ inline QStringList MusicFilesIn(const QString& folder)
     return ListMusicFolder(folder).Names;
 }
 
+// The nearest name for name that the card's files can store and that no
+// entry of folder has yet (the case of A-Z ignored, as on the card).
+QString StorableNameIn(const QString& folder, const QString& name);
+
 } // namespace MusicFiles

@@ -325,10 +325,7 @@ bool TMusicPage::AudioEditorFileSaved(const QString& fileName)
         return false;
     CollectIntoCard();
     const QString name = QFileInfo(fileName).fileName();
-    if (!Card.ListsMusic(name)) {
-        TMusicEntries entries = Card.MusicEntries();
-        entries.push_back({1, name});
-        Card.SetMusicEntries(entries);
+    if (Card.AddMusicFile(name)) {
         ShowCard();
         Card.SaveMusicList();
     }

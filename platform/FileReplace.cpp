@@ -155,6 +155,15 @@ int SyncFolderOf(const QString& fileName)
     return SyncPath(QFileInfo(fileName).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
+TReplaceOutcome RenameIntoPlace(const QString& from, const QString& to, TReplaceMode mode)
+{
+    if (const int error = ReplaceFile(from, to, mode))
+        return TReplaceOutcome::FailedWith(to, error);
+    if (const int error = SyncFolderOf(to))
+        return TReplaceOutcome::NotConfirmed(to, error);
+    return TReplaceOutcome::Done(to);
+}
+
 int TReplaceTemp::Create(const QString& target, const QString& suffix)
 {
     Discard();

@@ -7,6 +7,8 @@
 // own messages, so each step returns 0 or the errno it failed with
 // (ReplaceErrorText words it).
 
+#include "ReplaceOutcome.h"
+
 #include <QString>
 
 enum class TReplaceMode {
@@ -42,6 +44,10 @@ int SyncFile(const QString& path);
 // Flushes the folder holding fileName: a rename in it is on the medium only
 // after this. A file system that cannot sync a folder (EINVAL) is no fault.
 int SyncFolderOf(const QString& fileName);
+
+// Renames from to to as ReplaceFile does and then flushes the folder: a
+// file put in place by a rename, written, unconfirmed or not moved at all.
+TReplaceOutcome RenameIntoPlace(const QString& from, const QString& to, TReplaceMode mode);
 
 // The new content of a save, in a hidden file beside its target:
 // ".kv3-<hash of the target's name>-<8 hex digits><suffix>". The file is locked for as long

@@ -32,19 +32,15 @@ QString TReplaceOutcome::FailureText() const
 
 QString CombinedWarning(const QList<TReplaceOutcome>& outcomes)
 {
-    QStringList files;
-    QString reason;
+    QList<TReplaceOutcome> unconfirmed;
     for (const TReplaceOutcome& outcome : outcomes)
-        if (outcome.Status == TReplaceOutcome::Unconfirmed) {
-            files << outcome.FileName;
-            reason = outcome.Reason;
-        }
-    if (files.size() <= 1) {
-        for (const TReplaceOutcome& outcome : outcomes)
-            if (outcome.Status == TReplaceOutcome::Unconfirmed)
-                return outcome.Warning();
-        return QString();
-    }
+        if (outcome.Status == TReplaceOutcome::Unconfirmed)
+            unconfirmed << outcome;
+    if (unconfirmed.size() <= 1)
+        return unconfirmed.isEmpty() ? QString() : unconfirmed.front().Warning();
+    QStringList files;
+    for (const TReplaceOutcome& outcome : unconfirmed)
+        files << outcome.FileName;
     return QStringLiteral("Файлы записаны, но не удалось подтвердить их сохранность на носителе (%1):\r\n%2")
-        .arg(reason, files.join(QStringLiteral("\r\n")));
+        .arg(unconfirmed.back().Reason, files.join(QStringLiteral("\r\n")));
 }
