@@ -37,6 +37,7 @@ QIcon ApplicationIcon()
 
 int main(int argc, char* argv[])
 {
+    InstallTerminationHandlers();
     const TEditorCommandLine line = ParseEditorCommandLine(CommandLineArguments(argc, argv));
     switch (line.Action) {
     case TEditorCommandLine::TAction::Help:

@@ -3,10 +3,12 @@
 #include "AudioError.h"
 #include "platform/Paths.h"
 #include "platform/FileRemoval.h"
+#include "platform/FileType.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <sys/statvfs.h>
 
 namespace {
@@ -102,10 +104,14 @@ void TAudioDocument::OpenFile(const QString& fileName)
 {
     if (FOperation != aoNone)
         throw EAudioError(QStringLiteral("Дождитесь окончания обработки"));
-    const QFileInfo source(fileName);
-    if (fileName.isEmpty() || !source.isFile())
+    // "Not found" only when nothing is there: a folder, FIFO or loop of
+    // links is named for what it is.
+    const int status = fileName.isEmpty() ? ENOENT : RegularFileStatus(fileName);
+    if (IsMissingFileError(status))
         throw EAudioError(QStringLiteral("Звуковой файл не найден"));
-    FNewSource = source.absoluteFilePath();
+    if (status != 0)
+        throw EAudioError(QStringLiteral("Не удалось открыть звуковой файл: ") + FileErrorText(status));
+    FNewSource = QFileInfo(fileName).absoluteFilePath();
     EnsureWorkFolder();
     FPending = MakeWorkFileName(FFolder, QStringLiteral(".pcm"));
     try {
@@ -237,6 +243,10 @@ void TAudioDocument::RaiseProcessError(uint32_t exitCode) const
     // log, and a killed tool writes nothing.
     if (text.isEmpty())
         text = SilentFailureReason(exitCode, {FFolder, QFileInfo(FPending).absolutePath()});
+    // A save renders into a hidden file beside its target (a full card
+    // fails the write of that file); the user knows only the target.
+    if (FOperation == aoSave)
+        text.replace(FPending, FDestination).replace(QFileInfo(FPending).fileName(), QFileInfo(FDestination).fileName());
     throw EAudioError(QStringLiteral("Ошибка обработки звука (%1): ").arg(exitCode)
                       + text.left(LogExcerptLength));
 }

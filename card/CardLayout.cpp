@@ -77,6 +77,15 @@ QList<TCaseConflict> CaseConflicts(const QString& root)
     return conflicts;
 }
 
+QStringList CardFolders(const QString& root)
+{
+    QStringList folders{root};
+    for (const QString& folder : {ScheduleFolder(root), SettingsFolder(root), MusicFolder(root)})
+        if (!folders.contains(folder) && QFileInfo(folder).isDir())
+            folders << folder;
+    return folders;
+}
+
 QString ScheduleFolder(const QString& root)
 {
     return FolderOrFlatRoot(root, QStringLiteral("KV_SCHED"), QStringLiteral("DAY0.BIN"));

@@ -17,6 +17,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace CardLayout {
 
@@ -45,6 +46,10 @@ struct TCaseConflict
 // the root, the day and settings files in their folders (and flat in the
 // root).
 QList<TCaseConflict> CaseConflicts(const QString& root);
+
+// The folders the card's files are saved in, each once: the root, and the
+// schedule, settings and music folders where they are folders.
+QStringList CardFolders(const QString& root);
 
 QString ScheduleFolder(const QString& root);
 QString SettingsFolder(const QString& root);

@@ -125,6 +125,11 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
     readFile(CardFile::MusicListFile, CardLayout::MusicListPath(root),
              [&](const TBytes& bytes) { card.MusicEntries = ParseMusicList(bytes); });
 
+    // A save killed or cut off by a pulled card leaves its hidden file
+    // behind; no running save holds it any more, so it can only waste room.
+    FRemovedTemporaries = 0;
+    for (const QString& folder : CardLayout::CardFolders(root))
+        FRemovedTemporaries += int(RemoveStaleTemporaries(folder).size());
     FCaseConflicts.clear();
     for (const CardLayout::TCaseConflict& conflict : CardLayout::CaseConflicts(root))
         FCaseConflicts << conflict.Used + QStringLiteral(" и ") + conflict.Other;
@@ -240,6 +245,8 @@ QString TKv3Card::LoadNotice() const
         parts << QStringLiteral("имён в MUSIC.TXT вне папки KV_MUSIC: %1 (удалите эти строки)").arg(foreign);
     if (!FCaseConflicts.isEmpty())
         parts << QStringLiteral("на карте FAT это был бы один файл, используется первый: ") + FCaseConflicts.join(QStringLiteral(", "));
+    if (FRemovedTemporaries > 0)
+        parts << QStringLiteral("удалено остатков прерванных записей: %1").arg(FRemovedTemporaries);
     return parts.isEmpty() ? QString() : QStringLiteral(". ") + parts.join(QStringLiteral("; "));
 }
 

@@ -103,7 +103,8 @@ public:
     bool Loaded() const { return !FLoadedRoot.isEmpty(); }
     // What the user should know after a load or merge (files left out of
     // the list, names that lead outside the music folder, names a FAT card
-    // could not hold side by side), as a sentence to follow the status;
+    // could not hold side by side, what interrupted saves had left and the
+    // load removed), as a sentence to follow the status;
     // empty when nothing.
     QString LoadNotice() const;
 
@@ -204,6 +205,8 @@ private:
     TMusicEntries FMusicEntries;
     // The last load's conflicting names, as "used и other".
     QStringList FCaseConflicts;
+    // Hidden temporaries of interrupted saves the last load removed.
+    int FRemovedTemporaries = 0;
     QStringList FUnstorableMusic;
     // Music files whose names the system's encoding cannot spell.
     int FUndecodableMusic = 0;

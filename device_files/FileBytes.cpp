@@ -10,18 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kv3Binary {
 namespace {
-
-QString OsReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 class TFileDescriptor
 {
@@ -93,21 +87,20 @@ TBytes ReadFileBytes(const QString& fileName, std::int64_t largest)
 {
     const QByteArray path = QFile::encodeName(fileName);
     const auto refuseNotRegular = [&fileName] {
-        throw Exception(QStringLiteral("Не удалось прочитать файл %1: это не обычный файл (папка, канал или устройство)")
-                            .arg(fileName));
+        throw Exception(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, FileErrorText(NotRegularFileError)));
     };
     // The type is checked before the file is opened: opening some devices
     // has effects of its own, and opening a FIFO wakes its writer.
-    struct stat status {};
-    if (::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+    if (RegularFileStatus(fileName) == NotRegularFileError)
         refuseNotRegular();
     // Without O_NONBLOCK, a FIFO put there meanwhile would wait for a writer
     // for ever.
     TFileDescriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0)
-        throw Exception(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, OsReason(errno)));
+        throw Exception(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, FileErrorText(errno)));
+    struct stat status {};
     if (::fstat(file.Get(), &status) != 0)
-        throw Exception(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, OsReason(errno)));
+        throw Exception(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, FileErrorText(errno)));
     if (!S_ISREG(status.st_mode))
         refuseNotRegular();
     // Checked before anything is allocated: a huge sparse file costs nothing
@@ -116,7 +109,7 @@ TBytes ReadFileBytes(const QString& fileName, std::int64_t largest)
         throw EKv3FormatError(QStringLiteral("File is too large: %1").arg(fileName));
     TBytes bytes(static_cast<std::size_t>(status.st_size));
     if (const int error = ReadExactly(file.Get(), bytes.data(), bytes.size()))
-        throw Exception(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, OsReason(error)));
+        throw Exception(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, FileErrorText(error)));
     return bytes;
 }
 

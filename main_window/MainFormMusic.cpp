@@ -10,10 +10,27 @@
 #include "ui_support/UserDialogs.h"
 
 #include "device_files/MusicName.h"
+#include "platform/FileType.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
 #include <QTabWidget>
+
+namespace {
+
+// Why path is no music file to open, or empty when it is one. "Not found"
+// only when nothing is there: a FIFO or a loop of links is named as such.
+QString MusicFileFault(const QString& path)
+{
+    const int status = RegularFileStatus(path);
+    if (status == 0)
+        return QString();
+    if (IsMissingFileError(status))
+        return QStringLiteral("Музыкальный файл не найден: ") + path;
+    return QStringLiteral("Не удалось открыть музыкальный файл %1: %2").arg(path, FileErrorText(status));
+}
+
+} // namespace
 
 void TMainForm::OpenInAudioEditor()
 {
@@ -36,8 +53,8 @@ void TMainForm::OpenInAudioEditor()
         SetStatus(ChooseMusicFileText);
         return;
     }
-    if (!QFileInfo(path).isFile()) {
-        SetStatus(QStringLiteral("Музыкальный файл не найден: ") + path);
+    if (const QString fault = MusicFileFault(path); !fault.isEmpty()) {
+        SetStatus(fault);
         return;
     }
     SoundEditor->OpenFile(path);
@@ -60,8 +77,8 @@ void TMainForm::PlayPreview()
         Dialogs.Warning(this, ChooseMusicFileText);
         return;
     }
-    if (!QFileInfo(path).isFile())
-        throw Exception(QStringLiteral("Музыкальный файл не найден: ") + path);
+    if (const QString fault = MusicFileFault(path); !fault.isEmpty())
+        throw Exception(fault);
     SoundEditor->StopPlayback();
     Preview.Play(path);
     SetStatus(QStringLiteral("Проигрывается: ") + QFileInfo(path).fileName());

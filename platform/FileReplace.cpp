@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -54,26 +53,34 @@ QString TemporaryPrefix(const QString& target)
     return QStringLiteral(".kv3-") + QString::fromLatin1(hash.left(4).toHex()) + QLatin1Char('-');
 }
 
-// The hidden temporaries of saves to target that were killed before their
-// rename: nobody holds their lock. A live save holds it from the moment its
-// file is named (see TReplaceTemp::Create), so it is never taken here.
-void RemoveStaleTemporaries(const QString& target)
+// Every hidden temporary starts so (see TemporaryPrefix), whatever its target.
+const QString AnyTemporaryPrefix = QStringLiteral("\\.kv3-[0-9a-f]{8}-");
+
+// The hidden temporaries in folder whose names start as prefix (a regular
+// expression) says and that nobody holds: saves killed or cut off before
+// their rename. A live save holds its lock from the moment its file is named
+// (see TReplaceTemp::Create), so it is never taken here. Only regular files
+// are opened, after their type is known. With remove, each is also removed.
+QStringList UnheldTemporaries(const QString& folder, const QString& prefix, bool remove)
 {
-    const QFileInfo info(target);
-    const QString prefix = TemporaryPrefix(target);
-    const QRegularExpression pattern(QStringLiteral("^%1[0-9a-f]{8}(\\.[A-Za-z0-9]+)?$").arg(QRegularExpression::escape(prefix)));
-    const QDir folder(info.absolutePath());
-    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+    const QRegularExpression pattern(QStringLiteral("^%1[0-9a-f]{8}(\\.[A-Za-z0-9]+)?$").arg(prefix));
+    const QDir dir(folder);
+    QStringList found;
+    for (const QString& name : dir.entryList({QStringLiteral(".kv3-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
         if (!pattern.match(name).hasMatch())
             continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
-            ::unlink(path.constData());
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path) && (!remove || ::unlink(path.constData()) == 0))
+            found << name;
         ::close(fd);
     }
+    return found;
 }
 
 } // namespace
@@ -81,8 +88,8 @@ void RemoveStaleTemporaries(const QString& target)
 QString ReplaceErrorText(int error)
 {
     if (error == NotRegularFileError)
-        return QStringLiteral("это не обычный файл (папка, канал или устройство), он не заменяется");
-    return QString::fromLocal8Bit(std::strerror(error));
+        return FileErrorText(error) + QStringLiteral(", он не заменяется");
+    return FileErrorText(error);
 }
 
 QString DurabilityWarning(const QString& fileName, const QString& reason)
@@ -164,11 +171,21 @@ TReplaceOutcome RenameIntoPlace(const QString& from, const QString& to, TReplace
     return TReplaceOutcome::Done(to);
 }
 
+QStringList StaleTemporaries(const QString& folder)
+{
+    return UnheldTemporaries(folder, AnyTemporaryPrefix, false);
+}
+
+QStringList RemoveStaleTemporaries(const QString& folder)
+{
+    return UnheldTemporaries(folder, AnyTemporaryPrefix, true);
+}
+
 int TReplaceTemp::Create(const QString& target, const QString& suffix)
 {
     Discard();
-    RemoveStaleTemporaries(target);
     const QFileInfo info(target);
+    UnheldTemporaries(info.absolutePath(), QRegularExpression::escape(TemporaryPrefix(target)), true);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString path = JoinPath(info.absolutePath(), TemporaryPrefix(target))
             + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) + suffix;

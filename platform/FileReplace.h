@@ -7,20 +7,18 @@
 // own messages, so each step returns 0 or the errno it failed with
 // (ReplaceErrorText words it).
 
+#include "FileType.h"
 #include "ReplaceOutcome.h"
 
-#include <QString>
+#include <QStringList>
 
 enum class TReplaceMode {
     Overwrite,      // a file already at the target is replaced
     KeepExisting,   // a file already at the target is never replaced
 };
 
-// The error for a save target that is a folder, FIFO, device or socket: a
-// save replaces regular files only, or /dev/null would become one.
-constexpr int NotRegularFileError = -1;
-
-// The text of an error of the functions here.
+// The text of an error of the functions here. A save replaces regular files
+// only (NotRegularFileError), or /dev/null would become one.
 QString ReplaceErrorText(int error);
 
 // The warning for a file renamed into place whose folder could not be
@@ -48,6 +46,12 @@ int SyncFolderOf(const QString& fileName);
 // Renames from to to as ReplaceFile does and then flushes the folder: a
 // file put in place by a rename, written, unconfirmed or not moved at all.
 TReplaceOutcome RenameIntoPlace(const QString& from, const QString& to, TReplaceMode mode);
+
+// The hidden temporaries in folder (see TReplaceTemp) that no running save
+// holds: what saves killed or cut off before their rename left behind.
+QStringList StaleTemporaries(const QString& folder);
+// Removes them; returns the names of those removed.
+QStringList RemoveStaleTemporaries(const QString& folder);
 
 // The new content of a save, in a hidden file beside its target:
 // ".kv3-<hash of the target's name>-<8 hex digits><suffix>". The file is locked for as long

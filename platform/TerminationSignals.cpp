@@ -16,6 +16,7 @@ constexpr int HandledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
 // wakes the event loop through a pipe (the self-pipe trick).
 volatile std::sig_atomic_t ReceivedSignal = 0;
 int WakePipe[2] = {-1, -1};
+bool Installed = false;
 
 void NoteSignal(int signal)
 {
@@ -27,37 +28,57 @@ void NoteSignal(int signal)
     errno = saved;
 }
 
+// Runs action for each handled signal the program does not ignore.
+template <typename TAction>
+void ForEachHandledSignal(TAction action)
+{
+    for (int signal : HandledSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            action(signal);
+    }
+}
+
 } // namespace
 
-TTerminationSignals::TTerminationSignals()
+void InstallTerminationHandlers()
 {
+    if (Installed)
+        return;
     if (::pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;  // without the pipe the signals keep their default action
-    FNotifier = new QSocketNotifier(WakePipe[0], QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, &TTerminationSignals::Quit);
+    Installed = true;
     struct sigaction action {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : HandledSignals)
-        ::sigaction(signal, &action, nullptr);
+    ForEachHandledSignal([&action](int signal) { ::sigaction(signal, &action, nullptr); });
+}
+
+int ReceivedTerminationSignal()
+{
+    return ReceivedSignal;
+}
+
+TTerminationSignals::TTerminationSignals()
+{
+    InstallTerminationHandlers();
+    if (!Installed)
+        return;
+    FNotifier = new QSocketNotifier(WakePipe[0], QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TTerminationSignals::Quit);
 }
 
 TTerminationSignals::~TTerminationSignals()
 {
-    if (!FNotifier)
+    if (!Installed)
         return;
-    for (int signal : HandledSignals)
-        std::signal(signal, SIG_DFL);
+    ForEachHandledSignal([](int signal) { std::signal(signal, SIG_DFL); });
     delete FNotifier;
     ::close(WakePipe[0]);
     ::close(WakePipe[1]);
     WakePipe[0] = WakePipe[1] = -1;
-}
-
-int TTerminationSignals::Received() const
-{
-    return ReceivedSignal;
+    Installed = false;
 }
 
 void TTerminationSignals::Quit()

@@ -6,19 +6,30 @@ class QSocketNotifier;
 
 // TERM, INT, HUP and PIPE end the program through its normal clean-up
 // instead of at once, so that temporary files and work folders are deleted
-// by their owners' destructors. While an object of this class lives, such a
-// signal is noted by its handler and, once the event loop runs, every running
-// event loop is quit (QCoreApplication::exit with 128 + the signal number):
-// the stack unwinds and the program ends as if its work were done. Only one
-// object may exist at a time.
+// by their owners' destructors.
+//
+// InstallTerminationHandlers, called first thing in main, makes the handler
+// note such a signal from then on. While a TTerminationSignals object lives,
+// a noted signal (also one noted before it was made) quits every running
+// event loop once the loop runs (QCoreApplication::exit with 128 + the
+// signal number): the stack unwinds and the program ends as if its work
+// were done. A signal the parent left ignored (nohup) stays ignored.
+
+// Idempotent; needs no QCoreApplication.
+void InstallTerminationHandlers();
+
+// The first of these signals received, or 0.
+int ReceivedTerminationSignal();
+
+// Only one object may exist at a time; it installs the handlers itself if
+// main has not.
 class TTerminationSignals : public QObject
 {
 public:
     TTerminationSignals();
     ~TTerminationSignals() override;
 
-    // The first of these signals received, or 0.
-    int Received() const;
+    int Received() const { return ReceivedTerminationSignal(); }
 
 private:
     void Quit();

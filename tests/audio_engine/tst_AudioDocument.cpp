@@ -2,6 +2,7 @@
 // errors, cancelling, and that a document leaves nothing behind.
 #include "TestAudio.h"
 #include "audio_engine/AudioError.h"
+#include "platform/FileType.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TestAudio;
 
@@ -268,7 +273,18 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << Input("absent.mp3") << "Звуковой файл не найден";
-        QTest::newRow("folder") << FInputs.path() << "Звуковой файл не найден";
+        // Something that is there is named for what it is, and a FIFO is
+        // never opened (that would wait for a writer).
+        const QString notRegular = "Не удалось открыть звуковой файл: это не обычный файл (папка, канал или устройство)";
+        QTest::newRow("folder") << FInputs.path() << notRegular;
+        const QString fifo = Input("fifo.mp3");
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QTest::newRow("FIFO") << fifo << notRegular;
+        const QString loop = Input("loop.mp3");
+        QFile::remove(loop);
+        QCOMPARE(::symlink("loop.mp3", QFile::encodeName(loop).constData()), 0);
+        QTest::newRow("loop of links") << loop << "Не удалось открыть звуковой файл: " + FileErrorText(ELOOP);
         QTest::newRow("empty") << FEmpty << "Ошибка обработки звука (";
         QTest::newRow("not audio") << FText << "Ошибка обработки звука (";
         // Without an MP3 or WAV extension only those two formats are tried.

@@ -1,6 +1,7 @@
 // kv3card's audio commands, run as the program itself on generated audio.
 #include "TestAudio.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -143,6 +144,40 @@ private slots:
         QCOMPARE(QString::fromUtf8(process.readAllStandardError()), FSource + ": interrupted by a signal\n");
     }
 
+    // A hang-up the parent ignores (nohup) stays ignored: the command ends
+    // its work.
+    void ignoredHangUpStaysIgnored()
+    {
+        QProcess process;
+        process.setChildProcessModifier([] { std::signal(SIGHUP, SIG_IGN); });
+        StartUntilWorking(process, {"peaks", FSource});
+        ::kill(pid_t(process.processId()), SIGHUP);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QJsonDocument::fromJson(process.readAllStandardOutput()).object().value("frames").toInteger(), 3 * 44100);
+    }
+
+    // A card that fills up during a save: ffmpeg's words name the file the
+    // user asked for, not the hidden file the fragment was rendered into,
+    // and nothing is left on the card.
+    void fullCardNamesTheTarget()
+    {
+        const QString card = FDir.filePath("card");
+        QVERIFY(QDir().mkpath(card));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", card}) != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        const QString out = card + "/cut.wav";
+        const TRun run = Kv3Card({"fragment", FSource, out, "--start", "00:00:00.000", "--end", "00:00:02.000"});
+        const QStringList left = QDir(card).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QProcess::execute("umount", {card});
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Error.startsWith(out + ": Ошибка обработки звука (") && run.Error.contains("cut.wav")
+                     && !run.Error.contains(".kv3-"),
+                 qPrintable(run.Error));
+        QCOMPARE(left, QStringList());
+    }
+
     // What a KILL leaves is removed by the next program, which finds nobody
     // holding the folder's lock.
     void killLeavesNothingAfterTheNextRun()
@@ -173,6 +208,17 @@ private slots:
         const QString playlist = WriteDemuxerTraps(FDir.path(), FSource).at(0);
         QTest::newRow("playlist named .mp3") << QStringList{"peaks", playlist} << 1
                                               << playlist + ": Ошибка обработки звука (";
+        // A mistyped or repeated option is named, not taken for a file.
+        QTest::newRow("unknown option")
+            << QStringList{"fragment", FSource, FDir.filePath("x.mp3"), "--start", "00:00:00.000", "--end",
+                           "00:00:01.000", "--fadein", "1"}
+            << 2 << "kv3card fragment: unknown option --fadein\n";
+        QTest::newRow("repeated option")
+            << QStringList{"fragment", FSource, FDir.filePath("x.mp3"), "--start", "00:00:00.000", "--start",
+                           "00:00:00.500", "--end", "00:00:01.000"}
+            << 2 << "kv3card fragment: --start is given twice\n";
+        QTest::newRow("unknown peaks option") << QStringList{"peaks", FSource, "--colums", "3"} << 2
+                                              << "kv3card peaks: unknown option --colums\n";
         const QString columns = "kv3card peaks: --columns needs a whole number from 1 to 100000\n";
         QTest::newRow("no columns") << QStringList{"peaks", FSource, "--columns", "0"} << 2 << columns;
         QTest::newRow("too many columns") << QStringList{"peaks", FSource, "--columns", "2147483647"} << 2 << columns;

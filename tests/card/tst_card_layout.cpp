@@ -6,9 +6,12 @@
 
 #include "card/Kv3Card.h"
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace CardFolder;
 
@@ -58,6 +61,7 @@ private slots:
     void findsAndWritesTheFiles_data();
     void findsAndWritesTheFiles();
     void caseConflictsAreNamed();
+    void loadRemovesWhatInterruptedSavesLeft();
 };
 
 void TestCardLayout::findsAndWritesTheFiles_data()
@@ -162,6 +166,34 @@ void TestCardLayout::caseConflictsAreNamed()
     QTemporaryDir clean;
     MakeEntries(clean.path(), {"KV_SCHED/", "KV_SCHED/DAY0.BIN", "MUSIC.TXT"});
     QVERIFY(CardLayout::CaseConflicts(clean.path()).isEmpty());
+}
+
+// A save killed before its rename leaves a hidden file nobody holds: the
+// next load removes it in every folder of the card and says so. A save still
+// under way (its lock held), a FIFO and names no save makes stay untouched.
+void TestCardLayout::loadRemovesWhatInterruptedSavesLeft()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QStringList stale{".kv3-0123abcd-00000001", "KV_SCHED/.kv3-0123abcd-00000002",
+                            "KV_MUSIC/.kv3-0123abcd-00000003.mp3"};
+    const QStringList kept{"KV_MUSIC/.kv3-other.mp3", "KV_MUSIC/.kv3-0123abcd-0000000g.mp3"};
+    MakeEntries(root, QStringList{"KV_SCHED/", "KV_SETNG/", "KV_MUSIC/", "KV_SCHED/DAY0.BIN", "MUSIC.TXT"} + stale + kept);
+    const QString fifo = root + QStringLiteral("/KV_SETNG/.kv3-0123abcd-00000004");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TReplaceTemp live;
+    QCOMPARE(live.Create(root + QStringLiteral("/KV_MUSIC/bell.mp3"), QStringLiteral(".mp3")), 0);
+
+    QCOMPARE(StaleTemporaries(root + QStringLiteral("/KV_MUSIC")), QStringList{".kv3-0123abcd-00000003.mp3"});
+    TScriptedQuestions questions;
+    TKv3Card card(questions);
+    card.Load(root);
+    for (const QString& name : stale)
+        QVERIFY2(!QFileInfo::exists(root + QLatin1Char('/') + name), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo::exists(root + QLatin1Char('/') + name), qPrintable(name));
+    QVERIFY(QFileInfo(fifo).exists() && QFileInfo::exists(live.Path()));
+    QVERIFY2(card.LoadNotice().endsWith(QStringLiteral("удалено остатков прерванных записей: 3")), qPrintable(card.LoadNotice()));
 }
 
 QTEST_GUILESS_MAIN(TestCardLayout)

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace TestCard;
 using namespace TestMusic;
 
@@ -148,6 +150,10 @@ private slots:
         QTest::newRow("gone") << QStringLiteral("gone.mp3") << QString()
                               << QStringLiteral("Музыкальный файл не найден: ") + MusicFolder(FRoot.path())
                                      + QStringLiteral("/gone.mp3");
+        // Replaced by a FIFO after it was listed: there, but no file to play.
+        QTest::newRow("now a FIFO") << QStringLiteral("fifo.mp3") << QString()
+                                    << QStringLiteral("Не удалось открыть музыкальный файл ") + MusicFolder(FRoot.path())
+                                           + QStringLiteral("/fifo.mp3: это не обычный файл (папка, канал или устройство)");
     }
 
     void filesThatCannotPlay()
@@ -156,12 +162,17 @@ private slots:
         QFETCH(QString, warning);
         QFETCH(QString, errorStart);
         const QString gone = MusicFolder(FRoot.path()) + QStringLiteral("/gone.mp3");
+        const QString fifo = MusicFolder(FRoot.path()) + QStringLiteral("/fifo.mp3");
         WriteFile(gone);
+        QFile::remove(fifo);  // a FIFO of an earlier row would hold the write
+        WriteFile(fifo);
         TScriptedDialogs dialogs;
         auto form = ShownForm(dialogs, FRoot.path());
         if (!name.isEmpty())
             SelectFile(*form, name);
         QFile::remove(gone);
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const QString status = form->StatusText();
         Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
         if (!warning.isEmpty())

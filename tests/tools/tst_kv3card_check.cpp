@@ -179,6 +179,19 @@ void TestKv3CardCheck::reportsEachProblem_data()
            })
         << QStringList{"music.txt: на карте FAT это тот же файл, что и MUSIC.TXT, проверяется только он",
                        "KV_SCHED/day0.bin: на карте FAT это тот же файл, что и KV_SCHED/DAY0.BIN, проверяется только он"};
+    // What interrupted saves left: reported, never opened unless a regular
+    // file (a FIFO of such a name is no save's), and only names a save makes.
+    QTest::newRow("hidden temporaries of interrupted saves")
+        << TCardChange([](const QDir& root) {
+               WriteText(root.filePath("KV_SCHED/.kv3-0123abcd-89abcdef"), "half a day");
+               WriteText(root.filePath("KV_MUSIC/.kv3-0123abcd-00000001.mp3"), "half a jingle");
+               WriteText(root.filePath("KV_MUSIC/.kv3-notours.mp3"), "someone else's");
+               QVERIFY(::mkfifo(QFile::encodeName(root.filePath("KV_MUSIC/.kv3-0123abcd-00000002.wav")).constData(),
+                                0600) == 0);
+           })
+        << QStringList{"KV_SCHED/.kv3-0123abcd-89abcdef: остаток прерванной записи, редактор удалит его при загрузке карты",
+                       "KV_MUSIC/.kv3-0123abcd-00000001.mp3: остаток прерванной записи, редактор удалит его при "
+                       "загрузке карты"};
     QTest::newRow("sub-folder wins over flat files")
         << TCardChange([](const QDir& root) { WriteText(root.filePath("DAY0.BIN"), "broken"); })
         << QStringList();

@@ -55,13 +55,4 @@ void LoadAudio(TAudioDocument& document, const QString& audioFile)
     RunAudioOperation(document);
 }
 
-QString OptionValue(QStringList& arguments, qsizetype index)
-{
-    if (index + 1 >= arguments.size())
-        throw EUsageError(arguments.at(index) + " needs a value");
-    const QString value = arguments.at(index + 1);
-    arguments.remove(index, 2);
-    return value;
-}
-
 } // namespace Kv3Card

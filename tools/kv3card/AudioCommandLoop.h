@@ -14,7 +14,4 @@ void RunAudioOperation(TAudioDocument& document);
 // Decodes audioFile into document; raises the engine's error.
 void LoadAudio(TAudioDocument& document, const QString& audioFile);
 
-// The value after option at arguments[index] (which is consumed).
-QString OptionValue(QStringList& arguments, qsizetype index);
-
 } // namespace Kv3Card

@@ -3,6 +3,7 @@
 // complete, valid file, and left alone on any error.
 
 #include "CardCommand.h"
+#include "CommandOptions.h"
 #include "DayJson.h"
 #include "JsonInput.h"
 #include "MusicJson.h"
@@ -14,17 +15,8 @@ using namespace Kv3Binary;
 
 int RunBuildCommand(const QStringList& arguments)
 {
-    QStringList positional;
-    QString target;
-    for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--target") {
-            if (i + 1 == arguments.size())
-                throw EUsageError("--target needs a firmware");
-            target = arguments[++i];
-        } else {
-            positional << arguments[i];
-        }
-    }
+    const TCommandOptions options(arguments, {"--target"});
+    const QStringList& positional = options.Positional();
     if (positional.size() != 3)
         throw EUsageError("expected a kind, a JSON file and an output file");
     const QString& kind = positional[0];
@@ -32,12 +24,12 @@ int RunBuildCommand(const QStringList& arguments)
     const QString& outFile = positional[2];
     if (kind != "day" && kind != "settings" && kind != "music")
         throw EUsageError("unknown kind \"" + kind + "\"");
-    if (kind != "settings" && !target.isEmpty())
+    if (kind != "settings" && options.Has(QStringLiteral("--target")))
         throw EUsageError("--target is for settings only");
     std::optional<TKv3FirmwareFormat> format;
-    if (!target.isEmpty()) {
+    if (options.Has(QStringLiteral("--target"))) {
         try {
-            format = FirmwareFromText(target);
+            format = FirmwareFromText(options.Value(QStringLiteral("--target")));
         } catch (const Exception& e) {
             throw EUsageError(e.Message());
         }

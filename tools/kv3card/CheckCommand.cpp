@@ -13,6 +13,8 @@
 #include "device_files/ScheduleZone.h"
 #include "device_files/SettingsFile.h"
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +51,9 @@ public:
         for (const CardLayout::TCaseConflict& conflict : CardLayout::CaseConflicts(root))
             Report(conflict.Other, "на карте FAT это тот же файл, что и " + FRoot.relativeFilePath(conflict.Used)
                                        + ", проверяется только он");
+        for (const QString& folder : CardLayout::CardFolders(root))
+            for (const QString& name : StaleTemporaries(folder))
+                Report(JoinPath(folder, name), "остаток прерванной записи, редактор удалит его при загрузке карты");
         ScanMusicFolder(CardLayout::MusicFolder(root));
         for (int day = 0; day < CardLayout::DayCount; ++day)
             CheckDay(CardLayout::DayFilePath(root, day));

@@ -3,6 +3,7 @@
 
 #include "AudioCommandLoop.h"
 #include "CardCommand.h"
+#include "CommandOptions.h"
 #include "audio_engine/AudioDocument.h"
 #include "audio_engine/AudioTimeText.h"
 
@@ -13,12 +14,11 @@ namespace Kv3Card {
 
 namespace {
 
-int64_t TimeOption(QStringList& arguments, const QString& name)
+int64_t TimeOption(const TCommandOptions& options, const QString& name)
 {
-    const qsizetype at = arguments.indexOf(name);
-    if (at < 0)
+    if (!options.Has(name))
         throw EUsageError(name + " is required");
-    const QString text = OptionValue(arguments, at);
+    const QString text = options.Value(name);
     int64_t ms = 0;
     if (!TryParseAudioTime(text, ms))
         throw EUsageError(name + " needs a time HH:MM:SS.mmm, not \"" + text + "\"");
@@ -26,12 +26,11 @@ int64_t TimeOption(QStringList& arguments, const QString& name)
 }
 
 // Fade lengths in seconds, to the millisecond.
-int32_t FadeOption(QStringList& arguments, const QString& name)
+int32_t FadeOption(const TCommandOptions& options, const QString& name)
 {
-    const qsizetype at = arguments.indexOf(name);
-    if (at < 0)
+    if (!options.Has(name))
         return 0;
-    const QString text = OptionValue(arguments, at);
+    const QString text = options.Value(name);
     static const QRegularExpression seconds(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,3})?$"));
     if (!seconds.match(text).hasMatch())
         throw EUsageError(name + " needs seconds such as 2 or 1.5, not \"" + text + "\"");
@@ -42,13 +41,14 @@ int32_t FadeOption(QStringList& arguments, const QString& name)
 
 int RunFragmentCommand(const QStringList& commandArguments)
 {
-    QStringList arguments = commandArguments;
-    const int64_t start = TimeOption(arguments, QStringLiteral("--start"));
-    const int64_t end = TimeOption(arguments, QStringLiteral("--end"));
-    const int32_t fadeIn = FadeOption(arguments, QStringLiteral("--fade-in"));
-    const int32_t fadeOut = FadeOption(arguments, QStringLiteral("--fade-out"));
-    const bool overwrite = arguments.removeAll(QStringLiteral("--overwrite")) > 0;
-    if (arguments.size() != 2 || arguments.at(0).startsWith("--") || arguments.at(1).startsWith("--"))
+    const TCommandOptions options(commandArguments, {"--start", "--end", "--fade-in", "--fade-out"}, {"--overwrite"});
+    const int64_t start = TimeOption(options, QStringLiteral("--start"));
+    const int64_t end = TimeOption(options, QStringLiteral("--end"));
+    const int32_t fadeIn = FadeOption(options, QStringLiteral("--fade-in"));
+    const int32_t fadeOut = FadeOption(options, QStringLiteral("--fade-out"));
+    const bool overwrite = options.Has(QStringLiteral("--overwrite"));
+    const QStringList& arguments = options.Positional();
+    if (arguments.size() != 2)
         throw EUsageError("expected an audio file and an output file");
     const QString audio = arguments.at(0);
     const QString output = arguments.at(1);

@@ -3,6 +3,7 @@
 
 #include "AudioCommandLoop.h"
 #include "CardCommand.h"
+#include "CommandOptions.h"
 #include "audio_engine/AudioDocument.h"
 
 #include <QJsonArray>
@@ -20,16 +21,16 @@ constexpr int MostColumns = 100000;
 
 int RunPeaksCommand(const QStringList& commandArguments)
 {
-    QStringList arguments = commandArguments;
+    const TCommandOptions options(commandArguments, {"--columns"});
     int columns = 0;
-    const qsizetype option = arguments.indexOf(QStringLiteral("--columns"));
-    if (option >= 0) {
+    if (options.Has(QStringLiteral("--columns"))) {
         bool ok = false;
-        columns = OptionValue(arguments, option).toInt(&ok);
+        columns = options.Value(QStringLiteral("--columns")).toInt(&ok);
         if (!ok || columns <= 0 || columns > MostColumns)
             throw EUsageError(QString("--columns needs a whole number from 1 to %1").arg(MostColumns));
     }
-    if (arguments.size() != 1 || arguments.first().startsWith("--"))
+    const QStringList& arguments = options.Positional();
+    if (arguments.size() != 1)
         throw EUsageError("expected one audio file");
     const QString audio = arguments.first();
 

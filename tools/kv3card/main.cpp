@@ -54,6 +54,15 @@ int FirstInexactArgument(int argc, char* argv[])
     return 0;
 }
 
+// A signal in the program's first moments must end it the same way as
+// later, with 128 + its number: the handlers are installed before any
+// library is initialised, from the executable's pre-initialisation array.
+void InstallHandlersFirst(int, char**, char**)
+{
+    InstallTerminationHandlers();
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*const PreInitialisation)(int, char**, char**) = InstallHandlersFirst;
+
 } // namespace
 } // namespace Kv3Card
 
@@ -79,6 +88,8 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << "kv3card " << Kv3Version << '\n';
         return ExitOk;
     }
+    if (const int signal = ReceivedTerminationSignal())
+        return 128 + signal;  // nothing has been started yet
     const QString name = arguments.takeFirst();
     for (const TCardCommand& command : Commands) {
         if (name != QLatin1String(command.Name))

@@ -1,0 +1,27 @@
+#include "FileType.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+int RegularFileStatus(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno;
+    return S_ISREG(status.st_mode) ? 0 : NotRegularFileError;
+}
+
+bool IsMissingFileError(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+QString FileErrorText(int error)
+{
+    if (error == NotRegularFileError)
+        return QStringLiteral("это не обычный файл (папка, канал или устройство)");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
