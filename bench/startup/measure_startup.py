@@ -9,7 +9,11 @@ With --installed the program is started where it is installed (for
 example /usr/bin/Kv3ScheduleEditor from the Debian package) with the copy of
 the card named on its command line.
 
-Usage: measure_startup.py EXECUTABLE CARD_FOLDER [RUNS] [--installed]
+With --bare BARE the bare Qt window BARE (bare_window.cpp) is measured too,
+its runs alternating with the editor's so that both see the same machine,
+and the editor's figures are given as a ratio of the bare window's.
+
+Usage: measure_startup.py EXECUTABLE CARD_FOLDER [RUNS] [--installed] [--bare BARE]
 """
 import os
 import pathlib
@@ -59,9 +63,20 @@ def one_run(executable, card, display, installed):
     return shown, rss
 
 
+def summary(results):
+    times = sorted(t for t, _ in results)
+    memory = sorted(m for _, m in results)
+    return statistics.median(times), times[0], times[-1], statistics.median(memory), memory[-1]
+
+
 def main(argv):
     installed = "--installed" in argv
     argv = [a for a in argv if a != "--installed"]
+    bare = None
+    if "--bare" in argv:
+        at = argv.index("--bare")
+        bare = argv[at + 1]
+        del argv[at:at + 2]
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
@@ -69,14 +84,23 @@ def main(argv):
     runs = int(argv[3]) if len(argv) > 3 else 7
     display = x11window.open_display()
     one_run(executable, card, display, installed)  # warms the file and font caches
-    results = [one_run(executable, card, display, installed) for _ in range(runs)]
-    times = sorted(t for t, _ in results)
-    memory = sorted(m for _, m in results)
+    if bare:
+        one_run(bare, "", display, False)
+    results, bare_results = [], []
+    for _ in range(runs):
+        results.append(one_run(executable, card, display, installed))
+        if bare:
+            bare_results.append(one_run(bare, "", display, False))
+    time_ms, fastest, slowest, rss, most = summary(results)
     print(f"card: {card if os.path.isdir(card) else '(empty folder)'}; {runs} runs after one warm-up")
-    print(f"start to window shown, card loaded: median {statistics.median(times) * 1000:.0f} ms "
-          f"(min {times[0] * 1000:.0f}, max {times[-1] * 1000:.0f}); goal < 500 ms")
-    print(f"resident memory then: median {statistics.median(memory) / 1024:.1f} MiB "
-          f"(max {memory[-1] / 1024:.1f}); goal < 120 MB")
+    print(f"start to window shown, card loaded: median {time_ms * 1000:.0f} ms "
+          f"(min {fastest * 1000:.0f}, max {slowest * 1000:.0f}); goal < 500 ms")
+    print(f"resident memory then: median {rss / 1024:.1f} MiB (max {most / 1024:.1f}); goal < 120 MB")
+    if bare:
+        bare_ms, _, _, bare_rss, _ = summary(bare_results)
+        print(f"bare Qt window, alternating: median {bare_ms * 1000:.0f} ms, {bare_rss / 1024:.1f} MiB; "
+              f"editor/bare {time_ms / bare_ms:.2f} (goal <= 1.3), memory +{(rss - bare_rss) / 1024:.1f} MiB "
+              f"(goal <= +8)")
     return 0
 
 
