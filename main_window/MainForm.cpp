@@ -29,8 +29,9 @@
 
 TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& startFolder, QWidget* parent)
     : QMainWindow(parent),
-      Dialogs(dialogs),
-      Questions(dialogs, this),
+      FStatusLine(dialogs),
+      Dialogs(FStatusLine),
+      Questions(FStatusLine, this),
       Preview(sound.Preview),
       StartFolder(WithoutTrailingDelimiter(startFolder)),
       FCard(Questions)
@@ -50,9 +51,13 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& 
     BuildPages(sound.Fragments);
     BuildMenu();
     statusBar()->setSizeGripEnabled(true);
-    StatusLabel = new QLabel(statusBar());
-    StatusLabel->setObjectName(QStringLiteral("StatusBar"));
-    statusBar()->addWidget(StatusLabel, 1);
+    auto* statusLabel = new QLabel(statusBar());
+    statusLabel->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->addWidget(statusLabel, 1);
+    FStatusLine.Attach(statusLabel);
+    // The audio editor reports in a status line of its own.
+    connect(Pages, &QTabWidget::currentChanged, this,
+            [this] { statusBar()->setVisible(Pages->currentWidget() != SoundEditor); });
 
     resize(1500, 760);
     setMinimumSize(640, 360);
@@ -220,12 +225,12 @@ void TMainForm::BuildPages(TWaveOut& soundDevice)
 
 void TMainForm::SetStatus(const QString& text)
 {
-    StatusLabel->setText(text);
+    FStatusLine.SetText(text);
 }
 
 QString TMainForm::StatusText() const
 {
-    return StatusLabel->text();
+    return FStatusLine.Text();
 }
 
 void TMainForm::BrowseRoot()

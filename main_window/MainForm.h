@@ -9,6 +9,7 @@
 #include "DialogQuestions.h"
 #include "LayoutDensity.h"
 #include "MusicPreview.h"
+#include "StatusLine.h"
 
 #include "card/Kv3Card.h"
 
@@ -18,7 +19,6 @@
 #include <optional>
 
 class QAction;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -113,6 +113,8 @@ private:
     bool ConfirmDiscard();
     void ShowTargetFirmware(TKv3FirmwareFormat value);
 
+    TStatusLine FStatusLine;
+    // Every box and dialog of the window and its pages, through the status line.
     TUserDialogs& Dialogs;
     TDialogQuestions Questions;
     TMusicPreview Preview;
@@ -139,7 +141,6 @@ private:
     // asked about.
     std::array<TCardPage*, 3> CardPages{};
     TAudioEditor* SoundEditor = nullptr;
-    QLabel* StatusLabel = nullptr;
 
     // The bad file of the load at start-up: the question about loading the
     // rest of the card waits until the window is on screen.

@@ -91,6 +91,7 @@ constexpr int ListLeft = 238;  // of the column's lists and edit boxes
 constexpr int ColumnTop = 14;
 constexpr int MarginAfterContent = 14;
 constexpr QRect MultizonePlace(430, 14, 660, 366);
+constexpr int ButtonBarHeight = 42;
 
 } // namespace
 
@@ -106,6 +107,16 @@ TSettingsPage::TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
     SettingsContent = new QWidget;
     BuildControls(SettingsContent);
     SettingsScroll->setWidget(SettingsContent);
+    // The save button stays in sight below the scrolled controls, however
+    // small the screen.
+    SettingsButtonBar = new QWidget(this);
+    SettingsButtonBar->setObjectName(QStringLiteral("SettingsButtonBar"));
+    page->addWidget(SettingsButtonBar);
+    SaveSettingsButton = new QPushButton(QStringLiteral("Сохранить настройки"), SettingsButtonBar);
+    SaveSettingsButton->setObjectName(QStringLiteral("SaveSettingsButton"));
+    SaveSettingsButton->setAutoDefault(false);
+    Density.Place(SaveSettingsButton, ColumnLeft, ButtonBarHeight - 34, 170, 26);
+    connect(SaveSettingsButton, &QPushButton::clicked, this, CommandOf(Dialogs, this, &TSettingsPage::SaveSettings));
     UpdateLayout();
 
     connect(&Card, &TKv3Card::TargetFirmwareChanged, this, &TSettingsPage::ShowTargetFirmware);
@@ -150,19 +161,12 @@ void TSettingsPage::BuildControls(QWidget* content)
     // Shown after the check boxes, as the column has always been filled.
     Bind(*speed.Field, speedCombo, true);
 
-    SaveSettingsButton = new QPushButton(QStringLiteral("Сохранить настройки"), content);
-    SaveSettingsButton->setObjectName(QStringLiteral("SaveSettingsButton"));
-    SaveSettingsButton->setAutoDefault(false);
-    const int buttonTop = column.Top() + 8;
-    Density.Place(SaveSettingsButton, ColumnLeft, buttonTop, 170, 26);
-    connect(SaveSettingsButton, &QPushButton::clicked, this, CommandOf(Dialogs, this, &TSettingsPage::SaveSettings));
-
     MzPanel = new TMultizonePanel(Density, content);
     Density.Place(MzPanel, MultizonePlace.x(), MultizonePlace.y(), MultizonePlace.width(), MultizonePlace.height());
     connect(MzPanel, &TMultizonePanel::Edited, this, &TSettingsPage::ControlChanged);
 
     ContentSize = QSize(MultizonePlace.right() + 1 + MarginAfterContent,
-                        std::max(buttonTop + 26, MultizonePlace.bottom() + 1) + MarginAfterContent);
+                        std::max(column.Top(), MultizonePlace.bottom() + 1) + MarginAfterContent);
 
     EdAmpRelay = qobject_cast<QComboBox*>(ControlOf(SettingsField::AmpRelay));
     connect(EdAmpRelay, &QComboBox::currentIndexChanged, this, [this] {
@@ -204,6 +208,7 @@ QWidget* TSettingsPage::ControlOf(const TSettingsField& field) const
 void TSettingsPage::UpdateLayout()
 {
     SettingsContent->resize(Density.Scaled(ContentSize.width()), Density.Scaled(ContentSize.height()));
+    SettingsButtonBar->setFixedHeight(Density.Scaled(ButtonBarHeight));
     // A caption longer than its check box in the desktop's font is not cut;
     // the multizone panel begins far enough to the right.
     for (const TSettingsRow& row : SettingsRows())

@@ -90,6 +90,7 @@ private:
 
     QScrollArea* SettingsScroll = nullptr;
     QWidget* SettingsContent = nullptr;
+    QWidget* SettingsButtonBar = nullptr;
     // The scrolled area's size at 96 DPI.
     QSize ContentSize;
     std::vector<TBoundControl> Controls;

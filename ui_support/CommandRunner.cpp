@@ -6,8 +6,25 @@
 #include <QString>
 #include <exception>
 
+namespace {
+
+class TCommandScope
+{
+public:
+    explicit TCommandScope(TUserDialogs& dialogs) : Dialogs(dialogs) { Dialogs.CommandStarting(); }
+    ~TCommandScope() { Dialogs.CommandEnded(); }
+    TCommandScope(const TCommandScope&) = delete;
+    TCommandScope& operator=(const TCommandScope&) = delete;
+
+private:
+    TUserDialogs& Dialogs;
+};
+
+} // namespace
+
 bool RunCommand(TUserDialogs& dialogs, QWidget* parent, const std::function<void()>& command)
 {
+    const TCommandScope scope(dialogs);
     try {
         command();
         return true;

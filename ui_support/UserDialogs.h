@@ -54,6 +54,12 @@ public:
                                       const QString& folder) = 0;
     // A file-save dialog that confirms overwriting an existing file.
     virtual TSaveFileChoice SaveFileName(QWidget* parent, const TSaveFileRequest& request) = 0;
+
+    // RunCommand calls these around every command it runs, nested ones
+    // too, so that a window can tell what a command reported itself from
+    // what an earlier command left on the screen.
+    virtual void CommandStarting() {}
+    virtual void CommandEnded() {}
 };
 
 // The real boxes and dialogs of the desktop.

@@ -186,10 +186,16 @@ private slots:
         QCOMPARE(arguments.mid(0, expected.size()), expected);
         QCOMPARE(arguments.size(), expected.size() + 1);
         const QFileInfo output(arguments.last());
-        QCOMPARE(output.absolutePath(), target.isEmpty() ? FDocument->WorkFolder() : FOut);
-        const QString prefix = target.isEmpty() ? "kv3-{" : ".kv3-";
-        QVERIFY2(output.fileName().startsWith(prefix), qPrintable(output.fileName()));
-        QVERIFY(output.fileName().endsWith(target.isEmpty() ? ".wav" : codec.size() > 2 ? ".mp3" : ".wav"));
+        if (target.isEmpty()) {
+            QCOMPARE(output.absolutePath(), FDocument->WorkFolder());
+            QVERIFY2(output.fileName().startsWith("kv3-{"), qPrintable(output.fileName()));
+            QVERIFY(output.fileName().endsWith(".wav"));
+        } else {
+            // The save renders into a hidden file beside the target, and a
+            // failure is told in the name of the file the user chose.
+            QCOMPARE(output.filePath(), target);
+            QCOMPARE(TestAudio::Entries(FOut).filter(QStringLiteral(".kv3-")), QStringList());
+        }
         QVERIFY(!output.exists()); // the partial output is deleted
     }
 

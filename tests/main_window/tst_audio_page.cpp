@@ -12,6 +12,7 @@
 
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
@@ -103,9 +104,15 @@ private slots:
         // Set after every load, and again before the editor opens a file.
         QCOMPARE(editor->MusicFolder(), form->Card().MusicFolder());
         editor->SetMusicFolder(QString());
+        // One status line per page: the editor's own on its page.
+        QVERIFY(form->statusBar()->isVisible());
         ShowAudioPage(*form);
+        QVERIFY(!form->statusBar()->isVisible());
+        QVERIFY(Child<QLabel>(*editor, QStringLiteral("AudioStatus"))->isVisible());
         Child<QPushButton>(*editor, QStringLiteral("AudioOpen"))->click();
         QCOMPARE(dialogs.OpenFolder, form->Card().MusicFolder());
+        Pages(*form)->setCurrentIndex(0);
+        QVERIFY(form->statusBar()->isVisible());
     }
 
     void theWheelGoesToTheEditorOnlyOnItsPage()
@@ -115,18 +122,18 @@ private slots:
         TAudioEditor* editor = SoundEditor(*form);
         Child<QPushButton>(*editor, QStringLiteral("AudioZoomIn"))->click();
         const qint64 start = editor->ViewStartMs();
-        QWidget* statusLine = Child<QLabel>(*form, QStringLiteral("StatusBar"));
+        QWidget* folderBar = Child<QWidget>(*form, QStringLiteral("TopPanel"));
 
         // On the schedule page the editor never sees the wheel.
-        Wheel(statusLine, QPoint(5, 5), -120);
+        Wheel(folderBar, QPoint(5, 5), -120);
         QCOMPARE(editor->ViewStartMs(), start);
 
         // On the audio page a plain turn anywhere scrolls the waveform by a
         // fifth of its window; Ctrl away from the waveform is swallowed.
         ShowAudioPage(*form);
-        Wheel(statusLine, QPoint(5, 5), -120);
+        Wheel(folderBar, QPoint(5, 5), -120);
         QCOMPARE(editor->ViewStartMs(), start + editor->ViewLengthMs() / 5);
-        Wheel(statusLine, QPoint(5, 5), 120, Qt::ControlModifier);
+        Wheel(folderBar, QPoint(5, 5), 120, Qt::ControlModifier);
         QCOMPARE(editor->ViewStartMs(), start + editor->ViewLengthMs() / 5);
         QCOMPARE(editor->ViewLengthMs(), editor->Document().DurationMs() / 2);
     }

@@ -124,7 +124,6 @@ void TestMusicPage::aFailedCopyLeavesTheOldFileAndNoTemporary()
     QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
     TScriptedDialogs dialogs;
     auto form = ShownForm(dialogs, root.path());
-    const QString status = form->StatusText();
     dialogs.Answers = {true};
     dialogs.OpenChoices = {source};
     Button(*form, QStringLiteral("Добавить файлы"))->click();
@@ -136,7 +135,7 @@ void TestMusicPage::aFailedCopyLeavesTheOldFileAndNoTemporary()
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"x.mp3"});
-    QCOMPARE(form->StatusText(), status);
+    QCOMPARE(form->StatusText(), QString());
 }
 
 void TestMusicPage::deletedRowsAreGuardedAndComeBackByScan()

@@ -173,7 +173,7 @@ private slots:
         QFile::remove(gone);
         QFile::remove(fifo);
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const QString status = form->StatusText();
+        QVERIFY(form->StatusText().startsWith(QStringLiteral("Загружено из ")));
         Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
         if (!warning.isEmpty())
             QCOMPARE(dialogs.Warnings, QStringList{warning});
@@ -184,7 +184,8 @@ private slots:
                          && (dialogs.Errors[0].size() > errorStart.size() || !errorStart.endsWith(QLatin1String(": "))),
                      qPrintable(dialogs.Errors[0]));
         }
-        QCOMPARE(form->StatusText(), status);
+        // The load's report would now describe something else.
+        QCOMPARE(form->StatusText(), QString());
         QVERIFY(StaysSilent());
     }
 };

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -305,18 +306,24 @@ void TestSettingsPage::checkBoxesAndButtonAsBuilt()
     }
     QPushButton* save = Child<QPushButton>(form, "SaveSettingsButton");
     QCOMPARE(save->text(), QStringLiteral("Сохранить настройки"));
-    QCOMPARE(save->geometry().topLeft(), QPoint(form.Scaled(18), form.Scaled(608)));
+    QCOMPARE(save->x(), form.Scaled(18));
     QCOMPARE(save->width(), form.Scaled(170));
     QCOMPARE(Panel(form).geometry(), QRect(form.Scaled(430), form.Scaled(14), form.Scaled(660), form.Scaled(366)));
 
-    // Everything lies in one scroll box filling the page, which scrolls
-    // when the page is smaller than its controls.
+    // Everything else lies in one scroll box, which scrolls when the page
+    // is smaller than its controls; the save button stays below it in
+    // sight, even in a window as low as a small laptop's.
     auto* scroll = Child<QScrollArea>(form, "SettingsScroll");
     QCOMPARE(scroll->parentWidget(), &SettingsPage(form));
-    QVERIFY(scroll->widget()->isAncestorOf(save));
+    QVERIFY(!scroll->isAncestorOf(save));
     QVERIFY(scroll->widget()->isAncestorOf(&Panel(form)));
-    QVERIFY(scroll->widget()->height() >= save->geometry().bottom());
+    QVERIFY(scroll->widget()->height() >= form.Scaled(top));
     QVERIFY(scroll->widget()->width() >= Panel(form).geometry().right());
+    Child<QTabWidget>(form, "Pages")->setCurrentWidget(&SettingsPage(form));
+    form.resize(1280, 560);
+    QTRY_VERIFY(save->isVisible());
+    QVERIFY(SettingsPage(form).rect().contains(QRect(save->mapTo(&SettingsPage(form), QPoint()), save->size())));
+    QVERIFY(scroll->geometry().bottom() < save->mapTo(&SettingsPage(form), QPoint()).y());
 }
 
 void TestSettingsPage::multizonePanelAsBuilt()
@@ -718,11 +725,12 @@ void TestSettingsPage::settingsFolderThatCannotBeCreated()
     WriteRaw(Root->filePath(QStringLiteral("KV_SETNG")), QByteArray("a file, not a folder"));
     Dialogs = TScriptedDialogs();
     Form = ShownForm(Dialogs, Root->path());
-    const QString status = Form->StatusText();
+    QVERIFY(Form->StatusText().startsWith(QStringLiteral("Загружено из ")));
     Child<QPushButton>(*Form, "SaveSettingsButton")->click();
     QCOMPARE(Dialogs.Errors.size(), 1);
     QVERIFY(!Form->Card().SettingsPresent());
-    QCOMPARE(Form->StatusText(), status);
+    // The error box tells what happened; the load's report is gone.
+    QCOMPARE(Form->StatusText(), QString());
     QCOMPARE(FileContent(Root->filePath(QStringLiteral("KV_SETNG"))), QByteArray("a file, not a folder"));
 }
 
