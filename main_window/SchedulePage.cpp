@@ -296,7 +296,6 @@ void TSchedulePage::CommitZone()
         return;
     ValidateTimeCells();
 
-    const int relays = RelayCount();
     TScheduleItems items;
     std::vector<int> storedRows;
     for (int row = 1; row < ScheduleGrid->RowCount(); ++row) {
@@ -322,10 +321,12 @@ void TSchedulePage::CommitZone()
         SetJobMusicFromText(item.StartJob, ScheduleGrid->Cell(ScheduleColumn::StartMusic, row));
         if (item.IsLesson)
             SetJobMusicFromText(item.EndJob, ScheduleGrid->Cell(ScheduleColumn::EndMusic, row));
+        // The relays hidden while external relays are off keep their cells,
+        // which nothing edits then: a card whose external relays are only
+        // switched off for a while gets them back unchanged.
         for (int relay = 0; relay < RelaysPerJob; ++relay) {
             TRelaySetting setting;
-            if (relay < relays
-                && !TryParseRelay(ScheduleGrid->Cell(ScheduleColumn::FirstRelay + relay, row), setting))
+            if (!TryParseRelay(ScheduleGrid->Cell(ScheduleColumn::FirstRelay + relay, row), setting))
                 throw Exception(QStringLiteral("Неверное действие реле в строке %1, Реле %2").arg(row).arg(relay + 1));
             item.StartJob.Relays[relay] = setting;
         }

@@ -229,8 +229,8 @@ void TestSchedulePage::saveDayWritesWhatTheGridShows()
     QCOMPARE(Kv3Binary::TimeToText(stored[2].EndJob), QStringLiteral("10:45"));
     QCOMPARE(stored[2].EndJob.MediaType, 2);  // Flash stays Flash
     QCOMPARE(stored[2].StartJob.Relays[0], (TRelaySetting{6, 15}));
-    // Relays beyond the one relay without external relays are stored as none.
-    QCOMPARE(stored[2].StartJob.Relays[1], TRelaySetting{});
+    // Relays hidden without external relays are stored as the file held them.
+    QCOMPARE(stored[2].StartJob.Relays[1], (TRelaySetting{2, 0}));
     QCOMPARE(stored[0].StartJob.MediaType, 0);
 
     // A music name given to a new row means the SD card.
