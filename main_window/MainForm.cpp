@@ -11,7 +11,7 @@
 #include "SettingsPage.h"
 #include "ui_support/UserDialogs.h"
 
-#include "card/CardLocations.h"
+#include "card/MountedCardSearch.h"
 #include "platform/Paths.h"
 #include "device_files/ValueText.h"
 
@@ -28,11 +28,20 @@
 #include <QVBoxLayout>
 
 TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& startFolder, QWidget* parent)
+    : TMainForm(dialogs, sound, *new TMountedCardSearch, startFolder, parent)
+{
+    // The window's own search goes with it.
+    CardSearch.setParent(this);
+}
+
+TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& cardSearch, const QString& startFolder,
+                     QWidget* parent)
     : QMainWindow(parent),
       Dialogs(dialogs),
       Questions(dialogs, this),
       Preview(sound.Preview),
       StartFolder(WithoutTrailingDelimiter(startFolder)),
+      CardSearch(cardSearch),
       FCard(Questions)
 {
     setObjectName(QStringLiteral("EditorMainForm"));
@@ -64,7 +73,10 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& 
     FitIntoWorkArea();
 
     RootEdit->setText(StartFolder);
+    AwaitingStartFolder = StartFolder.isEmpty();
     LoadAtStartUp();
+    connect(&CardSearch, &TCardSearch::Found, this, &TMainForm::MountedCardsFound);
+    CardSearch.Start();
 }
 
 TMainForm::~TMainForm()
@@ -108,7 +120,9 @@ void TMainForm::BuildMenu()
         ->setShortcut(QKeySequence::Open);
     MountedCardsMenu = fileMenu->addMenu(QStringLiteral("&Карты памяти"));
     MountedCardsMenu->menuAction()->setVisible(false);
-    connect(fileMenu, &QMenu::aboutToShow, this, &TMainForm::ListMountedCards);
+    // The list shown is the last answer; opening the menu asks again, and the
+    // list follows when the answer comes.
+    connect(fileMenu, &QMenu::aboutToShow, &CardSearch, &TCardSearch::Start);
     QMenu* firmwareMenu = fileMenu->addMenu(QStringLiteral("&Прошивка Belvox"));
     auto* firmwareGroup = new QActionGroup(this);
     FirmwareLegacyItem = firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffFebruary2026));
@@ -231,7 +245,7 @@ QString TMainForm::StatusText() const
 void TMainForm::BrowseRoot()
 {
     // A mounted card is where the user most likely wants to go.
-    const QString start = CardLocations::MountedCards().value(0, RootEdit->text());
+    const QString start = MountedCards.value(0, RootEdit->text());
     const QString folder = Dialogs.ChooseFolder(this, QStringLiteral("Выберите папку KV3"), start);
     if (!folder.isEmpty())
         RootEdit->setText(QDir::toNativeSeparators(folder));
@@ -245,16 +259,33 @@ void TMainForm::OpenCardFolder()
         LoadAll();
 }
 
+void TMainForm::MountedCardsFound(const QStringList& cards, const QStringList& silentMounts)
+{
+    MountedCards = cards;
+    ListMountedCards();
+    if (AwaitingStartFolder) {
+        AwaitingStartFolder = false;
+        LoadLaterStartFolder(cards, silentMounts);
+    }
+}
+
 void TMainForm::ListMountedCards()
 {
     MountedCardsMenu->clear();
-    for (const QString& card : CardLocations::MountedCards())
-        connect(MountedCardsMenu->addAction(card), &QAction::triggered, this, [this, card] {
+    int number = 0;
+    for (const QString& card : MountedCards) {
+        // Numbered like a list of recent files; an '&' of a path is shown,
+        // not taken for an access key.
+        ++number;
+        const QString text = (number <= 9 ? QStringLiteral("&%1 ") : QStringLiteral("%1 ")).arg(number)
+                             + QString(card).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        connect(MountedCardsMenu->addAction(text), &QAction::triggered, this, [this, card] {
             RunCommand(Dialogs, this, [this, card] {
                 RootEdit->setText(card);
                 LoadAll();
             });
         });
+    }
     // With no card mounted the menu looks as it always did.
     MountedCardsMenu->menuAction()->setVisible(!MountedCardsMenu->isEmpty());
 }

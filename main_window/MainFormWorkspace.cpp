@@ -8,6 +8,7 @@
 #include "CardPage.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
+#include "ui_support/CommandRunner.h"
 #include "ui_support/UserDialogs.h"
 
 #include "card/CardLocations.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -131,6 +133,24 @@ void TMainForm::LoadAtStartUp()
     } catch (const std::exception& error) {
         SetStatus(QStringLiteral("Ошибка загрузки: ") + QString::fromLocal8Bit(error.what()));
     }
+}
+
+void TMainForm::LoadLaterStartFolder(const QStringList& cards, const QStringList& silentMounts)
+{
+    if (FCard.Loaded() || HasChosenRoot())
+        return;
+    for (const TCardPage* page : CardPages)
+        if (page->HasUnsavedChanges())
+            return;
+    const QString folder =
+        CardLocations::LaterStartFolder(cards, silentMounts, CardLocations::RememberedCardFolder());
+    if (folder.isEmpty())
+        return;
+    StartFolder = WithoutTrailingDelimiter(folder);
+    RootEdit->setText(StartFolder);
+    LoadAtStartUp();
+    if (StartUpFailure && Shown)
+        QTimer::singleShot(0, this, CommandOf(Dialogs, this, &TMainForm::AskAboutStartUpFailure));
 }
 
 void TMainForm::AskAboutStartUpFailure()
