@@ -9,6 +9,7 @@
 #include "MusicPage.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
+#include "WheelFocusGuard.h"
 #include "ui_support/UserDialogs.h"
 
 #include "card/MountedCardSearch.h"
@@ -55,6 +56,8 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
     connect(&FCard, &TKv3Card::DurabilityUnconfirmed, this,
             [this](const QString& warning) { Dialogs.Warning(this, warning); });
 
+    // Before the audio editor's wheel route, which Qt then asks first.
+    new TWheelFocusGuard(this);
     BuildFolderBar();
     BuildPages(sound.Fragments);
     BuildMenu();
