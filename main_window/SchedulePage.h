@@ -104,6 +104,9 @@ private:
     void AssignRowMusic(const QString& name, bool end);
     void ClearRowMusic(bool end);
     void StopRowMusic(bool end);
+    // Delete in the grid: a music cell holding music is cleared as
+    // "Очистить начало" / "Очистить конец" do; any other cell stays.
+    void DeleteCellMusic(int col, int row);
     void MusicFileListDblClick();
 
     // Whether the current cell may be left: a bad time cell keeps the

@@ -239,6 +239,19 @@ QModelIndex TScheduleTimeGrid::moveCursor(CursorAction cursorAction, Qt::Keyboar
     return MayMoveTo(target) ? target : currentIndex();
 }
 
+void TScheduleTimeGrid::keyPressEvent(QKeyEvent* event)
+{
+    // Delete is the page's to interpret; as a typed key it would open a time
+    // cell's editor and delete a digit there.
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        if (currentIndex().isValid())
+            emit DeletePressed(CurrentCol(), CurrentRow());
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
 void TScheduleTimeGrid::mousePressEvent(QMouseEvent* event)
 {
     if (!MayMoveTo(indexAt(event->position().toPoint()))) {

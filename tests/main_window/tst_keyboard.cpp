@@ -1,5 +1,5 @@
-// The window by keyboard and wheel: the wheel over lists that do not have
-// the focus.
+// The window by keyboard and wheel: the Delete key in the grid, and the
+// wheel over lists that do not have the focus.
 
 #include "MainWindowTestSupport.h"
 #include "StandInCardSearch.h"
@@ -19,6 +19,8 @@ class TestKeyboard : public QObject
 private slots:
     void init();
     void cleanup();
+    void deleteClearsMusicCellsOnly_data();
+    void deleteClearsMusicCellsOnly();
     void wheelOverAnUnfocusedListScrollsThePage();
 
 private:
@@ -59,6 +61,50 @@ void TestKeyboard::cleanup()
 {
     Form.reset();
     Search.reset();
+}
+
+void TestKeyboard::deleteClearsMusicCellsOnly_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("status");  // empty: nothing happens
+    QTest::newRow("start music") << int(ScheduleColumn::StartMusic) << 1 << "Музыка очищена в строке 1";
+    QTest::newRow("end music of a lesson") << int(ScheduleColumn::EndMusic) << 1 << "Музыка очищена в строке 1";
+    QTest::newRow("start music of an event") << int(ScheduleColumn::StartMusic) << 2 << "Музыка очищена в строке 2";
+    QTest::newRow("end of an event: nothing to clear") << int(ScheduleColumn::EndMusic) << 2 << "";
+    QTest::newRow("start time") << int(ScheduleColumn::Start) << 1 << "";
+    QTest::newRow("type") << int(ScheduleColumn::Type) << 2 << "";
+    QTest::newRow("relay") << int(ScheduleColumn::FirstRelay) << 1 << "";
+}
+
+void TestKeyboard::deleteClearsMusicCellsOnly()
+{
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(QString, status);
+    // The relay columns may lie beyond the grid's visible part.
+    Grid(*Form)->SetCurrent(col, row);
+    Grid(*Form)->setFocus();
+    const QStringList before = GridRow(*Form, row);
+    Form->SetStatus(QString());
+    QTest::keyClick(Grid(*Form), Qt::Key_Delete);
+
+    QStringList expected = before;
+    if (!status.isEmpty())
+        expected[col] = QString();
+    QCOMPARE(GridRow(*Form, row), expected);
+    QCOMPARE(Grid(*Form)->RowCount(), 3);
+    QCOMPARE(Form->StatusText(), status);
+    QCOMPARE(Page(*Form).IsGridDirty(), !status.isEmpty());
+    QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    QVERIFY(Dialogs->Warnings.isEmpty());
+    if (status.isEmpty())
+        return;
+    Button(*Form, "Сохранить день")->click();
+    const TScheduleItems stored = ReadZone(Form->Card().DayFilePath(0), 0);
+    const TScheduleJob& job = col == ScheduleColumn::EndMusic ? stored[row - 1].EndJob : stored[row - 1].StartJob;
+    QCOMPARE(job.Music, QString());
+    QCOMPARE(job.MediaType, 0);
 }
 
 void TestKeyboard::wheelOverAnUnfocusedListScrollsThePage()
