@@ -128,8 +128,11 @@ void TMainForm::BuildMenu()
     connect(fileMenu, &QMenu::aboutToShow, &CardSearch, &TCardSearch::Start);
     QMenu* firmwareMenu = fileMenu->addMenu(QStringLiteral("&Прошивка Belvox"));
     auto* firmwareGroup = new QActionGroup(this);
-    FirmwareLegacyItem = firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffFebruary2026));
-    FirmwareCurrentItem = firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffSeptember2026));
+    // The captions' first digits are their access keys: 1 and 0.
+    FirmwareLegacyItem =
+        firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffFebruary2026).insert(2, '&'));
+    FirmwareCurrentItem =
+        firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffSeptember2026).insert(2, '&'));
     FirmwareLegacyItem->setObjectName(QStringLiteral("FirmwareLegacyItem"));
     FirmwareCurrentItem->setObjectName(QStringLiteral("FirmwareCurrentItem"));
     for (QAction* item : {FirmwareLegacyItem, FirmwareCurrentItem}) {
@@ -144,13 +147,22 @@ void TMainForm::BuildMenu()
     quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitItem, &QAction::triggered, this, &QWidget::close);
 
+    // Every command of the schedule page's toolbar, each access letter once
+    // in the menu, and the way back into the grid from anywhere.
     QMenu* scheduleMenu = AppMenu->addMenu(QStringLiteral("&Расписание"));
     addItem(scheduleMenu, QStringLiteral("&Сохранить выбранный день"), scheduleCommand(&TSchedulePage::SaveDay));
-    addItem(scheduleMenu, QStringLiteral("Добавить &событие"), scheduleCommand(&TSchedulePage::AddEvent));
+    addItem(scheduleMenu, QStringLiteral("Добавить со&бытие"), scheduleCommand(&TSchedulePage::AddEvent));
     addItem(scheduleMenu, QStringLiteral("Добавить &урок"), scheduleCommand(&TSchedulePage::AddLesson));
-    addItem(scheduleMenu, QStringLiteral("&Удалить строку"), scheduleCommand(&TSchedulePage::DeleteRow));
+    addItem(scheduleMenu, QStringLiteral("У&далить строку"), scheduleCommand(&TSchedulePage::DeleteRow));
+    addItem(scheduleMenu, QStringLiteral("Очистить &зону"), scheduleCommand(&TSchedulePage::ClearZone));
+    addItem(scheduleMenu, QStringLiteral("Повторить на &остальные дни"), scheduleCommand(&TSchedulePage::RepeatToDays));
     addItem(scheduleMenu, QStringLiteral("&Применить все реле"), scheduleCommand(&TSchedulePage::ApplyRelayEditor));
-    addItem(scheduleMenu, QStringLiteral("&Очистить реле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
+    addItem(scheduleMenu, QStringLiteral("Очистить р&еле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
+    scheduleMenu->addSeparator();
+    addItem(scheduleMenu, QStringLiteral("Перейти в &таблицу"), [this] {
+        Pages->setCurrentWidget(ScheduleTab);
+        ScheduleTab->FocusGrid();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
 
     QMenu* musicMenu = AppMenu->addMenu(QStringLiteral("&Музыка"));
     addItem(musicMenu, QStringLiteral("&Сканировать KV_MUSIC"), musicCommand(&TMusicPage::ScanMusicFolder));

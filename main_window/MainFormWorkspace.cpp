@@ -175,9 +175,10 @@ void TMainForm::ShowTargetFirmware(TKv3FirmwareFormat value)
 
 void TMainForm::FirmwareItemClick(QAction* sender)
 {
-    SetTargetFirmware(sender == FirmwareLegacyItem ? TKv3FirmwareFormat::ffFebruary2026
-                                                   : TKv3FirmwareFormat::ffSeptember2026);
-    SetStatus(QStringLiteral("Формат сохранения BIN: ") + sender->text());
+    const TKv3FirmwareFormat target =
+        sender == FirmwareLegacyItem ? TKv3FirmwareFormat::ffFebruary2026 : TKv3FirmwareFormat::ffSeptember2026;
+    SetTargetFirmware(target);
+    SetStatus(QStringLiteral("Формат сохранения BIN: ") + Kv3Binary::FirmwareCaption(target));
 }
 
 void TMainForm::SaveAll()

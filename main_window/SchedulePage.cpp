@@ -53,17 +53,14 @@ TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
     ScheduleSideScroll->setObjectName(QStringLiteral("ScheduleSideScroll"));
     ScheduleSideScroll->setFrameShape(QFrame::NoFrame);
     ScheduleSideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from the grid straight to the music list; the column scrolls
+    // to whichever of its controls has the focus.
+    ScheduleSideScroll->setFocusPolicy(Qt::NoFocus);
     ScheduleSideScroll->setFixedWidth(340);
     ScheduleSideContent = new QWidget;
     ScheduleSideContent->resize(340, 530);
     ScheduleSideScroll->setWidget(ScheduleSideContent);
     ScheduleGridPanel->layout()->addWidget(ScheduleSideScroll);
-
-    RelayEditorPanel = new TRelayEditor(Density, ScheduleSideContent);
-    connect(RelayEditorPanel, &TRelayEditor::ApplyClicked, this,
-            CommandOf(Dialogs, this, &TSchedulePage::ApplyRelayEditor));
-    connect(RelayEditorPanel, &TRelayEditor::ClearClicked, this,
-            CommandOf(Dialogs, this, &TSchedulePage::ClearRelayEditor));
 
     MusicPickerPanel = new TRowMusicPanel(Density, ScheduleSideContent);
     connect(MusicPickerPanel, &TRowMusicPanel::RefreshClicked, this,
@@ -78,6 +75,14 @@ TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
             [this](bool end) { RunCommand(Dialogs, this, [this, end] { StopRowMusic(end); }); });
     connect(MusicPickerPanel, &TRowMusicPanel::FileDoubleClicked, this,
             CommandOf(Dialogs, this, &TSchedulePage::MusicFileListDblClick));
+
+    // The relay editor is made after the music panel above it, so that Tab
+    // reaches the two in the order they stand.
+    RelayEditorPanel = new TRelayEditor(Density, ScheduleSideContent);
+    connect(RelayEditorPanel, &TRelayEditor::ApplyClicked, this,
+            CommandOf(Dialogs, this, &TSchedulePage::ApplyRelayEditor));
+    connect(RelayEditorPanel, &TRelayEditor::ClearClicked, this,
+            CommandOf(Dialogs, this, &TSchedulePage::ClearRelayEditor));
 
     for (QWidget* watched : std::initializer_list<QWidget*>{ScheduleToolbar, ScheduleSideScroll, ScheduleGridPanel})
         watched->installEventFilter(this);

@@ -48,11 +48,15 @@ public:
     void AddEvent();
     void AddLesson();
     void DeleteRow();
+    void ClearZone();
     void SaveDay();
+    void RepeatToDays();
     void ApplyRelayEditor();
     void ClearRelayEditor();
     // The selected file into the start (end false) or end music of the row.
     void ApplySelectedMusic(bool end);
+    // The keyboard focus into the grid, on its current cell.
+    void FocusGrid();
 
     // "Внешние реле включены": five relay columns or one.
     void ApplyRelayCount(bool externalRelays);
@@ -91,8 +95,6 @@ private:
     void DayOrZoneChange();
     QString SuggestNextTime() const;
     int NewScheduleRow();
-    void ClearZone();
-    void RepeatToDays();
 
     // Five relays with external relays, otherwise relay 1 only.
     int RelayCount() const;

@@ -200,6 +200,13 @@ void TSchedulePage::RepeatToDays()
         SetStatus(QStringLiteral("Расписание скопировано на выбранные дни: ") + QString::number(days.size()));
 }
 
+void TSchedulePage::FocusGrid()
+{
+    if (ScheduleGrid->CurrentRow() <= 0)
+        ScheduleGrid->SetCurrent(ScheduleColumn::Type, 1);
+    ScheduleGrid->setFocus(Qt::ShortcutFocusReason);
+}
+
 int TSchedulePage::RelayCount() const
 {
     return RelayCountFor(ExternalRelays);
