@@ -66,10 +66,11 @@ int main(int argc, char* argv[])
 
     // A technician often carries the editor on the card itself, so its own
     // folder comes first when it holds a card; an installed editor starts
-    // with a mounted card or the card used last time.
+    // with a mounted card or the card used last time, which the window
+    // chooses when its search of the mounted volumes answers; it never waits
+    // for that search.
     const QString startFolder =
-        CardLocations::StartFolder(line.CardFolder, QCoreApplication::applicationDirPath(),
-                                   CardLocations::MountedCards(), CardLocations::RememberedCardFolder());
+        CardLocations::ImmediateStartFolder(line.CardFolder, QCoreApplication::applicationDirPath());
     TSystemDialogs dialogs;
     // The desktop's sound server plays the audio editor's fragments and the
     // music preview.

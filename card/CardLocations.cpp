@@ -2,9 +2,9 @@
 
 #include "CardLayout.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStorageInfo>
 
 namespace CardLocations {
 
@@ -23,6 +23,34 @@ bool IsRemovableMountPoint(const QString& path)
         if (path.startsWith(QLatin1String(prefix)))
             return true;
     return false;
+}
+
+bool IsOctalDigit(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// The kernel writes a space, tab, newline or backslash of a path in the
+// mount table as a backslash and three octal digits.
+QByteArray DecodeMountTablePath(const QByteArray& field)
+{
+    QByteArray path;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && IsOctalDigit(field[i + 1]) && IsOctalDigit(field[i + 2])
+            && IsOctalDigit(field[i + 3])) {
+            path += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            path += field[i];
+        }
+    }
+    return path;
+}
+
+// A folder lies on a mount point when it is the mount point or below it.
+bool LiesOn(const QString& folder, const QString& mountPoint)
+{
+    return folder == mountPoint || folder.startsWith(mountPoint + QLatin1Char('/'));
 }
 
 } // namespace
@@ -46,27 +74,53 @@ QStringList CardsAmong(const QStringList& mountPoints)
     return cards;
 }
 
-QStringList MountedCards()
+QStringList RemovableMountPoints(const QByteArray& mountInfo)
 {
-    QStringList removable;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid() && volume.isReady() && IsRemovableMountPoint(volume.rootPath()))
-            removable << volume.rootPath();
-    return CardsAmong(removable);
+    // Each line: mount ID, parent ID, major:minor, root, mount point,
+    // options, ... separated by single spaces.
+    constexpr int MountPointField = 4;
+    QStringList mountPoints;
+    for (const QByteArray& line : mountInfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() <= MountPointField)
+            continue;
+        const QString mountPoint = QFile::decodeName(DecodeMountTablePath(fields[MountPointField]));
+        if (IsRemovableMountPoint(mountPoint) && !mountPoints.contains(mountPoint))
+            mountPoints << mountPoint;
+    }
+    return mountPoints;
 }
 
-QString StartFolder(const QString& commandLineFolder, const QString& programFolder,
-                    const QStringList& mountedCards, const QString& rememberedFolder)
+QByteArray ReadMountInfo()
+{
+    // The kernel writes the table as it is read; nothing here asks a mounted
+    // volume anything.
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return table.readAll();
+}
+
+QString ImmediateStartFolder(const QString& commandLineFolder, const QString& programFolder)
 {
     if (!commandLineFolder.isEmpty())
         return commandLineFolder;
     if (LooksLikeCard(programFolder))
         return programFolder;
+    return QString();
+}
+
+QString LaterStartFolder(const QStringList& mountedCards, const QStringList& silentMounts,
+                         const QString& rememberedFolder)
+{
     if (!mountedCards.isEmpty())
         return mountedCards.first();
-    if (!rememberedFolder.isEmpty() && QFileInfo(rememberedFolder).isDir())
-        return rememberedFolder;
-    return QString();
+    if (rememberedFolder.isEmpty())
+        return QString();
+    for (const QString& mountPoint : silentMounts)
+        if (LiesOn(rememberedFolder, mountPoint))
+            return QString();
+    return QFileInfo(rememberedFolder).isDir() ? rememberedFolder : QString();
 }
 
 QString RememberedCardFolder()

@@ -98,13 +98,15 @@ bool TryParseTime(const QString& text, std::int32_t& hour, std::int32_t& minute,
     hour = 0;
     minute = 0;
     second = 0;
-    if (text.size() != 5 || text[2] != QLatin1Char(':'))
+    // HH:MM, or H:MM as people write a morning hour ("8:05").
+    const qsizetype colon = text.size() - 3;
+    if ((colon != 1 && colon != 2) || text[colon] != QLatin1Char(':'))
         return false;
-    for (int i : {0, 1, 3, 4})
-        if (!IsAsciiDigit(text[i]))
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (i != colon && !IsAsciiDigit(text[i]))
             return false;
-    hour = (text[0].unicode() - '0') * 10 + (text[1].unicode() - '0');
-    minute = (text[3].unicode() - '0') * 10 + (text[4].unicode() - '0');
+    hour = colon == 1 ? text[0].unicode() - '0' : (text[0].unicode() - '0') * 10 + (text[1].unicode() - '0');
+    minute = (text[colon + 1].unicode() - '0') * 10 + (text[colon + 2].unicode() - '0');
     return hour <= 23 && minute <= 59;
 }
 

@@ -15,6 +15,7 @@ QString LowerAscii(const QString& text);
 bool TryStrToInt(const QString& text, std::int32_t& value);
 
 QString TimeToText(const TScheduleJob& job);
+// HH:MM or H:MM, 00:00 to 23:59, not trimmed; second is always 0.
 bool TryParseTime(const QString& text, std::int32_t& hour, std::int32_t& minute, std::int32_t& second);
 void SetJobTime(TScheduleJob& job, std::int32_t hour, std::int32_t minute, std::int32_t second);
 

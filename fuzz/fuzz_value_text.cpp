@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzCheck(hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second == 0, "a parsed time is a time of day");
         TScheduleJob job;
         SetJobTime(job, hour, minute, second);
-        FuzzCheck(TimeToText(job) == text, "a parsed time shows as typed");
+        FuzzCheck(TimeToText(job) == text || TimeToText(job) == QLatin1Char('0') + text,
+                  "a parsed time shows as typed, a one-digit hour with its leading zero");
     }
 
     TRelaySetting relay;

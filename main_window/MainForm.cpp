@@ -9,9 +9,10 @@
 #include "MusicPage.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
+#include "WheelFocusGuard.h"
 #include "ui_support/UserDialogs.h"
 
-#include "card/CardLocations.h"
+#include "card/MountedCardSearch.h"
 #include "platform/Paths.h"
 #include "device_files/ValueText.h"
 
@@ -28,12 +29,21 @@
 #include <QVBoxLayout>
 
 TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& startFolder, QWidget* parent)
+    : TMainForm(dialogs, sound, *new TMountedCardSearch, startFolder, parent)
+{
+    // The window's own search goes with it.
+    CardSearch.setParent(this);
+}
+
+TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& cardSearch, const QString& startFolder,
+                     QWidget* parent)
     : QMainWindow(parent),
       FStatusLine(dialogs),
       Dialogs(FStatusLine),
       Questions(FStatusLine, this),
       Preview(sound.Preview),
       StartFolder(WithoutTrailingDelimiter(startFolder)),
+      CardSearch(cardSearch),
       FCard(Questions)
 {
     setObjectName(QStringLiteral("EditorMainForm"));
@@ -47,6 +57,8 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& 
     connect(&FCard, &TKv3Card::DurabilityUnconfirmed, this,
             [this](const QString& warning) { Dialogs.Warning(this, warning); });
 
+    // Before the audio editor's wheel route, which Qt then asks first.
+    new TWheelFocusGuard(this);
     BuildFolderBar();
     BuildPages(sound.Fragments);
     BuildMenu();
@@ -69,7 +81,10 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& 
     FitIntoWorkArea();
 
     RootEdit->setText(StartFolder);
+    AwaitingStartFolder = StartFolder.isEmpty();
     LoadAtStartUp();
+    connect(&CardSearch, &TCardSearch::Found, this, &TMainForm::MountedCardsFound);
+    CardSearch.Start();
 }
 
 TMainForm::~TMainForm()
@@ -113,11 +128,16 @@ void TMainForm::BuildMenu()
         ->setShortcut(QKeySequence::Open);
     MountedCardsMenu = fileMenu->addMenu(QStringLiteral("&Карты памяти"));
     MountedCardsMenu->menuAction()->setVisible(false);
-    connect(fileMenu, &QMenu::aboutToShow, this, &TMainForm::ListMountedCards);
+    // The list shown is the last answer; opening the menu asks again, and the
+    // list follows when the answer comes.
+    connect(fileMenu, &QMenu::aboutToShow, &CardSearch, &TCardSearch::Start);
     QMenu* firmwareMenu = fileMenu->addMenu(QStringLiteral("&Прошивка Belvox"));
     auto* firmwareGroup = new QActionGroup(this);
-    FirmwareLegacyItem = firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffFebruary2026));
-    FirmwareCurrentItem = firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffSeptember2026));
+    // The captions' first digits are their access keys: 1 and 0.
+    FirmwareLegacyItem =
+        firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffFebruary2026).insert(2, '&'));
+    FirmwareCurrentItem =
+        firmwareMenu->addAction(Kv3Binary::FirmwareCaption(TKv3FirmwareFormat::ffSeptember2026).insert(2, '&'));
     FirmwareLegacyItem->setObjectName(QStringLiteral("FirmwareLegacyItem"));
     FirmwareCurrentItem->setObjectName(QStringLiteral("FirmwareCurrentItem"));
     for (QAction* item : {FirmwareLegacyItem, FirmwareCurrentItem}) {
@@ -132,13 +152,22 @@ void TMainForm::BuildMenu()
     quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitItem, &QAction::triggered, this, &QWidget::close);
 
+    // Every command of the schedule page's toolbar, each access letter once
+    // in the menu, and the way back into the grid from anywhere.
     QMenu* scheduleMenu = AppMenu->addMenu(QStringLiteral("&Расписание"));
     addItem(scheduleMenu, QStringLiteral("&Сохранить выбранный день"), scheduleCommand(&TSchedulePage::SaveDay));
-    addItem(scheduleMenu, QStringLiteral("Добавить &событие"), scheduleCommand(&TSchedulePage::AddEvent));
+    addItem(scheduleMenu, QStringLiteral("Добавить со&бытие"), scheduleCommand(&TSchedulePage::AddEvent));
     addItem(scheduleMenu, QStringLiteral("Добавить &урок"), scheduleCommand(&TSchedulePage::AddLesson));
-    addItem(scheduleMenu, QStringLiteral("&Удалить строку"), scheduleCommand(&TSchedulePage::DeleteRow));
+    addItem(scheduleMenu, QStringLiteral("У&далить строку"), scheduleCommand(&TSchedulePage::DeleteRow));
+    addItem(scheduleMenu, QStringLiteral("Очистить &зону"), scheduleCommand(&TSchedulePage::ClearZone));
+    addItem(scheduleMenu, QStringLiteral("Повторить на &остальные дни"), scheduleCommand(&TSchedulePage::RepeatToDays));
     addItem(scheduleMenu, QStringLiteral("&Применить все реле"), scheduleCommand(&TSchedulePage::ApplyRelayEditor));
-    addItem(scheduleMenu, QStringLiteral("&Очистить реле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
+    addItem(scheduleMenu, QStringLiteral("Очистить р&еле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
+    scheduleMenu->addSeparator();
+    addItem(scheduleMenu, QStringLiteral("Перейти в &таблицу"), [this] {
+        Pages->setCurrentWidget(ScheduleTab);
+        ScheduleTab->FocusGrid();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
 
     QMenu* musicMenu = AppMenu->addMenu(QStringLiteral("&Музыка"));
     addItem(musicMenu, QStringLiteral("&Сканировать KV_MUSIC"), musicCommand(&TMusicPage::ScanMusicFolder));
@@ -236,7 +265,7 @@ QString TMainForm::StatusText() const
 void TMainForm::BrowseRoot()
 {
     // A mounted card is where the user most likely wants to go.
-    const QString start = CardLocations::MountedCards().value(0, RootEdit->text());
+    const QString start = MountedCards.value(0, RootEdit->text());
     const QString folder = Dialogs.ChooseFolder(this, QStringLiteral("Выберите папку KV3"), start);
     if (!folder.isEmpty())
         RootEdit->setText(QDir::toNativeSeparators(folder));
@@ -250,16 +279,33 @@ void TMainForm::OpenCardFolder()
         LoadAll();
 }
 
+void TMainForm::MountedCardsFound(const QStringList& cards, const QStringList& silentMounts)
+{
+    MountedCards = cards;
+    ListMountedCards();
+    if (AwaitingStartFolder) {
+        AwaitingStartFolder = false;
+        LoadLaterStartFolder(cards, silentMounts);
+    }
+}
+
 void TMainForm::ListMountedCards()
 {
     MountedCardsMenu->clear();
-    for (const QString& card : CardLocations::MountedCards())
-        connect(MountedCardsMenu->addAction(card), &QAction::triggered, this, [this, card] {
+    int number = 0;
+    for (const QString& card : MountedCards) {
+        // Numbered like a list of recent files; an '&' of a path is shown,
+        // not taken for an access key.
+        ++number;
+        const QString text = (number <= 9 ? QStringLiteral("&%1 ") : QStringLiteral("%1 ")).arg(number)
+                             + QString(card).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        connect(MountedCardsMenu->addAction(text), &QAction::triggered, this, [this, card] {
             RunCommand(Dialogs, this, [this, card] {
                 RootEdit->setText(card);
                 LoadAll();
             });
         });
+    }
     // With no card mounted the menu looks as it always did.
     MountedCardsMenu->menuAction()->setVisible(!MountedCardsMenu->isEmpty());
 }

@@ -26,6 +26,7 @@ class QPushButton;
 class QTabWidget;
 class TAudioEditor;
 class TCardPage;
+class TCardSearch;
 class TMediaControl;
 class TMusicPage;
 class TSchedulePage;
@@ -47,8 +48,15 @@ class TMainForm : public QMainWindow
 
 public:
     // startFolder is the card folder the window proposes and loads at start,
-    // and the fallback of an empty folder bar; empty when no card is known,
-    // and then nothing is loaded until the user chooses one.
+    // and the fallback of an empty folder bar. When it is empty, the first
+    // answer of cardSearch decides: a mounted card, else the card folder
+    // used last time, else none, and then nothing is loaded until the user
+    // chooses one. The window never waits for cardSearch: it starts a search
+    // at once and whenever the "Файл" menu opens, and "Карты памяти" lists
+    // the cards of the last answer.
+    TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& cardSearch, const QString& startFolder,
+              QWidget* parent = nullptr);
+    // The same with a search of the window's own, on the mount table.
     TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& startFolder, QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -97,7 +105,11 @@ private:
     bool HasChosenRoot() const;
     QPushButton* MakeButton(QWidget* parent, const QString& caption, void (TMainForm::*command)());
     void FitIntoWorkArea();
+    void MountedCardsFound(const QStringList& cards, const QStringList& silentMounts);
     void ListMountedCards();
+    // With no folder known at start, the mounted cards' answer names one,
+    // unless the user has chosen a folder or changed something meanwhile.
+    void LoadLaterStartFolder(const QStringList& cards, const QStringList& silentMounts);
     void FitOnceFrameKnown();
     void FollowScreenDensity();
     QString ChosenRoot() const;
@@ -119,6 +131,11 @@ private:
     TDialogQuestions Questions;
     TMusicPreview Preview;
     QString StartFolder;
+    TCardSearch& CardSearch;
+    // The mount points holding a card, as the last search found them.
+    QStringList MountedCards;
+    // No folder was known at start: the first answer of the search decides.
+    bool AwaitingStartFolder = false;
     TKv3Card FCard;
     TLayoutDensity Density;
     bool UiReady = false;

@@ -8,6 +8,7 @@
 #include "CardPage.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
+#include "ui_support/CommandRunner.h"
 #include "ui_support/UserDialogs.h"
 
 #include "card/CardLocations.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -133,6 +135,24 @@ void TMainForm::LoadAtStartUp()
     }
 }
 
+void TMainForm::LoadLaterStartFolder(const QStringList& cards, const QStringList& silentMounts)
+{
+    if (FCard.Loaded() || HasChosenRoot())
+        return;
+    for (const TCardPage* page : CardPages)
+        if (page->HasUnsavedChanges())
+            return;
+    const QString folder =
+        CardLocations::LaterStartFolder(cards, silentMounts, CardLocations::RememberedCardFolder());
+    if (folder.isEmpty())
+        return;
+    StartFolder = WithoutTrailingDelimiter(folder);
+    RootEdit->setText(StartFolder);
+    LoadAtStartUp();
+    if (StartUpFailure && Shown)
+        QTimer::singleShot(0, this, CommandOf(Dialogs, this, &TMainForm::AskAboutStartUpFailure));
+}
+
 void TMainForm::AskAboutStartUpFailure()
 {
     const ECardFileError failure = *StartUpFailure;
@@ -155,9 +175,10 @@ void TMainForm::ShowTargetFirmware(TKv3FirmwareFormat value)
 
 void TMainForm::FirmwareItemClick(QAction* sender)
 {
-    SetTargetFirmware(sender == FirmwareLegacyItem ? TKv3FirmwareFormat::ffFebruary2026
-                                                   : TKv3FirmwareFormat::ffSeptember2026);
-    SetStatus(QStringLiteral("Формат сохранения BIN: ") + sender->text());
+    const TKv3FirmwareFormat target =
+        sender == FirmwareLegacyItem ? TKv3FirmwareFormat::ffFebruary2026 : TKv3FirmwareFormat::ffSeptember2026;
+    SetTargetFirmware(target);
+    SetStatus(QStringLiteral("Формат сохранения BIN: ") + Kv3Binary::FirmwareCaption(target));
 }
 
 void TMainForm::SaveAll()

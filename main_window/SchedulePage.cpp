@@ -53,17 +53,14 @@ TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
     ScheduleSideScroll->setObjectName(QStringLiteral("ScheduleSideScroll"));
     ScheduleSideScroll->setFrameShape(QFrame::NoFrame);
     ScheduleSideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from the grid straight to the music list; the column scrolls
+    // to whichever of its controls has the focus.
+    ScheduleSideScroll->setFocusPolicy(Qt::NoFocus);
     ScheduleSideScroll->setFixedWidth(340);
     ScheduleSideContent = new QWidget;
     ScheduleSideContent->resize(340, 530);
     ScheduleSideScroll->setWidget(ScheduleSideContent);
     ScheduleGridPanel->layout()->addWidget(ScheduleSideScroll);
-
-    RelayEditorPanel = new TRelayEditor(Density, ScheduleSideContent);
-    connect(RelayEditorPanel, &TRelayEditor::ApplyClicked, this,
-            CommandOf(Dialogs, this, &TSchedulePage::ApplyRelayEditor));
-    connect(RelayEditorPanel, &TRelayEditor::ClearClicked, this,
-            CommandOf(Dialogs, this, &TSchedulePage::ClearRelayEditor));
 
     MusicPickerPanel = new TRowMusicPanel(Density, ScheduleSideContent);
     connect(MusicPickerPanel, &TRowMusicPanel::RefreshClicked, this,
@@ -78,6 +75,14 @@ TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
             [this](bool end) { RunCommand(Dialogs, this, [this, end] { StopRowMusic(end); }); });
     connect(MusicPickerPanel, &TRowMusicPanel::FileDoubleClicked, this,
             CommandOf(Dialogs, this, &TSchedulePage::MusicFileListDblClick));
+
+    // The relay editor is made after the music panel above it, so that Tab
+    // reaches the two in the order they stand.
+    RelayEditorPanel = new TRelayEditor(Density, ScheduleSideContent);
+    connect(RelayEditorPanel, &TRelayEditor::ApplyClicked, this,
+            CommandOf(Dialogs, this, &TSchedulePage::ApplyRelayEditor));
+    connect(RelayEditorPanel, &TRelayEditor::ClearClicked, this,
+            CommandOf(Dialogs, this, &TSchedulePage::ClearRelayEditor));
 
     for (QWidget* watched : std::initializer_list<QWidget*>{ScheduleToolbar, ScheduleSideScroll, ScheduleGridPanel})
         watched->installEventFilter(this);
@@ -155,6 +160,9 @@ void TSchedulePage::BuildGrid(QWidget* gridPanel)
     connect(ScheduleGrid, &QTableWidget::currentCellChanged, this, &TSchedulePage::FollowCurrentRow);
     connect(ScheduleGrid, &TScheduleTimeGrid::EditTextSet, this, &TSchedulePage::GridSetEditText);
     connect(ScheduleGrid, &TScheduleTimeGrid::FocusLost, this, &TSchedulePage::GridExit);
+    connect(ScheduleGrid, &TScheduleTimeGrid::DeletePressed, this, [this](int col, int row) {
+        RunCommand(Dialogs, this, [this, col, row] { DeleteCellMusic(col, row); });
+    });
     body->addWidget(ScheduleGrid, 1);
 }
 
@@ -296,7 +304,6 @@ void TSchedulePage::CommitZone()
         return;
     ValidateTimeCells();
 
-    const int relays = RelayCount();
     TScheduleItems items;
     std::vector<int> storedRows;
     for (int row = 1; row < ScheduleGrid->RowCount(); ++row) {
@@ -322,10 +329,12 @@ void TSchedulePage::CommitZone()
         SetJobMusicFromText(item.StartJob, ScheduleGrid->Cell(ScheduleColumn::StartMusic, row));
         if (item.IsLesson)
             SetJobMusicFromText(item.EndJob, ScheduleGrid->Cell(ScheduleColumn::EndMusic, row));
+        // The relays hidden while external relays are off keep their cells,
+        // which nothing edits then: a card whose external relays are only
+        // switched off for a while gets them back unchanged.
         for (int relay = 0; relay < RelaysPerJob; ++relay) {
             TRelaySetting setting;
-            if (relay < relays
-                && !TryParseRelay(ScheduleGrid->Cell(ScheduleColumn::FirstRelay + relay, row), setting))
+            if (!TryParseRelay(ScheduleGrid->Cell(ScheduleColumn::FirstRelay + relay, row), setting))
                 throw Exception(QStringLiteral("Неверное действие реле в строке %1, Реле %2").arg(row).arg(relay + 1));
             item.StartJob.Relays[relay] = setting;
         }

@@ -48,11 +48,15 @@ public:
     void AddEvent();
     void AddLesson();
     void DeleteRow();
+    void ClearZone();
     void SaveDay();
+    void RepeatToDays();
     void ApplyRelayEditor();
     void ClearRelayEditor();
     // The selected file into the start (end false) or end music of the row.
     void ApplySelectedMusic(bool end);
+    // The keyboard focus into the grid, on its current cell.
+    void FocusGrid();
 
     // "Внешние реле включены": five relay columns or one.
     void ApplyRelayCount(bool externalRelays);
@@ -91,8 +95,6 @@ private:
     void DayOrZoneChange();
     QString SuggestNextTime() const;
     int NewScheduleRow();
-    void ClearZone();
-    void RepeatToDays();
 
     // Five relays with external relays, otherwise relay 1 only.
     int RelayCount() const;
@@ -104,6 +106,9 @@ private:
     void AssignRowMusic(const QString& name, bool end);
     void ClearRowMusic(bool end);
     void StopRowMusic(bool end);
+    // Delete in the grid: a music cell holding music is cleared as
+    // "Очистить начало" / "Очистить конец" do; any other cell stays.
+    void DeleteCellMusic(int col, int row);
     void MusicFileListDblClick();
 
     // Whether the current cell may be left: a bad time cell keeps the

@@ -1,7 +1,8 @@
 // The schedule page's commands: rows are added, deleted and cleared in the
 // grid only; saving a day or repeating it on other weekdays commits the grid
 // and writes day files. The relay editor's commands write a row's relay
-// cells. With external relays off the controller has relay 1 only.
+// cells. With external relays off the controller has relay 1 only; the
+// other four stay in the rows as they were and are written back unchanged.
 
 #include "LayoutDensity.h"
 #include "RelayEditor.h"
@@ -199,6 +200,13 @@ void TSchedulePage::RepeatToDays()
         SetStatus(QStringLiteral("Расписание скопировано на выбранные дни: ") + QString::number(days.size()));
 }
 
+void TSchedulePage::FocusGrid()
+{
+    if (ScheduleGrid->CurrentRow() <= 0)
+        ScheduleGrid->SetCurrent(ScheduleColumn::Type, 1);
+    ScheduleGrid->setFocus(Qt::ShortcutFocusReason);
+}
+
 int TSchedulePage::RelayCount() const
 {
     return RelayCountFor(ExternalRelays);
@@ -249,8 +257,9 @@ void TSchedulePage::ApplyRelayEditor()
     const int row = SelectedScheduleRow();
     if (row == 0)
         return;
+    // Only the relays shown are set; hidden ones keep their values.
     const TRowRelays relays = RelayEditorPanel->ChosenRelays(RelayCount());
-    for (int i = 0; i < RelaysPerJob; ++i)
+    for (int i = 0; i < RelayCount(); ++i)
         ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + i, row, Kv3Binary::RelayToText(relays[i]));
     ScheduleGridDirty = true;
     LoadRelayEditor(row);
@@ -262,7 +271,7 @@ void TSchedulePage::ClearRelayEditor()
     const int row = SelectedScheduleRow();
     if (row == 0)
         return;
-    for (int i = 0; i < RelaysPerJob; ++i)
+    for (int i = 0; i < RelayCount(); ++i)
         ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + i, row, Kv3Binary::RelayToText({}));
     ScheduleGridDirty = true;
     LoadRelayEditor(ScheduleGrid->CurrentRow());

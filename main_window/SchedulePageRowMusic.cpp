@@ -107,6 +107,17 @@ void TSchedulePage::StopRowMusic(bool end)
     WriteRowMusic(end, StopMark, QStringLiteral("Остановка воспроизведения задана в строке "));
 }
 
+void TSchedulePage::DeleteCellMusic(int col, int row)
+{
+    if (col != ScheduleColumn::StartMusic && col != ScheduleColumn::EndMusic)
+        return;
+    // An empty cell (an event's end, an empty row) has nothing to clear and
+    // no reason for a warning.
+    if (Kv3Binary::TrimText(ScheduleGrid->Cell(col, row)).isEmpty())
+        return;
+    ClearRowMusic(col == ScheduleColumn::EndMusic);
+}
+
 void TSchedulePage::ApplySelectedMusic(bool end)
 {
     const QString name = MusicPickerPanel->SelectedName();

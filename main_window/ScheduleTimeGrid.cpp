@@ -14,7 +14,8 @@ namespace {
 
 // Two digits, a colon, two digits. Positions may stay blank so that a
 // half-typed time reaches the grid and is shown as a bad cell rather than
-// being silently completed.
+// being silently completed; a one-digit hour ("8:05", typed as 8, colon, 0,
+// 5) is a whole time and shows with its leading zero once typed.
 const QString TimeMask = QStringLiteral("00:00;_");
 
 const char* const OriginalTextProperty = "kv3OriginalText";
@@ -207,6 +208,24 @@ bool TScheduleTimeGrid::edit(const QModelIndex& index, EditTrigger trigger, QEve
     return QTableWidget::edit(index, trigger, event);
 }
 
+void TScheduleTimeGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const auto index = editor->property(EditedCellProperty).value<QPersistentModelIndex>();
+    QTableWidget::closeEditor(editor, hint);
+    if (!index.isValid() || !IsTimeCell(index.column(), index.row() + 1))
+        return;
+    const int col = index.column();
+    const int row = index.row() + 1;
+    // While typing, "8:05" stays as typed: completing it at once would move
+    // the cursor, and a first digit deleted to type another would come back.
+    std::int32_t hour = 0, minute = 0, second = 0;
+    if (!Kv3Binary::TryParseTime(Cell(col, row), hour, minute, second))
+        return;
+    TScheduleJob job;
+    Kv3Binary::SetJobTime(job, hour, minute, second);
+    SetCell(col, row, Kv3Binary::TimeToText(job));
+}
+
 bool TScheduleTimeGrid::MayMoveTo(const QModelIndex& target) const
 {
     if (!target.isValid() || target == currentIndex() || !CanSelectCell)
@@ -218,6 +237,19 @@ QModelIndex TScheduleTimeGrid::moveCursor(CursorAction cursorAction, Qt::Keyboar
 {
     const QModelIndex target = QTableWidget::moveCursor(cursorAction, modifiers);
     return MayMoveTo(target) ? target : currentIndex();
+}
+
+void TScheduleTimeGrid::keyPressEvent(QKeyEvent* event)
+{
+    // Delete is the page's to interpret; as a typed key it would open a time
+    // cell's editor and delete a digit there.
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        if (currentIndex().isValid())
+            emit DeletePressed(CurrentCol(), CurrentRow());
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 void TScheduleTimeGrid::mousePressEvent(QMouseEvent* event)

@@ -82,10 +82,15 @@ signals:
     void EditTextSet(int col, int row);
     // The focus has left the grid and its in-place editor.
     void FocusLost();
+    // Delete was pressed on the current cell (not while typing a time).
+    void DeletePressed(int col, int row);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // A time typed as H:MM shows as HH:MM once its editor closes.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

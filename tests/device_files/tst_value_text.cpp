@@ -54,7 +54,15 @@ private slots:
         QTest::newRow("midnight") << "00:00" << true << 0 << 0;
         QTest::newRow("last minute") << "23:59" << true << 23 << 59;
         QTest::newRow("hour 24") << "24:00" << false << 0 << 0;
-        QTest::newRow("one-digit hour") << "7:30" << false << 0 << 0;
+        QTest::newRow("one-digit hour") << "7:30" << true << 7 << 30;
+        QTest::newRow("one-digit hour 0") << "0:05" << true << 0 << 5;
+        QTest::newRow("one-digit minute") << "7:3" << false << 0 << 0;
+        QTest::newRow("one-digit hour and minute") << "07:3" << false << 0 << 0;
+        QTest::newRow("three-digit hour") << "007:30" << false << 0 << 0;
+        QTest::newRow("colon only") << ":30" << false << 0 << 0;
+        QTest::newRow("leading colon") << ":7:30" << false << 0 << 0;
+        QTest::newRow("one-digit hour, minute 60") << "7:60" << false << 0 << 0;
+        QTest::newRow("one-digit hour, blank") << " 7:30" << false << 0 << 0;
         QTest::newRow("dot") << "07.30" << false << 0 << 0;
         QTest::newRow("minute 60") << "07:60" << false << 0 << 0;
         QTest::newRow("leading blank") << " 07:30" << false << 0 << 0;

@@ -26,6 +26,7 @@ private slots:
     void clearAndRefusals();
     void oneRelayWithoutExternalRelays();
     void fiveRelaysWithExternalRelays();
+    void hiddenRelaysSurviveExternalRelaysOff();
 
 private:
     std::unique_ptr<QTemporaryDir> Root;
@@ -97,13 +98,13 @@ void TestRelayEditor::applyWritesTheRow()
     QFETCH(QString, expectedCell);
     QFETCH(QString, expectedSeconds);
     ClickCell(*Form, ScheduleColumn::Type, 2);
-    // A hidden relay column holding an action is written back as none.
+    // A hidden relay column keeps its action: only the relays shown are set.
     Grid(*Form)->SetCell(ScheduleColumn::FirstRelay + 2, 2, QStringLiteral("вкл"));
     RelayActions(*Form)[0]->setCurrentIndex(item);
     RelaySeconds(*Form)[0]->setText(secondsText);
     QTest::mouseClick(Child<QPushButton>(*Form, "ApplyRelayEditorButton"), Qt::LeftButton);
     QCOMPARE(GridRow(*Form, 2).mid(ScheduleColumn::FirstRelay),
-             QStringList({expectedCell, "нет", "нет", "нет", "нет"}));
+             QStringList({expectedCell, "нет", "вкл", "нет", "нет"}));
     QCOMPARE(RelaySeconds(*Form)[0]->text(), expectedSeconds);
     QCOMPARE(Form->StatusText(), QStringLiteral("Реле применено к строке 2"));
     QVERIFY(Page(*Form).IsGridDirty());
@@ -179,6 +180,52 @@ void TestRelayEditor::fiveRelaysWithExternalRelays()
     QVERIFY(Grid(*Form)->isColumnHidden(ScheduleColumn::FirstRelay + 1));
     QVERIFY(!RelayActions(*Form)[1]->isVisible());
     QCOMPARE(RelayEditor(*Form)->height(), Form->Scaled(130));
+}
+
+void TestRelayEditor::hiddenRelaysSurviveExternalRelaysOff()
+{
+    // A card with external relays whose relays 2..5 are in use; switching
+    // external relays off for a while must not erase them.
+    TScheduleItem event = Event(Job(8, 0));
+    event.StartJob.Relays = {TRelaySetting{2, 0}, {6, 30}, {3, 0}, {4, 0}, {1, 0}};
+    TScheduleItem lesson = Lesson(Job(9, 0), Job(9, 45));
+    lesson.StartJob.Relays = {TRelaySetting{4, 0}, {0, 0}, {2, 0}, {0, 0}, {6, 4095}};
+    WriteDay(Root->filePath(QStringLiteral("KV_SCHED")), 0, DayImage({event, lesson}));
+    WriteSettings(Root->filePath(QStringLiteral("KV_SETNG")), TKv3FirmwareFormat::ffSeptember2026, true);
+    Button(*Form, "Загрузить")->click();
+    QCOMPARE(ShownRelayColumns(*Form), 5);
+    const QStringList eventRelays{"вкл", "импульс:30", "нажатие", "выкл", "перекл"};
+    QCOMPARE(GridRow(*Form, 1).mid(ScheduleColumn::FirstRelay), eventRelays);
+
+    // Off: relay 1 is edited in both rows, and the day is saved.
+    SetExternalRelays(*Form, false);
+    ClickCell(*Form, ScheduleColumn::Type, 1);
+    RelayActions(*Form)[0]->setCurrentIndex(4);
+    QTest::mouseClick(Child<QPushButton>(*Form, "ApplyRelayEditorButton"), Qt::LeftButton);
+    ClickCell(*Form, ScheduleColumn::Type, 2);
+    QTest::mouseClick(Button(*Form, "Очистить реле"), Qt::LeftButton);
+    Button(*Form, "Сохранить день")->click();
+    QVERIFY2(Dialogs->Errors.isEmpty(), qPrintable(Dialogs->Errors.join('\n')));
+
+    // The card and the file written keep relays 2..5 as they were.
+    const std::array<TRelaySetting, RelaysPerJob> eventStored{TRelaySetting{4, 0}, {6, 30}, {3, 0}, {4, 0}, {1, 0}};
+    const std::array<TRelaySetting, RelaysPerJob> lessonStored{TRelaySetting{0, 0}, {0, 0}, {2, 0}, {0, 0}, {6, 4095}};
+    for (const TScheduleItems& zone : {Kv3Binary::DecodeZone(Form->Card().Schedule(0), 0),
+                                       ReadZone(Form->Card().DayFilePath(0), 0)}) {
+        QCOMPARE(zone.size(), std::size_t(2));
+        QVERIFY(zone[0].StartJob.Relays == eventStored);
+        QVERIFY(zone[1].StartJob.Relays == lessonStored);
+    }
+
+    // On again: the rows show them, and so does the editor.
+    SetExternalRelays(*Form, true);
+    QCOMPARE(GridRow(*Form, 1).mid(ScheduleColumn::FirstRelay),
+             QStringList({"выкл", "импульс:30", "нажатие", "выкл", "перекл"}));
+    QCOMPARE(GridRow(*Form, 2).mid(ScheduleColumn::FirstRelay),
+             QStringList({"нет", "нет", "вкл", "нет", "импульс:4095"}));
+    ClickCell(*Form, ScheduleColumn::Type, 1);
+    QCOMPARE(RelayActions(*Form)[1]->currentIndex(), 5);
+    QCOMPARE(RelaySeconds(*Form)[1]->text(), QStringLiteral("30"));
 }
 
 QTEST_MAIN(TestRelayEditor)

@@ -21,6 +21,8 @@ private slots:
     void cleanup();
     void showsLessonsAndEventsWithRelays();
     void badTimeIsPaintedAndCannotBeLeft();
+    void typedTimes_data();
+    void typedTimes();
     void onlyTimeCellsAreEditable();
     void saveDayWritesWhatTheGridShows();
     void deletedRowsKeepTheirHiddenValues();
@@ -142,6 +144,45 @@ void TestSchedulePage::badTimeIsPaintedAndCannotBeLeft()
     QCOMPARE(grid->CurrentRow(), 1);
 }
 
+void TestSchedulePage::typedTimes_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("four digits") << "0805" << "08:05" << true;
+    QTest::newRow("one-digit hour") << "8:05" << "08:05" << true;
+    QTest::newRow("one-digit hour 0") << "0:30" << "00:30" << true;
+    QTest::newRow("two-digit hour with colon") << "23:59" << "23:59" << true;
+    QTest::newRow("hour 24") << "2400" << "24:00" << false;
+    QTest::newRow("one-digit hour, minute 60") << "9:60" << "9:60" << false;
+    QTest::newRow("one-digit minute") << "8:5" << "8:5" << false;
+    QTest::newRow("hour only") << "8:" << "8:" << false;
+}
+
+void TestSchedulePage::typedTimes()
+{
+    // Typed into the event's start cell and confirmed with Enter.
+    QFETCH(QString, keys);
+    QFETCH(QString, cell);
+    QFETCH(bool, valid);
+    TypeIntoCell(*Form, ScheduleColumn::Start, 2, keys);
+    QCOMPARE(Form->StatusText(),
+             valid ? QString()
+                   : QStringLiteral("Неверное время в строке 2, столбец \"Начало\". Формат ЧЧ:ММ, от 00:00 до 23:59."));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), Grid(*Form));
+    QCOMPARE(Grid(*Form)->Cell(ScheduleColumn::Start, 2), cell);
+    QCOMPARE(Grid(*Form)->IsCellValid(ScheduleColumn::Start, 2), valid);
+    if (!valid)
+        return;
+    Button(*Form, "Сохранить день")->click();
+    QVERIFY2(Dialogs->Errors.isEmpty(), qPrintable(Dialogs->Errors.join('\n')));
+    const TScheduleItems stored = ReadZone(DayPath(0), 0);
+    const auto event = std::find_if(stored.begin(), stored.end(), [](const TScheduleItem& item) { return !item.IsLesson; });
+    QVERIFY(event != stored.end());
+    QCOMPARE(Kv3Binary::TimeToText(event->StartJob), cell);
+}
+
 void TestSchedulePage::onlyTimeCellsAreEditable()
 {
     struct TCase
@@ -188,8 +229,8 @@ void TestSchedulePage::saveDayWritesWhatTheGridShows()
     QCOMPARE(Kv3Binary::TimeToText(stored[2].EndJob), QStringLiteral("10:45"));
     QCOMPARE(stored[2].EndJob.MediaType, 2);  // Flash stays Flash
     QCOMPARE(stored[2].StartJob.Relays[0], (TRelaySetting{6, 15}));
-    // Relays beyond the one relay without external relays are stored as none.
-    QCOMPARE(stored[2].StartJob.Relays[1], TRelaySetting{});
+    // Relays hidden without external relays are stored as the file held them.
+    QCOMPARE(stored[2].StartJob.Relays[1], (TRelaySetting{2, 0}));
     QCOMPARE(stored[0].StartJob.MediaType, 0);
 
     // A music name given to a new row means the SD card.
@@ -243,7 +284,7 @@ void TestSchedulePage::commitRefusesBadCells_data()
     QTest::addColumn<bool>("externalRelays");
     QTest::addColumn<QString>("message");
     QTest::newRow("lesson end")
-        << int(ScheduleColumn::End) << 1 << "8:45" << false
+        << int(ScheduleColumn::End) << 1 << "8:4" << false
         << "Неверное время в строке 1, столбец \"Конец\". Формат ЧЧ:ММ, от 00:00 до 23:59.";
     QTest::newRow("event given an end")
         << int(ScheduleColumn::End) << 2 << "9.30" << false << "Неверное время окончания в строке 2";

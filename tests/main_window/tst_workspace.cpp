@@ -123,7 +123,7 @@ void TestWorkspace::legacySettingsSelectTheLegacyLayout()
     QVERIFY(form.Card().TargetFirmware() == TKv3FirmwareFormat::ffFebruary2026);
     QVERIFY(Child<QAction>(form, "FirmwareLegacyItem")->isChecked());
     QVERIFY(!Child<QAction>(form, "FirmwareCurrentItem")->isChecked());
-    QCOMPARE(Child<QAction>(form, "FirmwareLegacyItem")->text(), QStringLiteral("FW12.02.2026"));
+    QCOMPARE(Child<QAction>(form, "FirmwareLegacyItem")->text().remove(QLatin1Char('&')), QStringLiteral("FW12.02.2026"));
 
     form.SaveAll();
     QCOMPARE(FileSize(settingsPath), qint64(8740));

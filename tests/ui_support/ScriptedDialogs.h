@@ -22,6 +22,7 @@ public:
     std::deque<bool> Answers;
     QString FolderChoice;
     QString FolderCaption;
+    QString FolderStart;
     // Drives a modal dialog of ours; by default it is cancelled.
     std::function<int(QDialog&)> OnModal;
     // The file dialogs' answers (empty: cancelled) and what they were asked.
@@ -45,9 +46,10 @@ public:
     }
     void ErrorBox(QWidget*, const QString& text) override { Errors << text; }
     void Information(QWidget*, const QString& text) override { Informations << text; }
-    QString ChooseFolder(QWidget*, const QString& caption, const QString&) override
+    QString ChooseFolder(QWidget*, const QString& caption, const QString& start) override
     {
         FolderCaption = caption;
+        FolderStart = start;
         return FolderChoice;
     }
     int RunModal(QDialog& dialog) override
