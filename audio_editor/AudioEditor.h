@@ -164,6 +164,8 @@ private:
     int FBackgroundDrawCount = 0;
     int FOverlayDrawCount = 0;
     int FPeakFetchCount = 0;
+    // The last paint could not read the peaks and has said so.
+    bool FPaintFailed = false;
     std::array<QPushButton*, 6> FButtons{};
     QPushButton* FChooseButton = nullptr;
     QPushButton* FLoopButton = nullptr;

@@ -11,6 +11,7 @@
 #include "ui_support/CommandRunner.h"
 #include "ui_support/FlagScope.h"
 #include "ui_support/MulDiv.h"
+#include "ui_support/UserDialogs.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -185,8 +186,16 @@ void TAudioEditor::ConnectHandlers()
     connect(FWaveScroll, &QScrollBar::valueChanged, this, [this] { WaveScrollChange(); });
 
     connect(FWave, &TAudioWaveView::Painted, this, [this](QPaintEvent* event) {
-        // A failed peak read leaves the layers dirty; the next paint tries again.
-        RunCommand(FDialogs, this, [this, event] { WavePaint(event); });
+        // A failed peak read leaves the layers dirty; the next paint tries
+        // again. Paints come many a second, so the reason is shown once, and
+        // again only after a paint has succeeded in between. The box opens
+        // after the paint: its own event loop would paint the view again
+        // from inside this handler.
+        const std::optional<QString> failure = CommandFailure([this, event] { WavePaint(event); });
+        if (failure && !FPaintFailed)
+            QMetaObject::invokeMethod(
+                this, [this, message = *failure] { FDialogs.ErrorBox(this, message); }, Qt::QueuedConnection);
+        FPaintFailed = failure.has_value();
     });
     connect(FWave, &TAudioWaveView::MousePressed, this, &TAudioEditor::WaveMouseDown);
     connect(FWave, &TAudioWaveView::MouseMoved, this, &TAudioEditor::WaveMouseMove);

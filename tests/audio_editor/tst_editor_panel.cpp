@@ -267,6 +267,43 @@ private slots:
         QCOMPARE(editor->BackgroundDrawCount(), layers + 2);
     }
 
+    void anUnreadableTrackIsReportedOncePerFailure()
+    {
+        TShownEditor editor;
+        Load(*editor, FTrack);
+        Shot(*editor);
+        const int drawn = editor->BackgroundDrawCount();
+        const QString pcm = editor->Document().PCMFile();
+        const QString away = pcm + QStringLiteral(".away");
+        auto repaintFiveTimes = [&] {
+            for (int i = 0; i < 5; ++i)
+                Wave(*editor)->repaint();
+            QCoreApplication::processEvents();
+        };
+
+        // The decoded track is gone: a new window cannot read its peaks.
+        QVERIFY(QFile::rename(pcm, away));
+        Button(*editor, "AudioZoomIn")->click();
+        repaintFiveTimes();
+        QCOMPARE(editor.Dialogs.Errors.size(), 1);
+        QVERIFY2(editor.Dialogs.Errors[0].startsWith(QStringLiteral("Не удалось прочитать ") + pcm),
+                 qPrintable(editor.Dialogs.Errors[0]));
+        QCOMPARE(editor->BackgroundDrawCount(), drawn);
+
+        // Back again: the next paint draws it and says nothing.
+        QVERIFY(QFile::rename(away, pcm));
+        repaintFiveTimes();
+        QCOMPARE(editor.Dialogs.Errors.size(), 1);
+        QCOMPARE(editor->BackgroundDrawCount(), drawn + 1);
+
+        // Gone once more: a new failure, told once more.
+        QVERIFY(QFile::rename(pcm, away));
+        Button(*editor, "AudioZoomOut")->click();
+        repaintFiveTimes();
+        QCOMPARE(editor.Dialogs.Errors.size(), 2);
+        QVERIFY(QFile::rename(away, pcm));
+    }
+
     void layersHaveTheViewsDevicePixels()
     {
         TShownEditor editor;
