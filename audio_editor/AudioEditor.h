@@ -129,6 +129,9 @@ private:
     void ReadFields(int64_t& startMs, int64_t& endMs) const;
     int FadeInSeconds() const;
     int FadeOutSeconds() const;
+    // The check of the four fields: the fragment, the time edits' colour and
+    // the status line follow it.
+    void CheckFields();
     void FieldsChange();
     void FieldEnter(QWidget* field);
     void UpdateControls();
@@ -195,6 +198,8 @@ private:
     bool FDragMoved = false;
     bool FWheelZoom = false;
     bool FUpdating = false;
+    // The last field check found a fault.
+    bool FFieldsFaulty = false;
     bool FLayout = false;
     bool FPlaying = false;
     int FDragStartX = 0;

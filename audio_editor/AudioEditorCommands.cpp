@@ -69,10 +69,8 @@ void TAudioEditor::ReadFields(int64_t& startMs, int64_t& endMs) const
     FDoc->ValidateRange(startMs, endMs, fadeIn * 1000, fadeOut * 1000);
 }
 
-void TAudioEditor::FieldsChange()
+void TAudioEditor::CheckFields()
 {
-    if (FUpdating)
-        return;
     int64_t startMs = 0;
     int64_t endMs = 0;
     QPalette colours = FStartEdit->palette();
@@ -82,13 +80,22 @@ void TAudioEditor::FieldsChange()
         FEnd = endMs;
         colours.setColor(QPalette::Base, palette().color(QPalette::Base));
         ShowStatus(QString());
+        FFieldsFaulty = false;
     } catch (const EAudioError& error) {
         // Both time edits turn light red, whichever field is wrong.
         colours.setColor(QPalette::Base, QColor(255, 232, 232));
         ShowStatus(error.Message());
+        FFieldsFaulty = true;
     }
     FStartEdit->setPalette(colours);
     FEndEdit->setPalette(colours);
+}
+
+void TAudioEditor::FieldsChange()
+{
+    if (FUpdating)
+        return;
+    CheckFields();
     if (FPlaying) {
         if (FEnd > FStart)
             UpdatePlaybackRange();

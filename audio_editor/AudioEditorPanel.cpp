@@ -66,6 +66,11 @@ TAudioEditor::~TAudioEditor()
     EndDrag();
     FTimer->stop();
     StopPlayback();
+    // Qt tears the children down after this body, and a field that loses
+    // the focus on the way still says so: nothing of theirs may reach a
+    // panel whose document is gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     // The player lets go of the PCM file before the document removes its
     // work folder with everything in it.
     FPlayback.reset();
@@ -206,13 +211,19 @@ void TAudioEditor::ConnectHandlers()
 
     for (QLineEdit* edit : {FStartEdit, FEndEdit})
         connect(edit, &QLineEdit::textChanged, this, [this] { Command(&TAudioEditor::FieldsChange); });
-    // The spin box tells of every value, but stays silent while its text is
-    // no number in range; its line edit tells of such a text, so that an
-    // emptied fade field is reported too.
+    // Every edit of a fade field is checked again. The spin box tells only
+    // of a changed value: not of a text that is no number, nor of a typed
+    // text whose value it already had (emptied, then 0 again), nor of the
+    // text it puts back when the field is left. Its line edit tells of what
+    // is typed, the spin box of the arrows and of values set from code, and
+    // the end of editing of the text put back after a faulty one (a field
+    // merely passed through leaves the status line alone).
     for (QSpinBox* edit : {FFadeIn, FFadeOut}) {
         connect(edit, &QSpinBox::textChanged, this, [this] { Command(&TAudioEditor::FieldsChange); });
-        connect(edit->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, [this, edit] {
-            if (!edit->hasAcceptableInput())
+        connect(edit->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+                [this] { Command(&TAudioEditor::FieldsChange); });
+        connect(edit, &QSpinBox::editingFinished, this, [this] {
+            if (FFieldsFaulty)
                 Command(&TAudioEditor::FieldsChange);
         });
     }

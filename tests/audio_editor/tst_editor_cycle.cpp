@@ -34,6 +34,13 @@ void CheckEnabled(TAudioEditor& editor, const QStringList& enabled)
         QVERIFY2(Button(editor, name)->isEnabled() == enabled.contains(QLatin1String(name)), name);
 }
 
+// The editor window active, so that the focus moves as a user moves it.
+void Activate(TShownEditor& editor)
+{
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor.Editor.get()));
+}
+
 const QStringList ReadyButtons = {"AudioOpen", "AudioChoose", "AudioLoop", "AudioPlay", "AudioSave", "AudioSelectAll"};
 
 } // namespace
@@ -209,6 +216,44 @@ private slots:
         QVERIFY(editor.Dialogs.SaveRequest.Title.isEmpty());
         QTest::keyClick(editor.Editor.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(!editor.Dialogs.SaveRequest.Title.isEmpty());
+    }
+
+    void aFadeFieldTypedAgainIsCheckedAgain_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("typeZero");
+        QTest::newRow("fade-in emptied, 0 typed") << "AudioFadeIn" << true;
+        QTest::newRow("fade-out emptied, 0 typed") << "AudioFadeOut" << true;
+        // Leaving the empty field puts its value back as text.
+        QTest::newRow("fade-in emptied and left") << "AudioFadeIn" << false;
+    }
+
+    void aFadeFieldTypedAgainIsCheckedAgain()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, typeZero);
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        Activate(editor);
+        auto* fade = Child<QSpinBox>(*editor, field);
+        const QColor normal = StartEdit(*editor)->palette().color(QPalette::Base);
+        fade->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(fade, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(fade, Qt::Key_Backspace);
+        QCOMPARE(fade->text(), QString());
+        QCOMPARE(Status(*editor), QStringLiteral("Нарастание и затухание: от 0 до 3600 секунд"));
+        QVERIFY(!Button(*editor, "AudioPlay")->isEnabled());
+
+        if (typeZero)
+            QTest::keyClicks(fade, QStringLiteral("0"));
+        else
+            StartEdit(*editor)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(fade->text(), QStringLiteral("0"));
+        QCOMPARE(Status(*editor), QString());
+        for (QLineEdit* edit : {StartEdit(*editor), EndEdit(*editor)})
+            QCOMPARE(edit->palette().color(QPalette::Base), normal);
+        QVERIFY(Button(*editor, "AudioPlay")->isEnabled());
+        QVERIFY(Button(*editor, "AudioSave")->isEnabled());
     }
 
     void aZeroLengthSelectionStopsThePlayback()
