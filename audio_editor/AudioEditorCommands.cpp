@@ -245,18 +245,26 @@ void TAudioEditor::StartPlayback()
 
 void TAudioEditor::StopPlayback()
 {
+    const bool wasPlaying = FPlaying;
+    const bool wasPreparing = FDoc->Operation() == aoPreview;
     const int oldX = FPlaying ? PlayX(FPlayPosition) : -1;
-    if (FDoc->Operation() == aoPreview) {
+    if (wasPreparing)
         FDoc->Cancel();
-        if (FTimer)
-            UpdateControls();
-    }
     FPlayback->Stop();
     FPlaying = false;
     FPlayPosition = 0;
     if (FButtons[2])
         FButtons[2]->setEnabled(false);
     InvalidatePlayLine(oldX);
+    // Stopped from outside (the music preview) or by a command that then
+    // fails, the panel must not go on saying "Прослушивание фрагмента" or
+    // "Подготовка фрагмента...", nor keep polling: it is ready again, with
+    // the field check's word in the status line. A command that goes on
+    // shows its own status after this.
+    if ((wasPlaying || wasPreparing) && FTimer) {
+        CheckFields();
+        UpdateControls();
+    }
 }
 
 void TAudioEditor::StopButtonClick()

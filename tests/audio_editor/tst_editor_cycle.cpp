@@ -256,6 +256,36 @@ private slots:
         QVERIFY(Button(*editor, "AudioSave")->isEnabled());
     }
 
+    void stoppedFromOutsideThePanelIsReadyAgain_data()
+    {
+        QTest::addColumn<bool>("waitForPlayback");
+        QTest::addColumn<bool>("byAFailedSave");
+        QTest::newRow("playing, the music preview stops it") << true << false;
+        QTest::newRow("preparing, the music preview stops it") << false << false;
+        QTest::newRow("playing, a refused save stops it") << true << true;
+    }
+
+    void stoppedFromOutsideThePanelIsReadyAgain()
+    {
+        QFETCH(bool, waitForPlayback);
+        QFETCH(bool, byAFailedSave);
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        Button(*editor, "AudioLoop")->click();
+        Button(*editor, "AudioPlay")->click();
+        if (waitForPlayback)
+            QTRY_COMPARE_WITH_TIMEOUT(Status(*editor), QStringLiteral("Прослушивание фрагмента"), 30000);
+        if (byAFailedSave)
+            QCOMPARE(TestAudio::MessageOf([&] { editor->SaveToFile(FDir.filePath("no-such-folder/x.mp3"), false); }),
+                     QStringLiteral("Папка сохранения не существует"));
+        else
+            editor->StopPlayback();
+        QVERIFY(!editor->Playing());
+        QCOMPARE(Status(*editor), QString());
+        QVERIFY(!PollTimer(*editor)->isActive());
+        CheckEnabled(*editor, ReadyButtons);
+    }
+
     void aZeroLengthSelectionStopsThePlayback()
     {
         TShownEditor editor;

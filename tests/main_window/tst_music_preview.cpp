@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -135,6 +136,9 @@ private slots:
 
         Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
         QVERIFY(!editor->Playing());
+        // The editor is ready again, not still listening, and polls no more.
+        QCOMPARE(Child<QLabel>(*editor, QStringLiteral("AudioStatus"))->text(), QString());
+        QVERIFY(!Child<QTimer>(*editor, QStringLiteral("AudioPollTimer"))->isActive());
         QVERIFY(SoundArrives());
         StopButton(*form)->click();
         QCOMPARE(dialogs.Errors, QStringList());
