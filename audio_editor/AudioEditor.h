@@ -12,6 +12,7 @@
 // AudioEditorNavigation.cpp (window, zoom, wheel, dragging),
 // AudioEditorCommands.cpp (buttons, fields, the poll cycle).
 
+#include "EditorLayout.h"
 #include "WaveGeometry.h"
 
 #include "audio_engine/AudioDocument.h"
@@ -86,6 +87,8 @@ private:
     // Panel and layout
     void BuildControls();
     QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
+    // The toolbar's buttons in the order they flow and Tab visits them.
+    std::array<QPushButton*, tsZoomPanel> ToolbarFlow() const;
     void ConnectHandlers();
     int Scaled(int n) const;
     int TextWidth(const QString& text) const;

@@ -13,7 +13,10 @@
 #include "ui_support/MulDiv.h"
 #include "ui_support/UserDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QFontMetrics>
@@ -28,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -43,6 +47,15 @@ const char* const FieldCaptions[4] = {"Начало", "Конец", "Нарас�
 
 // The longest zoom text, so that the label never has to grow.
 const QString WidestZoomText = QStringLiteral("99999999.99x");
+
+// Space means something of its own to these: it presses a button, ticks a
+// box, opens a list, types a blank, selects a row.
+bool TakesSpace(const QObject* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget)
+           || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget)
+           || qobject_cast<const QAbstractItemView*>(widget);
+}
 
 } // namespace
 
@@ -82,7 +95,15 @@ QPushButton* TAudioEditor::MakeButton(QWidget* parent, const QString& name, cons
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setAutoDefault(false);
+    // Reached with Tab, where Space presses it; a click leaves the focus to
+    // the panel, so that Space then plays the fragment.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+std::array<QPushButton*, tsZoomPanel> TAudioEditor::ToolbarFlow() const
+{
+    return {FButtons[0], FChooseButton, FButtons[1], FLoopButton, FButtons[2], FButtons[3], FButtons[4], FButtons[5]};
 }
 
 void TAudioEditor::BuildControls()
@@ -93,9 +114,6 @@ void TAudioEditor::BuildControls()
     for (int i = 0; i < 6; ++i)
         FButtons[i] = MakeButton(FToolbar, QString::fromLatin1(ButtonNames[i]), QString::fromUtf8(ButtonCaptions[i]));
     FChooseButton = MakeButton(FToolbar, QStringLiteral("AudioChoose"), QStringLiteral("Выбрать файл"));
-    // Tab order: directly after "Открыть файл...".
-    setTabOrder(FButtons[0], FChooseButton);
-    setTabOrder(FChooseButton, FButtons[1]);
     FLoopButton = MakeButton(FToolbar, QStringLiteral("AudioLoop"), QStringLiteral("Циклически"));
     FLoopButton->setCheckable(true);
     FZoomPanel = new QWidget(FToolbar);
@@ -118,6 +136,9 @@ void TAudioEditor::BuildControls()
     FScroll->setObjectName(QStringLiteral("AudioScroll"));
     FScroll->setFrameShape(QFrame::NoFrame);
     FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only a frame around the content: Tab goes to the controls in it, and
+    // a click on the waveform gives the focus to the panel.
+    FScroll->setFocusPolicy(Qt::NoFocus);
     FScroll->setWidgetResizable(false);
     FContent = new QWidget;
     FContent->setObjectName(QStringLiteral("AudioContent"));
@@ -129,6 +150,8 @@ void TAudioEditor::BuildControls()
     FWave->setToolTip(QStringLiteral("Звуковая дорожка"));
     FWaveScroll = new QScrollBar(Qt::Horizontal, FContent);
     FWaveScroll->setObjectName(QStringLiteral("AudioWaveScroll"));
+    // The arrow keys move the window once Tab has reached it.
+    FWaveScroll->setFocusPolicy(Qt::TabFocus);
 
     for (int j = 0; j < 4; ++j) {
         FFields[j] = new QWidget(FContent);
@@ -163,6 +186,18 @@ void TAudioEditor::BuildControls()
     FFadeOut = fadeEdit(3, QStringLiteral("AudioFadeOut"));
     FLengthLabel = new TElidedLabel(Qt::ElideRight, FContent);
     FLengthLabel->setObjectName(QStringLiteral("AudioLength"));
+
+    // Tab goes through the controls as they stand: the toolbar from left to
+    // right, the scroll bar under the waveform, then the four fields. A click
+    // anywhere else on the panel gives the focus to the panel itself, which
+    // is no tab stop.
+    setFocusPolicy(Qt::ClickFocus);
+    const std::array<QPushButton*, tsZoomPanel> flow = ToolbarFlow();
+    std::vector<QWidget*> tabOrder(flow.begin(), flow.end());
+    tabOrder.insert(tabOrder.end(), FZoomButtons.begin(), FZoomButtons.end());
+    tabOrder.insert(tabOrder.end(), {FWaveScroll, FStartEdit, FEndEdit, FFadeIn, FFadeOut});
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     FTimer = new QTimer(this);
     FTimer->setObjectName(QStringLiteral("AudioPollTimer"));
@@ -236,7 +271,8 @@ void TAudioEditor::ConnectHandlers()
     // The keys of sound editors, while the page is shown: Space plays the
     // fragment or stops it, Ctrl+Shift+S saves it under a name (Ctrl+S
     // stays the window's "Сохранить всё"). Each presses its button, so a
-    // button that is off does nothing.
+    // button that is off does nothing. Space is the play key only where the
+    // focus has no use for it (see eventFilter).
     auto* playKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
     connect(playKey, &QShortcut::activated, this, [this] {
         QPushButton* button = FPlayback->Playing() ? FButtons[2] : FButtons[1];
@@ -253,6 +289,16 @@ void TAudioEditor::ConnectHandlers()
 bool TAudioEditor::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Space belongs to a focused button or field ("Циклически" toggles,
+        // "Открыть файл..." opens): accepting the override hands the key to
+        // it instead of to the play key.
+        if (auto* key = static_cast<QKeyEvent*>(event); isVisible() && key->key() == Qt::Key_Space
+            && key->modifiers() == Qt::NoModifier && watched == QApplication::focusWidget() && TakesSpace(watched)) {
+            key->accept();
+            return true;
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         ApplicationMessage(watched, static_cast<QMouseEvent*>(event));
@@ -320,8 +366,7 @@ void TAudioEditor::LayoutControls()
         FZoomButtons[i]->setGeometry(zoom.Buttons[i]);
     FZoomLabel->setGeometry(zoom.Label);
 
-    QPushButton* const flow[tsZoomPanel] = {FButtons[0], FChooseButton, FButtons[1], FLoopButton,
-                                            FButtons[2], FButtons[3],    FButtons[4], FButtons[5]};
+    const std::array<QPushButton*, tsZoomPanel> flow = ToolbarFlow();
     std::array<int, tsZoomPanel> captionWidths{};
     for (int slot = 0; slot < tsZoomPanel; ++slot)
         captionWidths[slot] = TextWidth(flow[slot]->text());

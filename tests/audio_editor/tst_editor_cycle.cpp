@@ -8,6 +8,7 @@
 #include "audio_editor/AudioMusicPicker.h"
 
 #include <QListWidget>
+#include <optional>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -39,6 +40,17 @@ void Activate(TShownEditor& editor)
 {
     editor->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(editor.Editor.get()));
+}
+
+// A click on the panel beside its controls (by default on the file line):
+// the panel takes the focus, and Space is its play key.
+void ClickOnThePanel(TShownEditor& editor, QWidget* where = nullptr)
+{
+    Activate(editor);
+    if (!where)
+        where = Child<QWidget>(*editor, QStringLiteral("AudioFile"));
+    QTest::mouseClick(where, Qt::LeftButton, {}, QPoint(where->width() / 2, where->height() - 4));
+    QCOMPARE(QApplication::focusWidget(), editor.Editor.get());
 }
 
 const QStringList ReadyButtons = {"AudioOpen", "AudioChoose", "AudioLoop", "AudioPlay", "AudioSave", "AudioSelectAll"};
@@ -204,18 +216,62 @@ private slots:
     void keysPlayStopAndSave()
     {
         // Space plays and stops the fragment; Ctrl+Shift+S asks where to
-        // save it. Keys do nothing while their button is off.
+        // save it. Keys do nothing while their button is off. A click on the
+        // waveform leaves the focus where Space is the play key.
         TShownEditor editor;
-        QTest::keyClick(editor.Editor.get(), Qt::Key_Space);
+        ClickOnThePanel(editor);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(!editor->Playing());
         Load(*editor, FSquare);
-        QTest::keyClick(editor.Editor.get(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
-        QTest::keyClick(editor.Editor.get(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(!editor->Playing());
         QVERIFY(editor.Dialogs.SaveRequest.Title.isEmpty());
-        QTest::keyClick(editor.Editor.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(!editor.Dialogs.SaveRequest.Title.isEmpty());
+    }
+
+    void spaceBelongsToTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("loop button: toggles") << "AudioLoop" << false;
+        QTest::newRow("open button: opens") << "AudioOpen" << false;
+        QTest::newRow("zoom button: zooms") << "AudioZoomIn" << false;
+        QTest::newRow("fade field") << "AudioFadeIn" << false;
+        QTest::newRow("time field") << "AudioStart" << false;
+        QTest::newRow("the panel, after a click on the waveform") << "" << true;
+    }
+
+    void spaceBelongsToTheFocusedControl()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, plays);
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        // A click on the waveform gives the panel the focus; Tab gives it to
+        // a control.
+        ClickOnThePanel(editor, Wave(*editor));
+        if (!focus.isEmpty())
+            Child<QWidget>(*editor, focus)->setFocus(Qt::TabFocusReason);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        auto* button = qobject_cast<QPushButton*>(focused);
+        std::optional<QSignalSpy> clicked;
+        if (button)
+            clicked.emplace(button, &QPushButton::clicked);
+        QTest::keyClick(focused, Qt::Key_Space);
+        if (plays) {
+            QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(editor->Document().Operation(), aoNone);
+            QVERIFY(!editor->Playing());
+        }
+        // The focused button got the key, as a click.
+        if (button)
+            QCOMPARE(clicked->count(), 1);
     }
 
     void aFadeFieldTypedAgainIsCheckedAgain_data()

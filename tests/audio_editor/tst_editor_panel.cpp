@@ -304,6 +304,32 @@ private slots:
         QVERIFY(QFile::rename(away, pcm));
     }
 
+    void tabReachesEveryControlInOrder()
+    {
+        // Zoomed in and playing, so that every control but "Отмена обработки"
+        // (only while something runs) is on.
+        TShownEditor editor;
+        Load(*editor, FTrack);
+        Button(*editor, "AudioZoomIn")->click();
+        Button(*editor, "AudioLoop")->click();
+        Button(*editor, "AudioPlay")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.Editor.get()));
+        Button(*editor, "AudioOpen")->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i < 17; ++i) {
+            visited << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // The toolbar as it flows, the scroll bar under the waveform, the
+        // fields, and round again.
+        QCOMPARE(visited, QStringList({"AudioOpen", "AudioChoose", "AudioPlay", "AudioLoop", "AudioStop",
+                                       "AudioSelectAll", "AudioSave", "AudioZoomOut", "AudioZoomIn", "AudioZoomFit",
+                                       "AudioZoomSelection", "AudioWaveScroll", "AudioStart", "AudioEnd",
+                                       "AudioFadeIn", "AudioFadeOut", "AudioOpen"}));
+    }
+
     void layersHaveTheViewsDevicePixels()
     {
         TShownEditor editor;
