@@ -46,6 +46,22 @@ QString SaveTypeExtension(int filterIndex)
     return SaveExtensions.value(filterIndex == 1 ? 1 : 0);
 }
 
+// The name the user meant: dots at the end of the name mean nothing (FAT
+// drops them too), and a name without an extension gets the chosen type's:
+// "song." and "song" are song.mp3, "song.mp3." is song.mp3.
+QString CompleteSaveName(const QString& chosen, const QString& extension)
+{
+    const QFileInfo info(chosen);
+    QString name = info.fileName();
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name.isEmpty())
+        name = info.fileName();
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + extension;
+    return JoinPath(info.path(), name);
+}
+
 } // namespace
 
 int TAudioEditor::FadeInSeconds() const
@@ -316,9 +332,7 @@ void TAudioEditor::SaveButtonClick()
     const TSaveFileChoice choice = FDialogs.SaveFileName(this, request);
     if (choice.FileName.isEmpty())
         return;
-    QString fileName = choice.FileName;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QLatin1Char('.') + SaveTypeExtension(choice.FilterIndex);
+    QString fileName = CompleteSaveName(choice.FileName, SaveTypeExtension(choice.FilterIndex));
     // A fragment in the music folder joins the card's list: its name must be
     // one the list can hold, and the nearest such name is offered before
     // anything is rendered.
@@ -332,8 +346,13 @@ void TAudioEditor::SaveButtonClick()
             return;
         fileName = JoinPath(chosen.absolutePath(), storable);
     }
-    // The dialog has already asked before an existing file is replaced.
-    SaveToFile(fileName, QFileInfo::exists(fileName));
+    // The dialog has asked before the file it returned is replaced; a file
+    // under the completed name is asked about here.
+    const bool exists = QFileInfo::exists(fileName);
+    if (exists && !SamePath(fileName, choice.FileName)
+        && !FDialogs.Question(this, QStringLiteral("Файл уже существует:\r\n%1\r\nЗаменить его?").arg(fileName)))
+        return;
+    SaveToFile(fileName, exists);
 }
 
 void TAudioEditor::SaveToFile(const QString& fileName, bool overwrite)

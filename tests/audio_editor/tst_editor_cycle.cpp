@@ -35,6 +35,12 @@ void CheckEnabled(TAudioEditor& editor, const QStringList& enabled)
         QVERIFY2(Button(editor, name)->isEnabled() == enabled.contains(QLatin1String(name)), name);
 }
 
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The editor window active, so that the focus moves as a user moves it.
 void Activate(TShownEditor& editor)
 {
@@ -163,25 +169,80 @@ private slots:
 
     void saveAppendsTheFiltersExtension_data()
     {
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("filter");
-        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("codec");
-        QTest::newRow("MP3 filter") << 0 << "mp3" << "mp3";
-        QTest::newRow("WAV filter") << 1 << "wav" << "pcm_s16le";
+        QTest::newRow("MP3 filter") << "appended-0" << 0 << "appended-0.mp3" << "mp3";
+        QTest::newRow("WAV filter") << "appended-1" << 1 << "appended-1.wav" << "pcm_s16le";
+        // A dot at the end is no extension, and no part of the name either.
+        QTest::newRow("trailing dot") << "dotted." << 0 << "dotted.mp3" << "mp3";
+        QTest::newRow("trailing dots, WAV filter") << "dotted.." << 1 << "dotted.wav" << "pcm_s16le";
+        QTest::newRow("dot after the extension") << "typed.wav." << 0 << "typed.wav" << "pcm_s16le";
     }
 
     void saveAppendsTheFiltersExtension()
     {
+        QFETCH(QString, typed);
         QFETCH(int, filter);
-        QFETCH(QString, extension);
+        QFETCH(QString, saved);
         QFETCH(QString, codec);
         TShownEditor editor;
         Load(*editor, FSquare);
-        const QString name = FDir.filePath(QStringLiteral("appended-%1").arg(filter));
-        editor.Dialogs.SaveChoice = {name, filter};
+        editor.Dialogs.SaveChoice = {FDir.filePath(typed), filter};
         Button(*editor, "AudioSave")->click();
         WaitIdle(*editor);
-        QCOMPARE(TestAudio::AudioCodec(name + QLatin1Char('.') + extension), codec);
+        QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + FDir.filePath(saved));
+        QCOMPARE(TestAudio::AudioCodec(FDir.filePath(saved)), codec);
+    }
+
+    void aCompletedNameIsAskedAboutBeforeItIsReplaced_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("trailing dot, replace") << "kept." << true;
+        QTest::newRow("trailing dot, keep") << "kept." << false;
+        QTest::newRow("no extension, keep") << "kept" << false;
+    }
+
+    void aCompletedNameIsAskedAboutBeforeItIsReplaced()
+    {
+        // The dialog asked about the name it returned, which is not the
+        // file written: the question comes for the one that is.
+        QFETCH(QString, typed);
+        QFETCH(bool, answer);
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        const QString target = FDir.filePath(QStringLiteral("kept.mp3"));
+        TestAudio::WriteWav(target, SquarePcm(0.1));
+        const QByteArray old = FileBytes(target);
+        editor->SelectRange(0, 2000);
+        editor.Dialogs.SaveChoice = {FDir.filePath(typed), 0};
+        editor.Dialogs.Answers = {answer};
+        Button(*editor, "AudioSave")->click();
+        QCOMPARE(editor.Dialogs.Questions, QStringList{QStringLiteral("Файл уже существует:\r\n%1\r\nЗаменить его?").arg(target)});
+        WaitIdle(*editor);
+        if (answer) {
+            QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + target);
+            QCOMPARE(TestAudio::AudioCodec(target), QStringLiteral("mp3"));
+        } else {
+            QCOMPARE(FileBytes(target), old);
+            QCOMPARE(Status(*editor), QString());
+        }
+        QVERIFY(editor.Dialogs.Errors.isEmpty());
+    }
+
+    void aNameTheDialogConfirmedIsNotAskedAboutAgain()
+    {
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        const QString target = FDir.filePath(QStringLiteral("confirmed.wav"));
+        TestAudio::WriteWav(target, SquarePcm(0.1));
+        editor.Dialogs.SaveChoice = {target, 1};
+        Button(*editor, "AudioSave")->click();
+        WaitIdle(*editor);
+        QVERIFY(editor.Dialogs.Questions.isEmpty());
+        QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + target);
     }
 
     void saveOverAnExistingFileReplacesIt()
