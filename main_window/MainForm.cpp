@@ -45,6 +45,8 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& 
     connect(&FCard, &TKv3Card::TargetFirmwareChanged, this, &TMainForm::ShowTargetFirmware);
     connect(&FCard, &TKv3Card::DurabilityUnconfirmed, this,
             [this](const QString& warning) { Dialogs.Warning(this, warning); });
+    connect(&Preview, &TMusicPreview::Started, this, &TMainForm::PreviewStarted);
+    connect(&Preview, &TMusicPreview::Failed, this, &TMainForm::PreviewFailed);
 
     BuildFolderBar();
     BuildPages(sound.Fragments);
