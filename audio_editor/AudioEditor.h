@@ -12,6 +12,7 @@
 // AudioEditorNavigation.cpp (window, zoom, wheel, dragging),
 // AudioEditorCommands.cpp (buttons, fields, the poll cycle).
 
+#include "EditorLayout.h"
 #include "WaveGeometry.h"
 
 #include "audio_engine/AudioDocument.h"
@@ -86,6 +87,8 @@ private:
     // Panel and layout
     void BuildControls();
     QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
+    // The toolbar's buttons in the order they flow and Tab visits them.
+    std::array<QPushButton*, tsZoomPanel> ToolbarFlow() const;
     void ConnectHandlers();
     int Scaled(int n) const;
     int TextWidth(const QString& text) const;
@@ -129,6 +132,9 @@ private:
     void ReadFields(int64_t& startMs, int64_t& endMs) const;
     int FadeInSeconds() const;
     int FadeOutSeconds() const;
+    // The check of the four fields: the fragment, the time edits' colour and
+    // the status line follow it.
+    void CheckFields();
     void FieldsChange();
     void FieldEnter(QWidget* field);
     void UpdateControls();
@@ -164,6 +170,8 @@ private:
     int FBackgroundDrawCount = 0;
     int FOverlayDrawCount = 0;
     int FPeakFetchCount = 0;
+    // The last paint could not read the peaks and has said so.
+    bool FPaintFailed = false;
     std::array<QPushButton*, 6> FButtons{};
     QPushButton* FChooseButton = nullptr;
     QPushButton* FLoopButton = nullptr;
@@ -193,6 +201,8 @@ private:
     bool FDragMoved = false;
     bool FWheelZoom = false;
     bool FUpdating = false;
+    // The last field check found a fault.
+    bool FFieldsFaulty = false;
     bool FLayout = false;
     bool FPlaying = false;
     int FDragStartX = 0;

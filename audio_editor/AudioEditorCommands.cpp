@@ -46,6 +46,22 @@ QString SaveTypeExtension(int filterIndex)
     return SaveExtensions.value(filterIndex == 1 ? 1 : 0);
 }
 
+// The name the user meant: dots at the end of the name mean nothing (FAT
+// drops them too), and a name without an extension gets the chosen type's:
+// "song." and "song" are song.mp3, "song.mp3." is song.mp3.
+QString CompleteSaveName(const QString& chosen, const QString& extension)
+{
+    const QFileInfo info(chosen);
+    QString name = info.fileName();
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name.isEmpty())
+        name = info.fileName();
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + extension;
+    return JoinPath(info.path(), name);
+}
+
 } // namespace
 
 int TAudioEditor::FadeInSeconds() const
@@ -69,10 +85,8 @@ void TAudioEditor::ReadFields(int64_t& startMs, int64_t& endMs) const
     FDoc->ValidateRange(startMs, endMs, fadeIn * 1000, fadeOut * 1000);
 }
 
-void TAudioEditor::FieldsChange()
+void TAudioEditor::CheckFields()
 {
-    if (FUpdating)
-        return;
     int64_t startMs = 0;
     int64_t endMs = 0;
     QPalette colours = FStartEdit->palette();
@@ -82,13 +96,22 @@ void TAudioEditor::FieldsChange()
         FEnd = endMs;
         colours.setColor(QPalette::Base, palette().color(QPalette::Base));
         ShowStatus(QString());
+        FFieldsFaulty = false;
     } catch (const EAudioError& error) {
         // Both time edits turn light red, whichever field is wrong.
         colours.setColor(QPalette::Base, QColor(255, 232, 232));
         ShowStatus(error.Message());
+        FFieldsFaulty = true;
     }
     FStartEdit->setPalette(colours);
     FEndEdit->setPalette(colours);
+}
+
+void TAudioEditor::FieldsChange()
+{
+    if (FUpdating)
+        return;
+    CheckFields();
     if (FPlaying) {
         if (FEnd > FStart)
             UpdatePlaybackRange();
@@ -238,18 +261,26 @@ void TAudioEditor::StartPlayback()
 
 void TAudioEditor::StopPlayback()
 {
+    const bool wasPlaying = FPlaying;
+    const bool wasPreparing = FDoc->Operation() == aoPreview;
     const int oldX = FPlaying ? PlayX(FPlayPosition) : -1;
-    if (FDoc->Operation() == aoPreview) {
+    if (wasPreparing)
         FDoc->Cancel();
-        if (FTimer)
-            UpdateControls();
-    }
     FPlayback->Stop();
     FPlaying = false;
     FPlayPosition = 0;
     if (FButtons[2])
         FButtons[2]->setEnabled(false);
     InvalidatePlayLine(oldX);
+    // Stopped from outside (the music preview) or by a command that then
+    // fails, the panel must not go on saying "Прослушивание фрагмента" or
+    // "Подготовка фрагмента...", nor keep polling: it is ready again, with
+    // the field check's word in the status line. A command that goes on
+    // shows its own status after this.
+    if ((wasPlaying || wasPreparing) && FTimer) {
+        CheckFields();
+        UpdateControls();
+    }
 }
 
 void TAudioEditor::StopButtonClick()
@@ -301,9 +332,7 @@ void TAudioEditor::SaveButtonClick()
     const TSaveFileChoice choice = FDialogs.SaveFileName(this, request);
     if (choice.FileName.isEmpty())
         return;
-    QString fileName = choice.FileName;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QLatin1Char('.') + SaveTypeExtension(choice.FilterIndex);
+    QString fileName = CompleteSaveName(choice.FileName, SaveTypeExtension(choice.FilterIndex));
     // A fragment in the music folder joins the card's list: its name must be
     // one the list can hold, and the nearest such name is offered before
     // anything is rendered.
@@ -317,8 +346,13 @@ void TAudioEditor::SaveButtonClick()
             return;
         fileName = JoinPath(chosen.absolutePath(), storable);
     }
-    // The dialog has already asked before an existing file is replaced.
-    SaveToFile(fileName, QFileInfo::exists(fileName));
+    // The dialog has asked before the file it returned is replaced; a file
+    // under the completed name is asked about here.
+    const bool exists = QFileInfo::exists(fileName);
+    if (exists && !SamePath(fileName, choice.FileName)
+        && !FDialogs.Question(this, QStringLiteral("Файл уже существует:\r\n%1\r\nЗаменить его?").arg(fileName)))
+        return;
+    SaveToFile(fileName, exists);
 }
 
 void TAudioEditor::SaveToFile(const QString& fileName, bool overwrite)

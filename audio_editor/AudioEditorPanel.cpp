@@ -11,8 +11,12 @@
 #include "ui_support/CommandRunner.h"
 #include "ui_support/FlagScope.h"
 #include "ui_support/MulDiv.h"
+#include "ui_support/UserDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QFontMetrics>
@@ -27,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -42,6 +47,15 @@ const char* const FieldCaptions[4] = {"Начало", "Конец", "Нарас�
 
 // The longest zoom text, so that the label never has to grow.
 const QString WidestZoomText = QStringLiteral("99999999.99x");
+
+// Space means something of its own to these: it presses a button, ticks a
+// box, opens a list, types a blank, selects a row.
+bool TakesSpace(const QObject* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget)
+           || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget)
+           || qobject_cast<const QAbstractItemView*>(widget);
+}
 
 } // namespace
 
@@ -65,6 +79,11 @@ TAudioEditor::~TAudioEditor()
     EndDrag();
     FTimer->stop();
     StopPlayback();
+    // Qt tears the children down after this body, and a field that loses
+    // the focus on the way still says so: nothing of theirs may reach a
+    // panel whose document is gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     // The player lets go of the PCM file before the document removes its
     // work folder with everything in it.
     FPlayback.reset();
@@ -76,7 +95,15 @@ QPushButton* TAudioEditor::MakeButton(QWidget* parent, const QString& name, cons
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setAutoDefault(false);
+    // Reached with Tab, where Space presses it; a click leaves the focus to
+    // the panel, so that Space then plays the fragment.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+std::array<QPushButton*, tsZoomPanel> TAudioEditor::ToolbarFlow() const
+{
+    return {FButtons[0], FChooseButton, FButtons[1], FLoopButton, FButtons[2], FButtons[3], FButtons[4], FButtons[5]};
 }
 
 void TAudioEditor::BuildControls()
@@ -87,9 +114,6 @@ void TAudioEditor::BuildControls()
     for (int i = 0; i < 6; ++i)
         FButtons[i] = MakeButton(FToolbar, QString::fromLatin1(ButtonNames[i]), QString::fromUtf8(ButtonCaptions[i]));
     FChooseButton = MakeButton(FToolbar, QStringLiteral("AudioChoose"), QStringLiteral("Выбрать файл"));
-    // Tab order: directly after "Открыть файл...".
-    setTabOrder(FButtons[0], FChooseButton);
-    setTabOrder(FChooseButton, FButtons[1]);
     FLoopButton = MakeButton(FToolbar, QStringLiteral("AudioLoop"), QStringLiteral("Циклически"));
     FLoopButton->setCheckable(true);
     FZoomPanel = new QWidget(FToolbar);
@@ -112,6 +136,9 @@ void TAudioEditor::BuildControls()
     FScroll->setObjectName(QStringLiteral("AudioScroll"));
     FScroll->setFrameShape(QFrame::NoFrame);
     FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only a frame around the content: Tab goes to the controls in it, and
+    // a click on the waveform gives the focus to the panel.
+    FScroll->setFocusPolicy(Qt::NoFocus);
     FScroll->setWidgetResizable(false);
     FContent = new QWidget;
     FContent->setObjectName(QStringLiteral("AudioContent"));
@@ -123,6 +150,8 @@ void TAudioEditor::BuildControls()
     FWave->setToolTip(QStringLiteral("Звуковая дорожка"));
     FWaveScroll = new QScrollBar(Qt::Horizontal, FContent);
     FWaveScroll->setObjectName(QStringLiteral("AudioWaveScroll"));
+    // The arrow keys move the window once Tab has reached it.
+    FWaveScroll->setFocusPolicy(Qt::TabFocus);
 
     for (int j = 0; j < 4; ++j) {
         FFields[j] = new QWidget(FContent);
@@ -158,6 +187,18 @@ void TAudioEditor::BuildControls()
     FLengthLabel = new TElidedLabel(Qt::ElideRight, FContent);
     FLengthLabel->setObjectName(QStringLiteral("AudioLength"));
 
+    // Tab goes through the controls as they stand: the toolbar from left to
+    // right, the scroll bar under the waveform, then the four fields. A click
+    // anywhere else on the panel gives the focus to the panel itself, which
+    // is no tab stop.
+    setFocusPolicy(Qt::ClickFocus);
+    const std::array<QPushButton*, tsZoomPanel> flow = ToolbarFlow();
+    std::vector<QWidget*> tabOrder(flow.begin(), flow.end());
+    tabOrder.insert(tabOrder.end(), FZoomButtons.begin(), FZoomButtons.end());
+    tabOrder.insert(tabOrder.end(), {FWaveScroll, FStartEdit, FEndEdit, FFadeIn, FFadeOut});
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
     FTimer = new QTimer(this);
     FTimer->setObjectName(QStringLiteral("AudioPollTimer"));
     FTimer->setInterval(50);
@@ -185,8 +226,16 @@ void TAudioEditor::ConnectHandlers()
     connect(FWaveScroll, &QScrollBar::valueChanged, this, [this] { WaveScrollChange(); });
 
     connect(FWave, &TAudioWaveView::Painted, this, [this](QPaintEvent* event) {
-        // A failed peak read leaves the layers dirty; the next paint tries again.
-        RunCommand(FDialogs, this, [this, event] { WavePaint(event); });
+        // A failed peak read leaves the layers dirty; the next paint tries
+        // again. Paints come many a second, so the reason is shown once, and
+        // again only after a paint has succeeded in between. The box opens
+        // after the paint: its own event loop would paint the view again
+        // from inside this handler.
+        const std::optional<QString> failure = CommandFailure([this, event] { WavePaint(event); });
+        if (failure && !FPaintFailed)
+            QMetaObject::invokeMethod(
+                this, [this, message = *failure] { FDialogs.ErrorBox(this, message); }, Qt::QueuedConnection);
+        FPaintFailed = failure.has_value();
     });
     connect(FWave, &TAudioWaveView::MousePressed, this, &TAudioEditor::WaveMouseDown);
     connect(FWave, &TAudioWaveView::MouseMoved, this, &TAudioEditor::WaveMouseMove);
@@ -197,13 +246,19 @@ void TAudioEditor::ConnectHandlers()
 
     for (QLineEdit* edit : {FStartEdit, FEndEdit})
         connect(edit, &QLineEdit::textChanged, this, [this] { Command(&TAudioEditor::FieldsChange); });
-    // The spin box tells of every value, but stays silent while its text is
-    // no number in range; its line edit tells of such a text, so that an
-    // emptied fade field is reported too.
+    // Every edit of a fade field is checked again. The spin box tells only
+    // of a changed value: not of a text that is no number, nor of a typed
+    // text whose value it already had (emptied, then 0 again), nor of the
+    // text it puts back when the field is left. Its line edit tells of what
+    // is typed, the spin box of the arrows and of values set from code, and
+    // the end of editing of the text put back after a faulty one (a field
+    // merely passed through leaves the status line alone).
     for (QSpinBox* edit : {FFadeIn, FFadeOut}) {
         connect(edit, &QSpinBox::textChanged, this, [this] { Command(&TAudioEditor::FieldsChange); });
-        connect(edit->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, [this, edit] {
-            if (!edit->hasAcceptableInput())
+        connect(edit->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+                [this] { Command(&TAudioEditor::FieldsChange); });
+        connect(edit, &QSpinBox::editingFinished, this, [this] {
+            if (FFieldsFaulty)
                 Command(&TAudioEditor::FieldsChange);
         });
     }
@@ -216,7 +271,8 @@ void TAudioEditor::ConnectHandlers()
     // The keys of sound editors, while the page is shown: Space plays the
     // fragment or stops it, Ctrl+Shift+S saves it under a name (Ctrl+S
     // stays the window's "Сохранить всё"). Each presses its button, so a
-    // button that is off does nothing.
+    // button that is off does nothing. Space is the play key only where the
+    // focus has no use for it (see eventFilter).
     auto* playKey = new QShortcut(QKeySequence(Qt::Key_Space), this);
     connect(playKey, &QShortcut::activated, this, [this] {
         QPushButton* button = FPlayback->Playing() ? FButtons[2] : FButtons[1];
@@ -233,6 +289,16 @@ void TAudioEditor::ConnectHandlers()
 bool TAudioEditor::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Space belongs to a focused button or field ("Циклически" toggles,
+        // "Открыть файл..." opens): accepting the override hands the key to
+        // it instead of to the play key.
+        if (auto* key = static_cast<QKeyEvent*>(event); isVisible() && key->key() == Qt::Key_Space
+            && key->modifiers() == Qt::NoModifier && watched == QApplication::focusWidget() && TakesSpace(watched)) {
+            key->accept();
+            return true;
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         ApplicationMessage(watched, static_cast<QMouseEvent*>(event));
@@ -300,8 +366,7 @@ void TAudioEditor::LayoutControls()
         FZoomButtons[i]->setGeometry(zoom.Buttons[i]);
     FZoomLabel->setGeometry(zoom.Label);
 
-    QPushButton* const flow[tsZoomPanel] = {FButtons[0], FChooseButton, FButtons[1], FLoopButton,
-                                            FButtons[2], FButtons[3],    FButtons[4], FButtons[5]};
+    const std::array<QPushButton*, tsZoomPanel> flow = ToolbarFlow();
     std::array<int, tsZoomPanel> captionWidths{};
     for (int slot = 0; slot < tsZoomPanel; ++slot)
         captionWidths[slot] = TextWidth(flow[slot]->text());

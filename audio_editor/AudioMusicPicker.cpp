@@ -2,6 +2,7 @@
 
 #include "ElidedLabel.h"
 
+#include "card/MusicFiles.h"
 #include "platform/FileNames.h"
 
 #include <QDir>
@@ -13,12 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-bool IsMusicFile(const QString& name)
-{
-    const QString extension = FileNameKey(QFileInfo(name).suffix());
-    return extension == QLatin1String("mp3") || extension == QLatin1String("wav");
-}
 
 // A full path without a trailing separator (the root keeps its own).
 QString FullFolder(const QString& folder)
@@ -83,10 +78,10 @@ void TAudioMusicPicker::LoadFiles(const QString& folder, const QString& currentF
     FFolder = FullFolder(folder);
     FFolderLabel->SetTextAndHint(FFolder);
 
-    QStringList names;
-    for (const QFileInfo& entry : QDir(FFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (IsMusicFile(entry.fileName()))
-            names << entry.fileName();
+    // The files the music page and the schedule page list: regular music
+    // files, no FIFOs, broken links or hidden files (the "._" shadows a Mac
+    // leaves on a card), so nothing offered here decodes as junk.
+    QStringList names = MusicFiles::MusicFilesIn(FFolder);
     SortFileNames(names);
     FFiles->clear();
     FFiles->addItems(names);
@@ -127,12 +122,12 @@ void TAudioMusicPicker::ChooseClick()
     const QString name = SelectedFileName();
     if (name.isEmpty())
         return;
-    if (QFileInfo::exists(name)) {
+    if (QFileInfo(name).isFile()) {
         accept();
         return;
     }
-    // The file vanished while the dialog was open: list the folder afresh
-    // and say so; the dialog stays open.
+    // The file vanished (or is a file no longer) while the dialog was open:
+    // list the folder afresh and say so; the dialog stays open.
     LoadFiles(FFolder, QString());
     FEmptyLabel->SetTextAndHint(QStringLiteral("Выбранный файл больше не существует."));
     FEmptyLabel->setVisible(true);

@@ -49,9 +49,12 @@ QString ZoomText(int64_t duration, int64_t length, const QLocale& locale)
 {
     if (length <= 0)
         return QStringLiteral("1x");
-    // At most two decimals and no trailing zeros ("0.##").
-    QString text = locale.toString(double(duration) / double(length), 'f', 2);
-    const QString point = locale.decimalPoint();
+    // At most two decimals and no trailing zeros ("0.##"), and no thousands
+    // separator: "2000x", as in every locale, never "2 000x".
+    QLocale plain = locale;
+    plain.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    QString text = plain.toString(double(duration) / double(length), 'f', 2);
+    const QString point = plain.decimalPoint();
     if (text.contains(point)) {
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);

@@ -35,5 +35,6 @@ int64_t ScrollLineStep(int64_t length);
 // How far one auto-scroll tick moves the window: a fiftieth of it.
 int64_t AutoScrollStep(int64_t length);
 
-// "2x", "3.33x" with the locale's decimal separator; "1x" without a window.
+// "2x", "3.33x", "2000x": the locale's decimal separator, no thousands
+// separator; "1x" without a window.
 QString ZoomText(int64_t duration, int64_t length, const QLocale& locale = QLocale());

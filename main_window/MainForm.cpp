@@ -56,6 +56,8 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
     connect(&FCard, &TKv3Card::TargetFirmwareChanged, this, &TMainForm::ShowTargetFirmware);
     connect(&FCard, &TKv3Card::DurabilityUnconfirmed, this,
             [this](const QString& warning) { Dialogs.Warning(this, warning); });
+    connect(&Preview, &TMusicPreview::Started, this, &TMainForm::PreviewStarted);
+    connect(&Preview, &TMusicPreview::Failed, this, &TMainForm::PreviewFailed);
 
     // Before the audio editor's wheel route, which Qt then asks first.
     new TWheelFocusGuard(this);

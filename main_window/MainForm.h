@@ -102,6 +102,8 @@ private:
     void BuildFolderBar();
     void BuildPages(TWaveOut& soundDevice);
     void AudioEditorBeforeOpen();
+    void PreviewStarted(const QString& path);
+    void PreviewFailed(const QString& message);
     bool HasChosenRoot() const;
     QPushButton* MakeButton(QWidget* parent, const QString& caption, void (TMainForm::*command)());
     void FitIntoWorkArea();

@@ -80,8 +80,19 @@ void TMainForm::PlayPreview()
     if (const QString fault = MusicFileFault(path); !fault.isEmpty())
         throw Exception(fault);
     SoundEditor->StopPlayback();
+    // Returns at once; the status line or an error box follows from the
+    // preview's thread (PreviewStarted, PreviewFailed).
     Preview.Play(path);
+}
+
+void TMainForm::PreviewStarted(const QString& path)
+{
     SetStatus(QStringLiteral("Проигрывается: ") + QFileInfo(path).fileName());
+}
+
+void TMainForm::PreviewFailed(const QString& message)
+{
+    Dialogs.ErrorBox(this, message);
 }
 
 void TMainForm::StopPreview()

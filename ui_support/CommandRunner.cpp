@@ -25,15 +25,22 @@ private:
 bool RunCommand(TUserDialogs& dialogs, QWidget* parent, const std::function<void()>& command)
 {
     const TCommandScope scope(dialogs);
+    const std::optional<QString> failure = CommandFailure(command);
+    if (failure)
+        dialogs.ErrorBox(parent, *failure);
+    return !failure;
+}
+
+std::optional<QString> CommandFailure(const std::function<void()>& command)
+{
     try {
         command();
-        return true;
+        return std::nullopt;
     } catch (const Exception& error) {
-        dialogs.ErrorBox(parent, error.Message());
+        return error.Message();
     } catch (const std::exception& error) {
         // Faults outside our own classes (allocation, library errors) are still
         // shown rather than ending the program.
-        dialogs.ErrorBox(parent, QString::fromLocal8Bit(error.what()));
+        return QString::fromLocal8Bit(error.what());
     }
-    return false;
 }

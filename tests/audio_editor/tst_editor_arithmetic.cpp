@@ -182,6 +182,10 @@ private slots:
         QTest::newRow("Russian separator") << qint64(180000) << qint64(54000) << "ru_RU" << "3,33x";
         QTest::newRow("one decimal") << qint64(1000) << qint64(400) << "C" << "2.5x";
         QTest::newRow("no window") << qint64(0) << qint64(0) << "C" << "1x";
+        // Russian groups thousands with a blank by default; the label never does.
+        QTest::newRow("thousands, Russian") << qint64(2000000) << qint64(1000) << "ru_RU" << "2000x";
+        QTest::newRow("thousands with decimals, Russian") << qint64(24690) << qint64(20) << "ru_RU" << "1234,5x";
+        QTest::newRow("thousands, English") << qint64(3600000) << qint64(10) << "en_US" << "360000x";
     }
 
     void zoomText()
@@ -190,9 +194,8 @@ private slots:
         QFETCH(qint64, length);
         QFETCH(QString, locale);
         QFETCH(QString, text);
-        QLocale chosen(locale);
-        chosen.setNumberOptions(QLocale::OmitGroupSeparator);
-        QCOMPARE(ZoomText(duration, length, chosen), text);
+        // The locale as the user has it, thousands separator and all.
+        QCOMPARE(ZoomText(duration, length, QLocale(locale)), text);
     }
 
     void contentLayout_data()

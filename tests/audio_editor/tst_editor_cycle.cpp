@@ -8,6 +8,7 @@
 #include "audio_editor/AudioMusicPicker.h"
 
 #include <QListWidget>
+#include <optional>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -32,6 +33,30 @@ void CheckEnabled(TAudioEditor& editor, const QStringList& enabled)
     for (const char* name : {"AudioOpen", "AudioChoose", "AudioLoop", "AudioPlay", "AudioSave", "AudioStop",
                              "AudioSelectAll", "AudioCancel"})
         QVERIFY2(Button(editor, name)->isEnabled() == enabled.contains(QLatin1String(name)), name);
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The editor window active, so that the focus moves as a user moves it.
+void Activate(TShownEditor& editor)
+{
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor.Editor.get()));
+}
+
+// A click on the panel beside its controls (by default on the file line):
+// the panel takes the focus, and Space is its play key.
+void ClickOnThePanel(TShownEditor& editor, QWidget* where = nullptr)
+{
+    Activate(editor);
+    if (!where)
+        where = Child<QWidget>(*editor, QStringLiteral("AudioFile"));
+    QTest::mouseClick(where, Qt::LeftButton, {}, QPoint(where->width() / 2, where->height() - 4));
+    QCOMPARE(QApplication::focusWidget(), editor.Editor.get());
 }
 
 const QStringList ReadyButtons = {"AudioOpen", "AudioChoose", "AudioLoop", "AudioPlay", "AudioSave", "AudioSelectAll"};
@@ -144,25 +169,80 @@ private slots:
 
     void saveAppendsTheFiltersExtension_data()
     {
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("filter");
-        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("codec");
-        QTest::newRow("MP3 filter") << 0 << "mp3" << "mp3";
-        QTest::newRow("WAV filter") << 1 << "wav" << "pcm_s16le";
+        QTest::newRow("MP3 filter") << "appended-0" << 0 << "appended-0.mp3" << "mp3";
+        QTest::newRow("WAV filter") << "appended-1" << 1 << "appended-1.wav" << "pcm_s16le";
+        // A dot at the end is no extension, and no part of the name either.
+        QTest::newRow("trailing dot") << "dotted." << 0 << "dotted.mp3" << "mp3";
+        QTest::newRow("trailing dots, WAV filter") << "dotted.." << 1 << "dotted.wav" << "pcm_s16le";
+        QTest::newRow("dot after the extension") << "typed.wav." << 0 << "typed.wav" << "pcm_s16le";
     }
 
     void saveAppendsTheFiltersExtension()
     {
+        QFETCH(QString, typed);
         QFETCH(int, filter);
-        QFETCH(QString, extension);
+        QFETCH(QString, saved);
         QFETCH(QString, codec);
         TShownEditor editor;
         Load(*editor, FSquare);
-        const QString name = FDir.filePath(QStringLiteral("appended-%1").arg(filter));
-        editor.Dialogs.SaveChoice = {name, filter};
+        editor.Dialogs.SaveChoice = {FDir.filePath(typed), filter};
         Button(*editor, "AudioSave")->click();
         WaitIdle(*editor);
-        QCOMPARE(TestAudio::AudioCodec(name + QLatin1Char('.') + extension), codec);
+        QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + FDir.filePath(saved));
+        QCOMPARE(TestAudio::AudioCodec(FDir.filePath(saved)), codec);
+    }
+
+    void aCompletedNameIsAskedAboutBeforeItIsReplaced_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("trailing dot, replace") << "kept." << true;
+        QTest::newRow("trailing dot, keep") << "kept." << false;
+        QTest::newRow("no extension, keep") << "kept" << false;
+    }
+
+    void aCompletedNameIsAskedAboutBeforeItIsReplaced()
+    {
+        // The dialog asked about the name it returned, which is not the
+        // file written: the question comes for the one that is.
+        QFETCH(QString, typed);
+        QFETCH(bool, answer);
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        const QString target = FDir.filePath(QStringLiteral("kept.mp3"));
+        TestAudio::WriteWav(target, SquarePcm(0.1));
+        const QByteArray old = FileBytes(target);
+        editor->SelectRange(0, 2000);
+        editor.Dialogs.SaveChoice = {FDir.filePath(typed), 0};
+        editor.Dialogs.Answers = {answer};
+        Button(*editor, "AudioSave")->click();
+        QCOMPARE(editor.Dialogs.Questions, QStringList{QStringLiteral("Файл уже существует:\r\n%1\r\nЗаменить его?").arg(target)});
+        WaitIdle(*editor);
+        if (answer) {
+            QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + target);
+            QCOMPARE(TestAudio::AudioCodec(target), QStringLiteral("mp3"));
+        } else {
+            QCOMPARE(FileBytes(target), old);
+            QCOMPARE(Status(*editor), QString());
+        }
+        QVERIFY(editor.Dialogs.Errors.isEmpty());
+    }
+
+    void aNameTheDialogConfirmedIsNotAskedAboutAgain()
+    {
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        const QString target = FDir.filePath(QStringLiteral("confirmed.wav"));
+        TestAudio::WriteWav(target, SquarePcm(0.1));
+        editor.Dialogs.SaveChoice = {target, 1};
+        Button(*editor, "AudioSave")->click();
+        WaitIdle(*editor);
+        QVERIFY(editor.Dialogs.Questions.isEmpty());
+        QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + target);
     }
 
     void saveOverAnExistingFileReplacesIt()
@@ -197,18 +277,130 @@ private slots:
     void keysPlayStopAndSave()
     {
         // Space plays and stops the fragment; Ctrl+Shift+S asks where to
-        // save it. Keys do nothing while their button is off.
+        // save it. Keys do nothing while their button is off. A click on the
+        // waveform leaves the focus where Space is the play key.
         TShownEditor editor;
-        QTest::keyClick(editor.Editor.get(), Qt::Key_Space);
+        ClickOnThePanel(editor);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(!editor->Playing());
         Load(*editor, FSquare);
-        QTest::keyClick(editor.Editor.get(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
-        QTest::keyClick(editor.Editor.get(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(!editor->Playing());
         QVERIFY(editor.Dialogs.SaveRequest.Title.isEmpty());
-        QTest::keyClick(editor.Editor.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(!editor.Dialogs.SaveRequest.Title.isEmpty());
+    }
+
+    void spaceBelongsToTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("loop button: toggles") << "AudioLoop" << false;
+        QTest::newRow("open button: opens") << "AudioOpen" << false;
+        QTest::newRow("zoom button: zooms") << "AudioZoomIn" << false;
+        QTest::newRow("fade field") << "AudioFadeIn" << false;
+        QTest::newRow("time field") << "AudioStart" << false;
+        QTest::newRow("the panel, after a click on the waveform") << "" << true;
+    }
+
+    void spaceBelongsToTheFocusedControl()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, plays);
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        // A click on the waveform gives the panel the focus; Tab gives it to
+        // a control.
+        ClickOnThePanel(editor, Wave(*editor));
+        if (!focus.isEmpty())
+            Child<QWidget>(*editor, focus)->setFocus(Qt::TabFocusReason);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        auto* button = qobject_cast<QPushButton*>(focused);
+        std::optional<QSignalSpy> clicked;
+        if (button)
+            clicked.emplace(button, &QPushButton::clicked);
+        QTest::keyClick(focused, Qt::Key_Space);
+        if (plays) {
+            QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(editor->Document().Operation(), aoNone);
+            QVERIFY(!editor->Playing());
+        }
+        // The focused button got the key, as a click.
+        if (button)
+            QCOMPARE(clicked->count(), 1);
+    }
+
+    void aFadeFieldTypedAgainIsCheckedAgain_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("typeZero");
+        QTest::newRow("fade-in emptied, 0 typed") << "AudioFadeIn" << true;
+        QTest::newRow("fade-out emptied, 0 typed") << "AudioFadeOut" << true;
+        // Leaving the empty field puts its value back as text.
+        QTest::newRow("fade-in emptied and left") << "AudioFadeIn" << false;
+    }
+
+    void aFadeFieldTypedAgainIsCheckedAgain()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, typeZero);
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        Activate(editor);
+        auto* fade = Child<QSpinBox>(*editor, field);
+        const QColor normal = StartEdit(*editor)->palette().color(QPalette::Base);
+        fade->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(fade, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(fade, Qt::Key_Backspace);
+        QCOMPARE(fade->text(), QString());
+        QCOMPARE(Status(*editor), QStringLiteral("Нарастание и затухание: от 0 до 3600 секунд"));
+        QVERIFY(!Button(*editor, "AudioPlay")->isEnabled());
+
+        if (typeZero)
+            QTest::keyClicks(fade, QStringLiteral("0"));
+        else
+            StartEdit(*editor)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(fade->text(), QStringLiteral("0"));
+        QCOMPARE(Status(*editor), QString());
+        for (QLineEdit* edit : {StartEdit(*editor), EndEdit(*editor)})
+            QCOMPARE(edit->palette().color(QPalette::Base), normal);
+        QVERIFY(Button(*editor, "AudioPlay")->isEnabled());
+        QVERIFY(Button(*editor, "AudioSave")->isEnabled());
+    }
+
+    void stoppedFromOutsideThePanelIsReadyAgain_data()
+    {
+        QTest::addColumn<bool>("waitForPlayback");
+        QTest::addColumn<bool>("byAFailedSave");
+        QTest::newRow("playing, the music preview stops it") << true << false;
+        QTest::newRow("preparing, the music preview stops it") << false << false;
+        QTest::newRow("playing, a refused save stops it") << true << true;
+    }
+
+    void stoppedFromOutsideThePanelIsReadyAgain()
+    {
+        QFETCH(bool, waitForPlayback);
+        QFETCH(bool, byAFailedSave);
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        Button(*editor, "AudioLoop")->click();
+        Button(*editor, "AudioPlay")->click();
+        if (waitForPlayback)
+            QTRY_COMPARE_WITH_TIMEOUT(Status(*editor), QStringLiteral("Прослушивание фрагмента"), 30000);
+        if (byAFailedSave)
+            QCOMPARE(TestAudio::MessageOf([&] { editor->SaveToFile(FDir.filePath("no-such-folder/x.mp3"), false); }),
+                     QStringLiteral("Папка сохранения не существует"));
+        else
+            editor->StopPlayback();
+        QVERIFY(!editor->Playing());
+        QCOMPARE(Status(*editor), QString());
+        QVERIFY(!PollTimer(*editor)->isActive());
+        CheckEnabled(*editor, ReadyButtons);
     }
 
     void aZeroLengthSelectionStopsThePlayback()

@@ -58,6 +58,11 @@ private slots:
 
     void zoomButtonsAndLabel()
     {
+        // In a Russian locale, which groups thousands with a blank and
+        // writes a decimal comma.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
         TShownEditor editor;
         Load(*editor, FTrack);
         QLabel* label = Child<QLabel>(*editor, QStringLiteral("AudioZoomLabel"));
@@ -75,7 +80,7 @@ private slots:
         Button(*editor, "AudioZoomSelection")->click();
         QCOMPARE(editor->ViewStartMs(), qint64(1000));
         QCOMPARE(editor->ViewLengthMs(), qint64(3000));
-        QCOMPARE(label->text(), QStringLiteral("3") + QLocale().decimalPoint() + QStringLiteral("33x"));
+        QCOMPARE(label->text(), QStringLiteral("3,33x"));
         // The selection never moves with the window.
         QCOMPARE(StartMs(*editor), qint64(1000));
 
@@ -84,6 +89,7 @@ private slots:
         for (int i = 0; i < 20 && Button(*editor, "AudioZoomIn")->isEnabled(); ++i)
             Button(*editor, "AudioZoomIn")->click();
         QCOMPARE(editor->ViewLengthMs(), qint64(10));
+        QCOMPARE(label->text(), QStringLiteral("1000x"));
         QVERIFY(!Button(*editor, "AudioZoomIn")->isEnabled());
 
         editor->SelectRange(2000, 2000);

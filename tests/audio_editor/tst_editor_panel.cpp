@@ -267,6 +267,69 @@ private slots:
         QCOMPARE(editor->BackgroundDrawCount(), layers + 2);
     }
 
+    void anUnreadableTrackIsReportedOncePerFailure()
+    {
+        TShownEditor editor;
+        Load(*editor, FTrack);
+        Shot(*editor);
+        const int drawn = editor->BackgroundDrawCount();
+        const QString pcm = editor->Document().PCMFile();
+        const QString away = pcm + QStringLiteral(".away");
+        auto repaintFiveTimes = [&] {
+            for (int i = 0; i < 5; ++i)
+                Wave(*editor)->repaint();
+            QCoreApplication::processEvents();
+        };
+
+        // The decoded track is gone: a new window cannot read its peaks.
+        QVERIFY(QFile::rename(pcm, away));
+        Button(*editor, "AudioZoomIn")->click();
+        repaintFiveTimes();
+        QCOMPARE(editor.Dialogs.Errors.size(), 1);
+        QVERIFY2(editor.Dialogs.Errors[0].startsWith(QStringLiteral("Не удалось прочитать ") + pcm),
+                 qPrintable(editor.Dialogs.Errors[0]));
+        QCOMPARE(editor->BackgroundDrawCount(), drawn);
+
+        // Back again: the next paint draws it and says nothing.
+        QVERIFY(QFile::rename(away, pcm));
+        repaintFiveTimes();
+        QCOMPARE(editor.Dialogs.Errors.size(), 1);
+        QCOMPARE(editor->BackgroundDrawCount(), drawn + 1);
+
+        // Gone once more: a new failure, told once more.
+        QVERIFY(QFile::rename(pcm, away));
+        Button(*editor, "AudioZoomOut")->click();
+        repaintFiveTimes();
+        QCOMPARE(editor.Dialogs.Errors.size(), 2);
+        QVERIFY(QFile::rename(away, pcm));
+    }
+
+    void tabReachesEveryControlInOrder()
+    {
+        // Zoomed in and playing, so that every control but "Отмена обработки"
+        // (only while something runs) is on.
+        TShownEditor editor;
+        Load(*editor, FTrack);
+        Button(*editor, "AudioZoomIn")->click();
+        Button(*editor, "AudioLoop")->click();
+        Button(*editor, "AudioPlay")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->Playing(), 30000);
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.Editor.get()));
+        Button(*editor, "AudioOpen")->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i < 17; ++i) {
+            visited << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // The toolbar as it flows, the scroll bar under the waveform, the
+        // fields, and round again.
+        QCOMPARE(visited, QStringList({"AudioOpen", "AudioChoose", "AudioPlay", "AudioLoop", "AudioStop",
+                                       "AudioSelectAll", "AudioSave", "AudioZoomOut", "AudioZoomIn", "AudioZoomFit",
+                                       "AudioZoomSelection", "AudioWaveScroll", "AudioStart", "AudioEnd",
+                                       "AudioFadeIn", "AudioFadeOut", "AudioOpen"}));
+    }
+
     void layersHaveTheViewsDevicePixels()
     {
         TShownEditor editor;

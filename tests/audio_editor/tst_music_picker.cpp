@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace EditorTest;
 
 namespace {
@@ -55,8 +57,13 @@ private slots:
         QVERIFY(FDir.isValid());
         FMusic = FDir.filePath(QStringLiteral("KV_MUSIC"));
         QVERIFY(QDir().mkpath(FMusic + QStringLiteral("/d.mp3")));
-        for (const char* name : {"b.WAV", "a.mp3", "c.txt", "C.Mp3", ".hidden.wav"})
+        for (const char* name : {"b.WAV", "a.mp3", "c.txt", "C.Mp3", ".hidden.wav", "._a.mp3"})
             Touch(FMusic + QLatin1Char('/') + QLatin1String(name));
+        // Nothing to decode behind these: a FIFO and a link to nowhere. A
+        // link to a music file is one.
+        QCOMPARE(::mkfifo(QFile::encodeName(FMusic + QStringLiteral("/fifo.mp3")).constData(), 0600), 0);
+        QVERIFY(QFile::link(FMusic + QStringLiteral("/nowhere.mp3"), FMusic + QStringLiteral("/dangling.mp3")));
+        QVERIFY(QFile::link(FMusic + QStringLiteral("/a.mp3"), FMusic + QStringLiteral("/linked.wav")));
     }
 
     void listsMusicFilesSortedAndPreselects_data()
@@ -64,9 +71,10 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("no current file: the first") << FMusic << "" << ".hidden.wav";
+        QTest::newRow("no current file: the first") << FMusic << "" << "a.mp3";
         QTest::newRow("current file in another case") << FMusic << FMusic + "/B.wav" << "b.WAV";
-        QTest::newRow("current file elsewhere: the first") << FMusic << FDir.filePath("b.WAV") << ".hidden.wav";
+        QTest::newRow("current file elsewhere: the first") << FMusic << FDir.filePath("b.WAV") << "a.mp3";
+        QTest::newRow("current file hidden: the first") << FMusic << FMusic + "/._a.mp3" << "a.mp3";
         QTest::newRow("folder with a trailing separator") << FMusic + "/" << FMusic + "/C.Mp3" << "C.Mp3";
         QTest::newRow("relative folder") << QDir::current().relativeFilePath(FMusic) << FMusic + "/C.Mp3"
                                          << "C.Mp3";
@@ -79,7 +87,9 @@ private slots:
         QFETCH(QString, selected);
         TAudioMusicPicker picker;
         picker.LoadFiles(folder, current);
-        QCOMPARE(Listed(picker), QStringList({".hidden.wav", "a.mp3", "b.WAV", "C.Mp3"}));
+        // What the music page lists: regular music files, links to them
+        // included, hidden files, FIFOs and broken links left out.
+        QCOMPARE(Listed(picker), QStringList({"a.mp3", "b.WAV", "C.Mp3", "linked.wav"}));
         QCOMPARE(Child<QLabel>(picker, QStringLiteral("AudioMusicFolder"))->text(), FMusic);
         QCOMPARE(picker.SelectedFileName(), FMusic + QLatin1Char('/') + selected);
         QVERIFY(ChooseButton(picker)->isEnabled());
@@ -100,6 +110,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         Touch(folder + QStringLiteral("/gone.mp3"));
         Touch(folder + QStringLiteral("/stays.wav"));
+        QVERIFY(QFile::link(folder + QStringLiteral("/nowhere.mp3"), folder + QStringLiteral("/dangling.mp3")));
         TAudioMusicPicker picker;
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));

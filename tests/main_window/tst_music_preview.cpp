@@ -1,7 +1,8 @@
 // The music preview of the schedule page on the test's sound server: the
 // sink's monitor is recorded to hear the selected file start and stop, two
 // starts leave one preview, the editor's playback and the preview stop each
-// other, closing the window silences it, and files that cannot play say why.
+// other, closing the window silences it, files that cannot play say why,
+// and a service slow to open never holds the window.
 
 #include "MusicTestSupport.h"
 
@@ -12,7 +13,10 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace TestCard;
@@ -31,6 +35,62 @@ QPushButton* StopButton(const TMainForm& form)
 {
     return Button(*Child<QWidget>(form, QStringLiteral("MusicPickerPanel")), QStringLiteral("Стоп"));
 }
+
+// The real media-control service behind a gate the test opens: every
+// "open" waits there, as on a sound server that takes its time, and the
+// gate notes which thread came.
+class TGatedService : public TMediaControl
+{
+public:
+    explicit TGatedService(TMediaControl& service) : FService(service) {}
+
+    int SendString(const QString& command) override
+    {
+        if (command.startsWith(QLatin1String("open "))) {
+            std::unique_lock<std::mutex> lock(FLock);
+            FWaiting = true;
+            FCaller = QThread::currentThread();
+            // Long enough for any test machine; a caller that holds the
+            // window for it has already failed the test.
+            FTimedOut = !FChanged.wait_for(lock, std::chrono::seconds(30), [this] { return FOpen; });
+            FWaiting = false;
+        }
+        return FService.SendString(command);
+    }
+
+    void OpenGate()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FOpen = true;
+        }
+        FChanged.notify_all();
+    }
+    bool Waiting()
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return FWaiting;
+    }
+    QThread* Caller()
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return FCaller;
+    }
+    bool TimedOut()
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return FTimedOut;
+    }
+
+private:
+    TMediaControl& FService;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FOpen = false;
+    bool FWaiting = false;
+    bool FTimedOut = false;
+    QThread* FCaller = nullptr;
+};
 
 } // namespace
 
@@ -97,7 +157,7 @@ private slots:
         QCOMPARE(form->StatusText(), QStringLiteral("Проигрывание остановлено"));
 
         Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
-        QCOMPARE(form->StatusText(), QStringLiteral("Проигрывается: ") + ToneName);
+        QTRY_COMPARE(form->StatusText(), QStringLiteral("Проигрывается: ") + ToneName);
         QVERIFY(SoundArrives());
         // A second start closes the first: after one stop nothing plays on.
         MenuItem(*form, QStringLiteral("Старт"))->trigger();
@@ -135,9 +195,55 @@ private slots:
 
         Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
         QVERIFY(!editor->Playing());
+        // The editor is ready again, not still listening, and polls no more.
+        QCOMPARE(Child<QLabel>(*editor, QStringLiteral("AudioStatus"))->text(), QString());
+        QVERIFY(!Child<QTimer>(*editor, QStringLiteral("AudioPollTimer"))->isActive());
         QVERIFY(SoundArrives());
         StopButton(*form)->click();
         QCOMPARE(dialogs.Errors, QStringList());
+    }
+
+    void startingNeverHoldsTheWindow()
+    {
+        // The service takes as long as the test wants to open the file; the
+        // window goes on meanwhile and claims nothing before the sound.
+        TScriptedDialogs dialogs;
+        TGatedService service(TestSoundOutputs().Preview);
+        auto form = std::make_unique<TMainForm>(dialogs, TSoundOutputs{TestSoundOutputs().Fragments, service},
+                                                FRoot.path());
+        form->show();
+        SelectFile(*form, ToneName);
+        const QString before = form->StatusText();
+        Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
+        QTRY_VERIFY(service.Waiting());
+        QVERIFY(service.Caller() != QThread::currentThread());
+        QCOMPARE(form->StatusText(), before);
+        service.OpenGate();
+        QTRY_COMPARE(form->StatusText(), QStringLiteral("Проигрывается: ") + ToneName);
+        QVERIFY(SoundArrives());
+        StopButton(*form)->click();
+        QVERIFY(StaysSilent());
+        QVERIFY(!service.TimedOut());
+        QCOMPARE(dialogs.Errors, QStringList());
+    }
+
+    void aStopBeforeTheSoundWins()
+    {
+        // Stopped while the service still opens the file: it is never heard,
+        // and the status line keeps the stop.
+        TScriptedDialogs dialogs;
+        TGatedService service(TestSoundOutputs().Preview);
+        auto form = std::make_unique<TMainForm>(dialogs, TSoundOutputs{TestSoundOutputs().Fragments, service},
+                                                FRoot.path());
+        form->show();
+        SelectFile(*form, ToneName);
+        Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
+        QTRY_VERIFY(service.Waiting());
+        StopButton(*form)->click();
+        service.OpenGate();
+        QVERIFY(StaysSilent());
+        QCOMPARE(form->StatusText(), QStringLiteral("Проигрывание остановлено"));
+        QVERIFY(!service.TimedOut());
     }
 
     void filesThatCannotPlay_data()
@@ -178,8 +284,9 @@ private slots:
         if (!warning.isEmpty())
             QCOMPARE(dialogs.Warnings, QStringList{warning});
         else {
-            // "MCI open: " is followed by the service's reason.
-            QCOMPARE(dialogs.Errors.size(), 1);
+            // "MCI open: " is followed by the service's reason, which comes
+            // when the service has tried.
+            QTRY_COMPARE(dialogs.Errors.size(), 1);
             QVERIFY2(dialogs.Errors[0].startsWith(errorStart)
                          && (dialogs.Errors[0].size() > errorStart.size() || !errorStart.endsWith(QLatin1String(": "))),
                      qPrintable(dialogs.Errors[0]));
