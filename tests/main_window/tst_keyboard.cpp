@@ -216,7 +216,7 @@ void TestKeyboard::tabReachesEveryControl_data()
     QTest::newRow("settings") << "SettingsTab"
                               << QStringList{"RootEdit", "qt_tabwidget_tabbar", "SoundVolumeCombo", "AudioLevelCombo",
                                              "AmpRelayCombo", "ExternalRelaysCheck", "InternetSettingsCheck",
-                                             "SaveSettingsButton", "MultizoneEnabledCheck"};
+                                             "MultizoneEnabledCheck", "SaveSettingsButton"};
     QTest::newRow("music") << "MusicTab"
                            << QStringList{"RootEdit", "qt_tabwidget_tabbar", "Добавить файлы", "Удалить", "Сохранить музыку",
                                           "RenameMusicButton", "EditSoundButton", "MusicGrid"};
