@@ -21,6 +21,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 // A row the card never held starts at 08:00:00 with no music and no relay
@@ -235,10 +238,11 @@ void TSchedulePage::LayoutScheduleColumns()
                                               + Density.Scaled(12));
 
     const int lineWidth = ScheduleGrid->showGrid() ? 1 : 0;
+    std::array<int, ScheduleColumn::StartMusic> leadWidths{};
     int sum = 0;
     for (int col = 0; col < ScheduleColumn::StartMusic; ++col) {
-        ScheduleGrid->setColumnWidth(col, Density.Scaled(ScheduleColumn::Width(col)));
-        sum += Density.Scaled(ScheduleColumn::Width(col)) + lineWidth;
+        leadWidths[col] = Density.Scaled(ScheduleColumn::Width(col));
+        sum += leadWidths[col] + lineWidth;
     }
     for (int i = 0; i < RelaysPerJob; ++i) {
         const int col = ScheduleColumn::FirstRelay + i;
@@ -249,8 +253,31 @@ void TSchedulePage::LayoutScheduleColumns()
             sum += relayWidth + lineWidth;
         }
     }
+    // On a narrow screen (a 1280-pixel laptop) the type and time columns
+    // give up the room their captions and values do not need, so that the
+    // last relay column stays in sight beside two readable music columns.
+    const int minMusicWidth = Density.Scaled(ScheduleColumn::MinMusicWidth);
+    int excess = sum + 2 * (minMusicWidth + lineWidth) + Density.Scaled(8) - ScheduleGrid->viewport()->width();
+    const std::pair<int, QStringList> narrowable[] = {
+        {ScheduleColumn::Start, {QStringLiteral("Начало"), QStringLiteral("00:00")}},
+        {ScheduleColumn::End, {QStringLiteral("Конец"), QStringLiteral("00:00")}},
+        {ScheduleColumn::Type, {QStringLiteral("Тип"), LessonText, EventText}},
+    };
+    for (const auto& [col, texts] : narrowable) {
+        if (excess <= 0)
+            break;
+        int fit = 0;
+        for (const QString& text : texts)
+            fit = std::max(fit, metrics.horizontalAdvance(text) + Density.Scaled(14));
+        const int given = std::clamp(leadWidths[col] - fit, 0, excess);
+        leadWidths[col] -= given;
+        sum -= given;
+        excess -= given;
+    }
+    for (int col = 0; col < ScheduleColumn::StartMusic; ++col)
+        ScheduleGrid->setColumnWidth(col, leadWidths[col]);
     const int rest = ScheduleGrid->viewport()->width() - sum - Density.Scaled(8);
-    const int musicWidth = std::max(rest / 2, Density.Scaled(ScheduleColumn::MinMusicWidth));
+    const int musicWidth = std::max(rest / 2, minMusicWidth);
     ScheduleGrid->setColumnWidth(ScheduleColumn::StartMusic, musicWidth);
     ScheduleGrid->setColumnWidth(ScheduleColumn::EndMusic, musicWidth);
     ScheduleGrid->verticalHeader()->setDefaultSectionSize(metrics.height() + Density.Scaled(10));

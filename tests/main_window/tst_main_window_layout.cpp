@@ -182,7 +182,8 @@ void TestMainWindowLayout::gridColumnsAndSideColumnFollowResize()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TScheduleTimeGrid* grid = Grid(form);
-    for (const QSize size : {QSize(1200, 700), QSize(900, 500), QSize(1400, 740)}) {
+    SetExternalRelays(form, true);
+    for (const QSize size : {QSize(1200, 700), QSize(1280, 690), QSize(900, 500), QSize(1400, 740)}) {
         form.resize(size);
         QTRY_COMPARE(form.width(), size.width());
         // The two music columns share what the grid's visible area leaves
@@ -197,6 +198,14 @@ void TestMainWindowLayout::gridColumnsAndSideColumnFollowResize()
         const int music = std::max((grid->viewport()->width() - sum - form.Scaled(8)) / 2, form.Scaled(120));
         QCOMPARE(grid->columnWidth(ScheduleColumn::StartMusic), music);
         QCOMPARE(grid->columnWidth(ScheduleColumn::EndMusic), music);
+        // From a 1280-pixel screen up every column is in sight, "Реле 5"
+        // too; the type and time columns narrow only when that needs it.
+        if (size.width() >= 1280)
+            QVERIFY2(sum + 2 * (music + line) <= grid->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 of %2").arg(sum + 2 * (music + line)).arg(grid->viewport()->width())));
+        if (size.width() >= 1400)
+            for (int col = 0; col < ScheduleColumn::StartMusic; ++col)
+                QCOMPARE(grid->columnWidth(col), form.Scaled(ScheduleColumn::Width(col)));
         // The side column is at least as high as its visible area, and the
         // relay editor sits at its bottom.
         const int visible = Child<QScrollArea>(form, "ScheduleSideScroll")->viewport()->height();
