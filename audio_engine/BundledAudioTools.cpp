@@ -2,6 +2,7 @@
 #include "platform/Paths.h"
 
 #include "AudioToolFiles.h"
+#include "ZipLibrary.h"
 #include "platform/Exception.h"
 #include "platform/SystemError.h"
 
@@ -19,7 +20,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
-#include <zip.h>
 
 namespace {
 
@@ -38,7 +38,7 @@ bool SameNameAsciiNoCase(const char* a, const char* b)
 
 QString ZipErrorText(zip_error_t* error)
 {
-    return QString::fromLocal8Bit(zip_error_strerror(error));
+    return QString::fromLocal8Bit(Zip().zip_error_strerror(error));
 }
 
 // Written in pieces of this size: few system calls, and the piece stays in
@@ -48,9 +48,9 @@ constexpr size_t WriteChunkBytes = 262144;
 QString ZipErrorText(int code)
 {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
+    Zip().zip_error_init_with_code(&error, code);
     const QString text = ZipErrorText(&error);
-    zip_error_fini(&error);
+    Zip().zip_error_fini(&error);
     return text;
 }
 
@@ -117,20 +117,22 @@ public:
 
     zip_t* OpenArchive() const
     {
+        if (!ZipApi())
+            throw Exception(QStringLiteral("Cannot read the archive %1: %2").arg(FFile.fileName(), ZipLoadError()));
         zip_error_t error;
-        zip_error_init(&error);
+        Zip().zip_error_init(&error);
         zip_t* archive = nullptr;
-        zip_source_t* source = zip_source_buffer_create(FData, zip_uint64_t(FSize), 0, &error);
+        zip_source_t* source = Zip().zip_source_buffer_create(FData, zip_uint64_t(FSize), 0, &error);
         if (source)
-            archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+            archive = Zip().zip_open_from_source(source, ZIP_RDONLY, &error);
         if (!archive) {
             if (source)
-                zip_source_free(source);
+                Zip().zip_source_free(source);
             const QString text = ZipErrorText(&error);
-            zip_error_fini(&error);
+            Zip().zip_error_fini(&error);
             throw Exception(QStringLiteral("Cannot read the archive %1: %2").arg(FFile.fileName(), text));
         }
-        zip_error_fini(&error);
+        Zip().zip_error_fini(&error);
         return archive;
     }
 
@@ -147,7 +149,7 @@ public:
     explicit TArchive(const TPayload& payload) : FArchive(payload.OpenArchive()) {}
     TArchive(const TArchive&) = delete;
     TArchive& operator=(const TArchive&) = delete;
-    ~TArchive() { zip_discard(FArchive); }
+    ~TArchive() { Zip().zip_discard(FArchive); }
 
     zip_t* Get() const { return FArchive; }
 
@@ -188,15 +190,15 @@ struct TUnpacker
 const uchar* ReadStored(TUnpacker& unpacker, const TToolEntry& tool)
 {
     uchar* data = unpacker.Packed.Reserve(tool.CompressedSize);
-    zip_file_t* entry = zip_fopen_index(unpacker.Archive.Get(), tool.Index, ZIP_FL_COMPRESSED);
+    zip_file_t* entry = Zip().zip_fopen_index(unpacker.Archive.Get(), tool.Index, ZIP_FL_COMPRESSED);
     if (!entry)
-        throw Exception(ZipErrorText(zip_get_error(unpacker.Archive.Get())));
+        throw Exception(ZipErrorText(Zip().zip_get_error(unpacker.Archive.Get())));
     zip_uint64_t done = 0;
     zip_int64_t got = 1;
-    while (done < tool.CompressedSize && (got = zip_fread(entry, data + done, tool.CompressedSize - done)) > 0)
+    while (done < tool.CompressedSize && (got = Zip().zip_fread(entry, data + done, tool.CompressedSize - done)) > 0)
         done += zip_uint64_t(got);
-    const QString error = got < 0 ? ZipErrorText(zip_file_get_error(entry)) : QString();
-    zip_fclose(entry);
+    const QString error = got < 0 ? ZipErrorText(Zip().zip_file_get_error(entry)) : QString();
+    Zip().zip_fclose(entry);
     if (!error.isEmpty())
         throw Exception(error);
     if (done != tool.CompressedSize)
@@ -336,14 +338,14 @@ void TBundledAudioTools::Extract()
     std::vector<TToolEntry> tools;
     {
         const TArchive archive(payload);
-        const zip_int64_t count = zip_get_num_entries(archive.Get(), 0);
+        const zip_int64_t count = Zip().zip_get_num_entries(archive.Get(), 0);
         if (count != zip_int64_t(ToolFileNames.size()))
             throw Exception(QStringLiteral("Invalid bundled audio tools"));
         for (const char* name : ToolFileNames) {
             zip_int64_t found = -1;
             zip_stat_t stat;
             for (zip_int64_t i = 0; i < count && found < 0; ++i) {
-                if (zip_stat_index(archive.Get(), zip_uint64_t(i), 0, &stat) == 0
+                if (Zip().zip_stat_index(archive.Get(), zip_uint64_t(i), 0, &stat) == 0
                     && (stat.valid & ZIP_STAT_NAME) && SameNameAsciiNoCase(stat.name, name))
                     found = i;
             }

@@ -1,7 +1,6 @@
 #include "PulseLoop.h"
+#include "PulseLibrary.h"
 
-#include <pulse/context.h>
-#include <pulse/thread-mainloop.h>
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -16,20 +15,22 @@ constexpr int AnswerTimeoutMs = 5000;
 TPulseLock::TPulseLock(pa_threaded_mainloop* loop) : FLoop(loop)
 {
     if (FLoop)
-        pa_threaded_mainloop_lock(FLoop);
+        Pa().pa_threaded_mainloop_lock(FLoop);
 }
 
 TPulseLock::~TPulseLock()
 {
     if (FLoop)
-        pa_threaded_mainloop_unlock(FLoop);
+        Pa().pa_threaded_mainloop_unlock(FLoop);
 }
 
 pa_threaded_mainloop* StartPulseLoop()
 {
-    pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
-    if (loop && pa_threaded_mainloop_start(loop) < 0) {
-        pa_threaded_mainloop_free(loop);
+    if (!PulseApi())
+        return nullptr;
+    pa_threaded_mainloop* loop = Pa().pa_threaded_mainloop_new();
+    if (loop && Pa().pa_threaded_mainloop_start(loop) < 0) {
+        Pa().pa_threaded_mainloop_free(loop);
         loop = nullptr;
     }
     return loop;
@@ -37,7 +38,7 @@ pa_threaded_mainloop* StartPulseLoop()
 
 pa_context* NewPulseContext(pa_threaded_mainloop* loop)
 {
-    return pa_context_new(pa_threaded_mainloop_get_api(loop), "KV3 schedule editor");
+    return Pa().pa_context_new(Pa().pa_threaded_mainloop_get_api(loop), "KV3 schedule editor");
 }
 
 bool WaitForPulse(pa_threaded_mainloop* loop, const std::function<bool()>& ready)
@@ -47,9 +48,9 @@ bool WaitForPulse(pa_threaded_mainloop* loop, const std::function<bool()>& ready
     while (!ready()) {
         if (clock.elapsed() > AnswerTimeoutMs)
             return false;
-        pa_threaded_mainloop_unlock(loop);
+        Pa().pa_threaded_mainloop_unlock(loop);
         QThread::usleep(100);
-        pa_threaded_mainloop_lock(loop);
+        Pa().pa_threaded_mainloop_lock(loop);
     }
     return true;
 }
@@ -61,12 +62,12 @@ void ClosePulseConnection(pa_threaded_mainloop*& loop, pa_context*& context)
     {
         TPulseLock lock(loop);
         if (context) {
-            pa_context_disconnect(context);
-            pa_context_unref(context);
+            Pa().pa_context_disconnect(context);
+            Pa().pa_context_unref(context);
             context = nullptr;
         }
     }
-    pa_threaded_mainloop_stop(loop);
-    pa_threaded_mainloop_free(loop);
+    Pa().pa_threaded_mainloop_stop(loop);
+    Pa().pa_threaded_mainloop_free(loop);
     loop = nullptr;
 }

@@ -21,7 +21,8 @@ private:
     pa_threaded_mainloop* FLoop;
 };
 
-// A new libpulse thread, already running, or null.
+// A new libpulse thread, already running, or null (also when libpulse
+// itself cannot be loaded).
 pa_threaded_mainloop* StartPulseLoop();
 
 // A new context on loop under the name the desktop's mixer shows for the

@@ -1,10 +1,8 @@
 #include "PulsePcmPlayer.h"
 
 #include "PulseLoop.h"
+#include "PulseLibrary.h"
 
-#include <pulse/context.h>
-#include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -31,7 +29,7 @@ bool TPulsePcmPlayer::Connect()
 {
     if (FContext) {
         TPulseLock lock(FLoop);
-        if (pa_context_get_state(FContext) == PA_CONTEXT_READY)
+        if (Pa().pa_context_get_state(FContext) == PA_CONTEXT_READY)
             return true;
     }
     Disconnect();
@@ -42,10 +40,10 @@ bool TPulsePcmPlayer::Connect()
     {
         TPulseLock lock(FLoop);
         FContext = NewPulseContext(FLoop);
-        ready = FContext && pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0
-                && WaitForPulse(FLoop, [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext))
-                                                       || pa_context_get_state(FContext) == PA_CONTEXT_READY; })
-                && pa_context_get_state(FContext) == PA_CONTEXT_READY;
+        ready = FContext && Pa().pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0
+                && WaitForPulse(FLoop, [this] { return !PA_CONTEXT_IS_GOOD(Pa().pa_context_get_state(FContext))
+                                                       || Pa().pa_context_get_state(FContext) == PA_CONTEXT_READY; })
+                && Pa().pa_context_get_state(FContext) == PA_CONTEXT_READY;
     }
     if (!ready)
         Disconnect();
@@ -58,7 +56,7 @@ bool TPulsePcmPlayer::Play(int pcm)
     if (!FContext)
         return false;
     TPulseLock lock(FLoop);
-    FStream = pa_stream_new(FContext, "Прослушивание", &PcmFormat, nullptr);
+    FStream = Pa().pa_stream_new(FContext, "Прослушивание", &PcmFormat, nullptr);
     if (!FStream)
         return false;
     pa_buffer_attr attr;
@@ -68,21 +66,21 @@ bool TPulsePcmPlayer::Play(int pcm)
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
     const bool ready
-        = pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0
-          && WaitForPulse(FLoop, [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(FStream))
-                                                 || pa_stream_get_state(FStream) == PA_STREAM_READY; })
-          && pa_stream_get_state(FStream) == PA_STREAM_READY;
+        = Pa().pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0
+          && WaitForPulse(FLoop, [this] { return !PA_STREAM_IS_GOOD(Pa().pa_stream_get_state(FStream))
+                                                 || Pa().pa_stream_get_state(FStream) == PA_STREAM_READY; })
+          && Pa().pa_stream_get_state(FStream) == PA_STREAM_READY;
     if (!ready) {
-        pa_stream_disconnect(FStream);
-        pa_stream_unref(FStream);
+        Pa().pa_stream_disconnect(FStream);
+        Pa().pa_stream_unref(FStream);
         FStream = nullptr;
         return false;
     }
     FPcm = pcm;
     // Both the server asking for more and the pipe having more feed it.
-    pa_stream_set_write_callback(
+    Pa().pa_stream_set_write_callback(
         FStream, [](pa_stream*, size_t, void* self) { static_cast<TPulsePcmPlayer*>(self)->Feed(); }, this);
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
+    pa_mainloop_api* api = Pa().pa_threaded_mainloop_get_api(FLoop);
     FInput = api->io_new(
         api, pcm, PA_IO_EVENT_INPUT,
         [](pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
@@ -100,20 +98,20 @@ void TPulsePcmPlayer::Feed()
 {
     if (!FStream || !FInput)
         return;
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
-    size_t size = pa_stream_writable_size(FStream);
+    pa_mainloop_api* api = Pa().pa_threaded_mainloop_get_api(FLoop);
+    size_t size = Pa().pa_stream_writable_size(FStream);
     if (size == size_t(-1) || size < FrameBytes) {
         api->io_enable(FInput, PA_IO_EVENT_NULL);
         return;
     }
     void* data = nullptr;
-    if (pa_stream_begin_write(FStream, &data, &size) < 0 || !data || size < FrameBytes)
+    if (Pa().pa_stream_begin_write(FStream, &data, &size) < 0 || !data || size < FrameBytes)
         return;
     auto* bytes = static_cast<unsigned char*>(data);
     std::memcpy(bytes, FCarry, FCarried);
     const ssize_t got = ::read(FPcm, bytes + FCarried, size - FCarried);
     if (got <= 0) {
-        pa_stream_cancel_write(FStream);
+        Pa().pa_stream_cancel_write(FStream);
         const bool ended = got == 0 || (errno != EAGAIN && errno != EINTR);
         // At the end the stream simply runs dry and stays silent.
         api->io_enable(FInput, ended ? PA_IO_EVENT_NULL : PA_IO_EVENT_INPUT);
@@ -124,9 +122,9 @@ void TPulsePcmPlayer::Feed()
     FCarried = unsigned(total - whole);
     std::memcpy(FCarry, bytes + whole, FCarried);
     if (whole > 0)
-        pa_stream_write(FStream, bytes, whole, nullptr, 0, PA_SEEK_RELATIVE);
+        Pa().pa_stream_write(FStream, bytes, whole, nullptr, 0, PA_SEEK_RELATIVE);
     else
-        pa_stream_cancel_write(FStream);
+        Pa().pa_stream_cancel_write(FStream);
     api->io_enable(FInput, PA_IO_EVENT_INPUT);
 }
 
@@ -136,13 +134,13 @@ void TPulsePcmPlayer::Stop()
         return;
     TPulseLock lock(FLoop);
     if (FInput) {
-        pa_threaded_mainloop_get_api(FLoop)->io_free(FInput);
+        Pa().pa_threaded_mainloop_get_api(FLoop)->io_free(FInput);
         FInput = nullptr;
     }
     if (FStream) {
-        pa_stream_set_write_callback(FStream, nullptr, nullptr);
-        pa_stream_disconnect(FStream);
-        pa_stream_unref(FStream);
+        Pa().pa_stream_set_write_callback(FStream, nullptr, nullptr);
+        Pa().pa_stream_disconnect(FStream);
+        Pa().pa_stream_unref(FStream);
         FStream = nullptr;
     }
     FPcm = -1;

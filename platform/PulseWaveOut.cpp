@@ -1,12 +1,8 @@
 #include "PulseWaveOut.h"
 
 #include "PulseLoop.h"
+#include "PulseLibrary.h"
 
-#include <pulse/context.h>
-#include <pulse/error.h>
-#include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
-#include <pulse/timeval.h>
 
 #include <algorithm>
 
@@ -45,20 +41,21 @@ std::uint32_t TPulseWaveOut::Open()
         return wrAlreadyOpen;
     FLoop = StartPulseLoop();
     if (!FLoop)
-        return Fail(wrError, "pa_threaded_mainloop_start");
+        return PulseApi() ? Fail(wrError, "pa_threaded_mainloop_start")
+                          : Fail(wrNoDevice, PulseLoadError().toUtf8().constData());
     std::uint32_t result = wrNoError;
     {
         TPulseLock lock(FLoop);
         FContext = NewPulseContext(FLoop);
         if (!FContext)
             result = Fail(wrNoMemory, nullptr);
-        else if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            result = Fail(wrNoDevice, pa_strerror(pa_context_errno(FContext)));
-        else if (!WaitForPulse(FLoop, [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext))
-                                            || pa_context_get_state(FContext) == PA_CONTEXT_READY; }))
+        else if (Pa().pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            result = Fail(wrNoDevice, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
+        else if (!WaitForPulse(FLoop, [this] { return !PA_CONTEXT_IS_GOOD(Pa().pa_context_get_state(FContext))
+                                            || Pa().pa_context_get_state(FContext) == PA_CONTEXT_READY; }))
             result = Fail(wrTimeout, nullptr);
-        else if (pa_context_get_state(FContext) != PA_CONTEXT_READY)
-            result = Fail(wrNoDevice, pa_strerror(pa_context_errno(FContext)));
+        else if (Pa().pa_context_get_state(FContext) != PA_CONTEXT_READY)
+            result = Fail(wrNoDevice, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
         else
             FPaused = false;
     }
@@ -71,10 +68,10 @@ std::uint32_t TPulseWaveOut::CheckConnection()
 {
     if (!FLoop)
         return wrNotOpen;
-    if (pa_context_get_state(FContext) != PA_CONTEXT_READY)
-        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
-    if (FStream && pa_stream_get_state(FStream) != PA_STREAM_READY)
-        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
+    if (Pa().pa_context_get_state(FContext) != PA_CONTEXT_READY)
+        return Fail(wrDeviceLost, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
+    if (FStream && Pa().pa_stream_get_state(FStream) != PA_STREAM_READY)
+        return Fail(wrDeviceLost, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
     return wrNoError;
 }
 
@@ -83,9 +80,9 @@ std::uint32_t TPulseWaveOut::CheckConnection()
 std::uint32_t TPulseWaveOut::CreateStream()
 {
     const pa_sample_spec sampleFormat = {PA_SAMPLE_S16LE, WaveSampleRate, 2};
-    FStream = pa_stream_new(FContext, "Прослушивание фрагмента", &sampleFormat, nullptr);
+    FStream = Pa().pa_stream_new(FContext, "Прослушивание фрагмента", &sampleFormat, nullptr);
     if (!FStream)
-        return Fail(wrBadFormat, pa_strerror(pa_context_errno(FContext)));
+        return Fail(wrBadFormat, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
     pa_buffer_attr attr;
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = TargetLatencyBytes;
@@ -96,18 +93,18 @@ std::uint32_t TPulseWaveOut::CreateStream()
     attr.fragsize = std::uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY
                                          | (FPaused ? PA_STREAM_START_CORKED : 0));
-    if (pa_stream_connect_playback(FStream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-        const std::uint32_t code = Fail(wrBadFormat, pa_strerror(pa_context_errno(FContext)));
+    if (Pa().pa_stream_connect_playback(FStream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        const std::uint32_t code = Fail(wrBadFormat, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
         DropStream();
         return code;
     }
-    if (!WaitForPulse(FLoop, [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(FStream))
-                                   || pa_stream_get_state(FStream) == PA_STREAM_READY; })) {
+    if (!WaitForPulse(FLoop, [this] { return !PA_STREAM_IS_GOOD(Pa().pa_stream_get_state(FStream))
+                                   || Pa().pa_stream_get_state(FStream) == PA_STREAM_READY; })) {
         DropStream();
         return Fail(wrTimeout, nullptr);
     }
-    if (pa_stream_get_state(FStream) != PA_STREAM_READY) {
-        const std::uint32_t code = Fail(wrBadFormat, pa_strerror(pa_context_errno(FContext)));
+    if (Pa().pa_stream_get_state(FStream) != PA_STREAM_READY) {
+        const std::uint32_t code = Fail(wrBadFormat, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
         DropStream();
         return code;
     }
@@ -121,8 +118,8 @@ void TPulseWaveOut::DropStream()
 {
     if (!FStream)
         return;
-    pa_stream_disconnect(FStream);
-    pa_stream_unref(FStream);
+    Pa().pa_stream_disconnect(FStream);
+    Pa().pa_stream_unref(FStream);
     FStream = nullptr;
 }
 
@@ -140,19 +137,19 @@ std::uint32_t TPulseWaveOut::Refresh()
 {
     if (!FStream)
         return wrNoError;
-    pa_operation* op = pa_stream_update_timing_info(FStream, nullptr, nullptr);
+    pa_operation* op = Pa().pa_stream_update_timing_info(FStream, nullptr, nullptr);
     if (!op)
-        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
-    const bool answered = WaitForPulse(FLoop, [op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
-    const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
-    pa_operation_unref(op);
+        return Fail(wrDeviceLost, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
+    const bool answered = WaitForPulse(FLoop, [op] { return Pa().pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+    const bool done = Pa().pa_operation_get_state(op) == PA_OPERATION_DONE;
+    Pa().pa_operation_unref(op);
     if (!answered)
         return Fail(wrTimeout, nullptr);
     if (!done)
-        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
-    const pa_timing_info* info = pa_stream_get_timing_info(FStream);
+        return Fail(wrDeviceLost, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
+    const pa_timing_info* info = Pa().pa_stream_get_timing_info(FStream);
     if (!info)
-        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
+        return Fail(wrDeviceLost, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
     const auto toFrames = [](std::int64_t usec) { return usec * WaveSampleRate / 1000000; };
     const std::int64_t written = FWrittenBytes / WaveFrameBytes;
     const std::int64_t taken = std::max<std::int64_t>(info->read_index, 0) / WaveFrameBytes;
@@ -160,7 +157,7 @@ std::uint32_t TPulseWaveOut::Refresh()
     std::int64_t heard;
     if (info->playing) {
         FStopped = false;
-        heard = std::min(taken - waiting + toFrames(std::int64_t(pa_timeval_age(&info->timestamp))), written);
+        heard = std::min(taken - waiting + toFrames(std::int64_t(Pa().pa_timeval_age(&info->timestamp))), written);
     } else {
         if (!FStopped || FStopTaken != taken) {
             FStopped = true;
@@ -168,7 +165,7 @@ std::uint32_t TPulseWaveOut::Refresh()
             FStopHeard = taken - waiting;
             FStopTime = info->timestamp;
         }
-        const std::int64_t since = FPaused ? 0 : toFrames(std::int64_t(pa_timeval_age(&FStopTime)));
+        const std::int64_t since = FPaused ? 0 : toFrames(std::int64_t(Pa().pa_timeval_age(&FStopTime)));
         heard = std::min(FStopHeard + since, taken);
     }
     FHeardFrames = std::clamp(heard, FHeardFrames, written);
@@ -217,8 +214,8 @@ std::uint32_t TPulseWaveOut::Write(TWaveHeader& header)
         if (const std::uint32_t code = CreateStream())
             return code;
     // libpulse copies the data, so the header's memory is not touched later.
-    if (pa_stream_write(FStream, header.Data, header.Length, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-        return Fail(wrDeviceLost, pa_strerror(pa_context_errno(FContext)));
+    if (Pa().pa_stream_write(FStream, header.Data, header.Length, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        return Fail(wrDeviceLost, Pa().pa_strerror(Pa().pa_context_errno(FContext)));
     FWrittenBytes += header.Length;
     header.Flags = (header.Flags & ~whdrDone) | whdrInQueue;
     FQueue.push_back({&header, FWrittenBytes});
@@ -248,8 +245,8 @@ std::uint32_t TPulseWaveOut::Pause()
         return code;
     FPaused = true;
     if (FStream)
-        if (pa_operation* op = pa_stream_cork(FStream, 1, nullptr, nullptr))
-            pa_operation_unref(op);
+        if (pa_operation* op = Pa().pa_stream_cork(FStream, 1, nullptr, nullptr))
+            Pa().pa_operation_unref(op);
     return wrNoError;
 }
 
@@ -262,8 +259,8 @@ std::uint32_t TPulseWaveOut::Restart()
         return code;
     FPaused = false;
     if (FStream)
-        if (pa_operation* op = pa_stream_cork(FStream, 0, nullptr, nullptr))
-            pa_operation_unref(op);
+        if (pa_operation* op = Pa().pa_stream_cork(FStream, 0, nullptr, nullptr))
+            Pa().pa_operation_unref(op);
     return wrNoError;
 }
 
