@@ -37,10 +37,15 @@ TBytes NormalizeDayImage(const TBytes& bytes)
 
 TBytes NewDayImage()
 {
-    TBytes image(DayImageSize, 0);
-    PutU16(image, VersionPos, DayVersion);
-    StampCrc(image, ImageCrcPos);
-    return image;
+    // A load makes one for every day it does not find; its checksum over
+    // 110 KB is worked out once.
+    static const TBytes blank = [] {
+        TBytes image(DayImageSize, 0);
+        PutU16(image, VersionPos, DayVersion);
+        StampCrc(image, ImageCrcPos);
+        return image;
+    }();
+    return blank;
 }
 
 void RestampDayImage(TBytes& image)

@@ -96,6 +96,10 @@ TMainForm::~TMainForm()
     // Children are freed one by one from here on; a resize on the way must
     // not lay out controls that are already gone.
     UiReady = false;
+    // The pages go while the window, its status line and the card they
+    // report to still exist: a grid losing the focus as the window closes
+    // still tells the status line.
+    delete centralWidget();
 }
 
 QPushButton* TMainForm::MakeButton(QWidget* parent, const QString& caption, void (TMainForm::*command)())

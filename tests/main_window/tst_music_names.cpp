@@ -6,6 +6,8 @@
 
 #include "MusicTestSupport.h"
 
+#include "card/CardLocations.h"
+
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -221,6 +223,9 @@ void TestMusicNames::aFragmentSavedBeforeAnyCardIsQuiet()
     QTemporaryDir root;
     const QString fragment = MusicFolder(root.path()) + QStringLiteral("/cut.mp3");
     WriteFile(fragment);
+    // No card used last time either, which the window would otherwise load
+    // once its search of the mounted volumes answers.
+    CardLocations::RememberCardFolder(QString());
     TScriptedDialogs dialogs;
     auto form = ShownForm(dialogs, QString());
     RootEdit(*form)->setText(root.path());
