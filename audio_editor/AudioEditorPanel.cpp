@@ -140,7 +140,7 @@ void TAudioEditor::BuildControls()
     // a click on the waveform gives the focus to the panel.
     FScroll->setFocusPolicy(Qt::NoFocus);
     FScroll->setWidgetResizable(false);
-    FContent = new QWidget;
+    FContent = new QWidget(this);
     FContent->setObjectName(QStringLiteral("AudioContent"));
     FScroll->setWidget(FContent);
 

@@ -225,18 +225,18 @@ void TMainForm::BuildPages(TWaveOut& soundDevice)
     Pages->setObjectName(QStringLiteral("Pages"));
     centralWidget()->layout()->addWidget(Pages);
     auto musicFolderPath = [this] { return MusicFolderPath(); };
-    ScheduleTab = new TSchedulePage(FCard, Dialogs, Density, musicFolderPath);
+    ScheduleTab = new TSchedulePage(FCard, Dialogs, Density, musicFolderPath, Pages);
     ScheduleTab->setObjectName(QStringLiteral("ScheduleTab"));
     connect(ScheduleTab, &TSchedulePage::StatusChanged, this, &TMainForm::SetStatus);
     connect(ScheduleTab, &TSchedulePage::LayoutRequested, this, &TMainForm::UpdateLayout);
     connect(ScheduleTab, &TSchedulePage::PreviewRequested, this, CommandOf(Dialogs, this, &TMainForm::PlayPreview));
     connect(ScheduleTab, &TSchedulePage::PreviewStopRequested, this,
             CommandOf(Dialogs, this, &TMainForm::StopPreview));
-    SettingsTab = new TSettingsPage(FCard, Dialogs, Density);
+    SettingsTab = new TSettingsPage(FCard, Dialogs, Density, Pages);
     SettingsTab->setObjectName(QStringLiteral("SettingsTab"));
     connect(SettingsTab, &TSettingsPage::StatusChanged, this, &TMainForm::SetStatus);
     connect(SettingsTab, &TSettingsPage::ExternalRelaysChanged, ScheduleTab, &TSchedulePage::ApplyRelayCount);
-    MusicTab = new TMusicPage(FCard, Dialogs, Density, musicFolderPath);
+    MusicTab = new TMusicPage(FCard, Dialogs, Density, musicFolderPath, Pages);
     MusicTab->setObjectName(QStringLiteral("MusicTab"));
     connect(MusicTab, &TMusicPage::StatusChanged, this, &TMainForm::SetStatus);
     connect(MusicTab, &TMusicPage::MusicFolderChanged, ScheduleTab,
@@ -244,7 +244,7 @@ void TMainForm::BuildPages(TWaveOut& soundDevice)
     connect(MusicTab, &TMusicPage::OpenInEditorRequested, this,
             CommandOf(Dialogs, this, &TMainForm::OpenInAudioEditor));
     CardPages = {ScheduleTab, SettingsTab, MusicTab};
-    SoundEditor = new TAudioEditor(Dialogs, soundDevice);
+    SoundEditor = new TAudioEditor(Dialogs, soundDevice, Pages);
     SoundEditor->setObjectName(QStringLiteral("SoundEditor"));
     connect(SoundEditor, &TAudioEditor::BeforeOpen, this, CommandOf(Dialogs, this, &TMainForm::AudioEditorBeforeOpen));
     connect(SoundEditor, &TAudioEditor::BeforePlay, this, &TMainForm::ClosePreview);

@@ -60,7 +60,7 @@ TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
     // to whichever of its controls has the focus.
     ScheduleSideScroll->setFocusPolicy(Qt::NoFocus);
     ScheduleSideScroll->setFixedWidth(340);
-    ScheduleSideContent = new QWidget;
+    ScheduleSideContent = new QWidget(ScheduleSideScroll);
     ScheduleSideContent->resize(340, 530);
     ScheduleSideScroll->setWidget(ScheduleSideContent);
     ScheduleGridPanel->layout()->addWidget(ScheduleSideScroll);

@@ -104,10 +104,15 @@ TScheduleTimeGrid::TScheduleTimeGrid(QWidget* parent) : QTableWidget(parent)
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setMinimumSectionSize(8);
     setWordWrap(false);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    FocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (OwnsWidget(old) && !OwnsWidget(now))
             emit FocusLost();
     });
+}
+
+TScheduleTimeGrid::~TScheduleTimeGrid()
+{
+    disconnect(FocusWatch);
 }
 
 void TScheduleTimeGrid::SetRowCount(int count)

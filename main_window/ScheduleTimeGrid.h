@@ -44,6 +44,7 @@ class TScheduleTimeGrid : public QTableWidget
 
 public:
     explicit TScheduleTimeGrid(QWidget* parent = nullptr);
+    ~TScheduleTimeGrid() override;
 
     int RowCount() const { return rowCount() + 1; }
     void SetRowCount(int count);
@@ -98,4 +99,8 @@ protected:
 private:
     bool MayMoveTo(const QModelIndex& target) const;
     bool OwnsWidget(const QWidget* widget) const;
+
+    // The application's focus changes, watched until the grid begins to go:
+    // freeing a window moves the focus while its children are half gone.
+    QMetaObject::Connection FocusWatch;
 };

@@ -104,7 +104,7 @@ TSettingsPage::TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
     SettingsScroll->setObjectName(QStringLiteral("SettingsScroll"));
     SettingsScroll->setFrameShape(QFrame::NoFrame);
     page->addWidget(SettingsScroll);
-    SettingsContent = new QWidget;
+    SettingsContent = new QWidget(SettingsScroll);
     BuildControls(SettingsContent);
     SettingsScroll->setWidget(SettingsContent);
     // The save button stays in sight below the scrolled controls, however
