@@ -25,10 +25,13 @@ QStringList CommandLineArguments(int argc, char* argv[])
     return arguments;
 }
 
+// The window's own icon, for title bars and task lists. X11 hands the window
+// manager every size the icon has, decoded before the window appears; the
+// large sizes for launchers come from the installed desktop entry instead.
 QIcon ApplicationIcon()
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
+    for (int size : {16, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/%1/org.kv3.ScheduleEditor.png").arg(size), QSize(size, size));
     return icon;
 }

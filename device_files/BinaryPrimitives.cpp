@@ -126,21 +126,26 @@ std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t high)
 // checks on the 110 KB of a day file, read several times per fuzzed input,
 // cost the fuzzers three quarters of their time.
 __attribute__((no_sanitize("address", "undefined")))
-std::uint32_t Stm32Crc(const TBytes& bytes, std::int32_t count)
+std::uint32_t Stm32CrcFrom(std::uint32_t crcOfStart, const TBytes& bytes, std::int32_t from, std::int32_t count)
 {
-    if (count < 0 || std::size_t(count) > bytes.size() || count % 4 != 0)
+    if (from < 0 || from > count || count < 0 || std::size_t(count) > bytes.size() || from % 4 != 0 || count % 4 != 0)
         throw EKv3FormatError(QStringLiteral("STM32 CRC length must be divisible by 4"));
     // Plain pointers and shifts only: calls out of an unsanitised function
     // are not inlined and would be traced on every byte.
     const std::uint32_t* t[8];
     for (int k = 0; k < 8; ++k)
         t[k] = CrcTables[k].data();
+    // The controller's words are little-endian, as this machine's are: a
+    // word is one load.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     const auto word = [](const std::uint8_t* b) __attribute__((always_inline)) {
-        return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+        std::uint32_t w;
+        __builtin_memcpy(&w, b, sizeof w);
+        return w;
     };
-    std::uint32_t crc = 0xFFFFFFFFu;
-    const std::uint8_t* p = bytes.data();
-    const std::uint8_t* const end = p + count;
+    std::uint32_t crc = crcOfStart;
+    const std::uint8_t* p = bytes.data() + from;
+    const std::uint8_t* const end = bytes.data() + count;
     for (; end - p >= 8; p += 8) {
         const std::uint32_t x = crc ^ word(p);
         const std::uint32_t y = word(p + 4);
@@ -152,6 +157,11 @@ std::uint32_t Stm32Crc(const TBytes& bytes, std::int32_t count)
         crc = t[0][x & 0xFF] ^ t[1][(x >> 8) & 0xFF] ^ t[2][(x >> 16) & 0xFF] ^ t[3][x >> 24];
     }
     return crc;
+}
+
+std::uint32_t Stm32Crc(const TBytes& bytes, std::int32_t count)
+{
+    return Stm32CrcFrom(Stm32CrcInitial, bytes, 0, count);
 }
 
 bool CrcMatches(const TBytes& bytes, std::int32_t count)

@@ -46,6 +46,11 @@ void PutU32(TBytes& bytes, std::int32_t pos, std::uint32_t value);
 std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t high);
 
 std::uint32_t Stm32Crc(const TBytes& bytes, std::int32_t count);
+// The same over bytes [0, count) when crcOfStart is already that of
+// [0, from): only the words after from are read. Stm32Crc starts from
+// Stm32CrcInitial.
+constexpr std::uint32_t Stm32CrcInitial = 0xFFFFFFFFu;
+std::uint32_t Stm32CrcFrom(std::uint32_t crcOfStart, const TBytes& bytes, std::int32_t from, std::int32_t count);
 bool CrcMatches(const TBytes& bytes, std::int32_t count);
 void StampCrc(TBytes& bytes, std::int32_t pos);
 

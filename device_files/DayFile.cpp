@@ -25,12 +25,17 @@ TBytes NormalizeDayImage(const TBytes& bytes)
             throw EKv3FormatError(QStringLiteral("DAYx.BIN has invalid version or CRC"));
         return bytes;
     }
-    if (length == DayPlainFileSize && CrcMatches(bytes, DayPayloadSize)) {
-        TBytes image(DayImageSize, 0);
-        CopyBytes(bytes, 0, image, 0, DayPayloadSize);
-        PutU16(image, VersionPos, DayVersion);
-        StampCrc(image, ImageCrcPos);
-        return image;
+    if (length == DayPlainFileSize) {
+        const std::uint32_t payloadCrc = Stm32Crc(bytes, DayPayloadSize);
+        if (GetU32(bytes, DayPayloadSize) == payloadCrc) {
+            TBytes image(DayImageSize, 0);
+            CopyBytes(bytes, 0, image, 0, DayPayloadSize);
+            PutU16(image, VersionPos, DayVersion);
+            // The image's checksum goes on from the payload's over the
+            // version word.
+            PutU32(image, ImageCrcPos, Stm32CrcFrom(payloadCrc, image, DayPayloadSize, ImageCrcPos));
+            return image;
+        }
     }
     throw EKv3FormatError(QStringLiteral("DAYx.BIN has unsupported size %1").arg(length));
 }

@@ -43,6 +43,11 @@ private slots:
             const std::int32_t count = std::int32_t(p + 4);
             if (count <= 12 || count >= 4088)
                 QCOMPARE(Stm32Crc(bytes, count), crc);
+            // Going on from an earlier stretch's checksum gives the same,
+            // from an odd and an even number of words before.
+            if (count == 4088)
+                for (const std::int32_t from : {0, 4, 1000, 2044, 4088})
+                    QCOMPARE(Stm32CrcFrom(Stm32Crc(bytes, from), bytes, from, count), crc);
         }
     }
 
@@ -59,6 +64,8 @@ private slots:
         QFETCH(int, count);
         const TBytes bytes(8, 0);
         QCOMPARE(FormatErrorOf([&] { Stm32Crc(bytes, count); }),
+                 QStringLiteral("STM32 CRC length must be divisible by 4"));
+        QCOMPARE(FormatErrorOf([&] { Stm32CrcFrom(Stm32CrcInitial, bytes, 4, count); }),
                  QStringLiteral("STM32 CRC length must be divisible by 4"));
     }
 
