@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QIcon>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -80,6 +81,9 @@ int main(int argc, char* argv[])
     TPulseWaveOut soundDevice;
     TPreviewPlayer previewDevice;
     TMainForm window(dialogs, {soundDevice, previewDevice}, startFolder);
+    // The load's file buffers and working copies are freed by now; their
+    // pages go back to the system instead of staying with the process.
+    malloc_trim(0);
     window.show();
     return QApplication::exec();
 }

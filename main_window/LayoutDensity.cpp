@@ -26,8 +26,12 @@ void TLayoutDensity::Change(int m, int d)
 int TLayoutDensity::ButtonWidth(const QPushButton* button) const
 {
     // The mnemonic's '&' is not drawn.
-    return QFontMetrics(button->font()).horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')))
-           + Scaled(24);
+    const QString caption = QString(button->text()).remove(QLatin1Char('&'));
+    const QString key = button->font().key() + QLatin1Char('\n') + caption;
+    auto width = FCaptionWidths.constFind(key);
+    if (width == FCaptionWidths.constEnd())
+        width = FCaptionWidths.insert(key, QFontMetrics(button->font()).horizontalAdvance(caption));
+    return *width + Scaled(24);
 }
 
 void TLayoutDensity::FlowToolbar(QWidget* panel, const std::vector<QWidget*>& controls) const

@@ -10,7 +10,9 @@
 
 #include "ui_support/MulDiv.h"
 
+#include <QHash>
 #include <QRect>
+#include <QString>
 #include <vector>
 
 class QPushButton;
@@ -45,4 +47,7 @@ private:
     };
     std::vector<TPlacement> FPlacements;
     int FLayoutPPI = 96;
+    // Captions' widths by font and text: the toolbars are laid out again on
+    // every resize, and measuring a caption means shaping its text.
+    mutable QHash<QString, int> FCaptionWidths;
 };
