@@ -4,38 +4,27 @@
 
 namespace {
 
-struct TLoadedZip
+const TLateLibrary<TZipApi>& LoadedZip()
 {
-    TZipApi Api;
-    QString Error;
-    bool Loaded = false;
-};
-
-const TLoadedZip& LoadedZip()
-{
-    static const TLoadedZip loaded = [] {
-        TLoadedZip result;
-        void* library = OpenSharedLibrary(KV3_LIBZIP_SONAME, result.Error);
+    static const TLateLibrary<TZipApi> zip(KV3_LIBZIP_SONAME, [](void* library, TZipApi& api, QString& failure) {
         // clang-format off
-        result.Loaded = library != nullptr
-#define KV3_ZIP_RESOLVE(name) && ResolveFunction(library, #name, result.Api.name, result.Error)
+        return true
+#define KV3_ZIP_RESOLVE(name) && ResolveFunction(library, #name, api.name, failure)
             KV3_ZIP_FUNCTIONS(KV3_ZIP_RESOLVE);
 #undef KV3_ZIP_RESOLVE
         // clang-format on
-        return result;
-    }();
-    return loaded;
+    });
+    return zip;
 }
 
 } // namespace
 
 const TZipApi* ZipApi()
 {
-    const TLoadedZip& zip = LoadedZip();
-    return zip.Loaded ? &zip.Api : nullptr;
+    return LoadedZip().Api();
 }
 
 QString ZipLoadError()
 {
-    return LoadedZip().Error;
+    return LoadedZip().Error();
 }

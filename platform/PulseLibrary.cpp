@@ -4,38 +4,27 @@
 
 namespace {
 
-struct TLoadedPulse
+const TLateLibrary<TPulseApi>& LoadedPulse()
 {
-    TPulseApi Api;
-    QString Error;
-    bool Loaded = false;
-};
-
-const TLoadedPulse& LoadedPulse()
-{
-    static const TLoadedPulse loaded = [] {
-        TLoadedPulse result;
-        void* library = OpenSharedLibrary(KV3_LIBPULSE_SONAME, result.Error);
+    static const TLateLibrary<TPulseApi> pulse(KV3_LIBPULSE_SONAME, [](void* library, TPulseApi& api, QString& failure) {
         // clang-format off
-        result.Loaded = library != nullptr
-#define KV3_PULSE_RESOLVE(name) && ResolveFunction(library, #name, result.Api.name, result.Error)
+        return true
+#define KV3_PULSE_RESOLVE(name) && ResolveFunction(library, #name, api.name, failure)
             KV3_PULSE_FUNCTIONS(KV3_PULSE_RESOLVE);
 #undef KV3_PULSE_RESOLVE
         // clang-format on
-        return result;
-    }();
-    return loaded;
+    });
+    return pulse;
 }
 
 } // namespace
 
 const TPulseApi* PulseApi()
 {
-    const TLoadedPulse& pulse = LoadedPulse();
-    return pulse.Loaded ? &pulse.Api : nullptr;
+    return LoadedPulse().Api();
 }
 
 QString PulseLoadError()
 {
-    return LoadedPulse().Error;
+    return LoadedPulse().Error();
 }

@@ -23,3 +23,29 @@ bool ResolveFunction(void* library, const char* name, TFunction*& function, QStr
     function = reinterpret_cast<TFunction*>(SharedLibrarySymbol(library, name, failure));
     return function != nullptr;
 }
+
+// The functions TApi of one such library, loaded when it is made; its user
+// keeps it in a function's static so that happens on first use, once.
+// resolve(library, api, failure) fills every function of api and says
+// whether all were found.
+template <class TApi>
+class TLateLibrary
+{
+public:
+    template <class TResolve>
+    TLateLibrary(const char* soname, TResolve resolve)
+    {
+        void* library = OpenSharedLibrary(soname, FError);
+        FLoaded = library && resolve(library, FApi, FError);
+    }
+
+    // Null when the library or one of its functions could not be loaded.
+    const TApi* Api() const { return FLoaded ? &FApi : nullptr; }
+    // Why it could not.
+    QString Error() const { return FError; }
+
+private:
+    TApi FApi;
+    QString FError;
+    bool FLoaded = false;
+};

@@ -134,6 +134,16 @@ private:
         return form;
     }
 
+    // The same with the preview's sound service behind a gate the test opens.
+    std::unique_ptr<TMainForm> GatedFormWithToneSelected(TScriptedDialogs& dialogs, TGatedService& service)
+    {
+        auto form = std::make_unique<TMainForm>(dialogs, TSoundOutputs{TestSoundOutputs().Fragments, service},
+                                                FRoot.path());
+        form->show();
+        SelectFile(*form, ToneName);
+        return form;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -209,10 +219,7 @@ private slots:
         // window goes on meanwhile and claims nothing before the sound.
         TScriptedDialogs dialogs;
         TGatedService service(TestSoundOutputs().Preview);
-        auto form = std::make_unique<TMainForm>(dialogs, TSoundOutputs{TestSoundOutputs().Fragments, service},
-                                                FRoot.path());
-        form->show();
-        SelectFile(*form, ToneName);
+        auto form = GatedFormWithToneSelected(dialogs, service);
         const QString before = form->StatusText();
         Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
         QTRY_VERIFY(service.Waiting());
@@ -233,10 +240,7 @@ private slots:
         // and the status line keeps the stop.
         TScriptedDialogs dialogs;
         TGatedService service(TestSoundOutputs().Preview);
-        auto form = std::make_unique<TMainForm>(dialogs, TSoundOutputs{TestSoundOutputs().Fragments, service},
-                                                FRoot.path());
-        form->show();
-        SelectFile(*form, ToneName);
+        auto form = GatedFormWithToneSelected(dialogs, service);
         Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
         QTRY_VERIFY(service.Waiting());
         StopButton(*form)->click();
