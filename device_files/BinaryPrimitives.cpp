@@ -135,13 +135,11 @@ std::uint32_t Stm32CrcFrom(std::uint32_t crcOfStart, const TBytes& bytes, std::i
     const std::uint32_t* t[8];
     for (int k = 0; k < 8; ++k)
         t[k] = CrcTables[k].data();
-    // The controller's words are little-endian, as this machine's are: a
-    // word is one load.
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    // The lambda has no local of its own: a sanitised lambda would mark its
+    // stack slot at the end of its scope, inside this unsanitised frame that
+    // never unmarks it, and a later call into Qt would trip over the mark.
     const auto word = [](const std::uint8_t* b) __attribute__((always_inline)) {
-        std::uint32_t w;
-        __builtin_memcpy(&w, b, sizeof w);
-        return w;
+        return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
     };
     std::uint32_t crc = crcOfStart;
     const std::uint8_t* p = bytes.data() + from;
