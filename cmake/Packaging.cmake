@@ -6,6 +6,8 @@ get_property(_kv3_runtime_packages GLOBAL PROPERTY KV3_FFMPEG_RUNTIME_PACKAGES)
 # And the libraries the program opens itself when it first needs them.
 get_property(_kv3_late_packages GLOBAL PROPERTY KV3_LATE_LIBRARY_PACKAGES)
 list(APPEND _kv3_runtime_packages ${_kv3_late_packages})
+# ffmpeg's own libraries may need the same ones (libpulse0).
+list(REMOVE_DUPLICATES _kv3_runtime_packages)
 foreach(_fact KV3_FFMPEG_LIBRARY_LIST KV3_FFMPEG_DEB_VERSION KV3_FFMPEG_DEB_VERSION_NO_EPOCH)
   get_property(${_fact} GLOBAL PROPERTY ${_fact})
 endforeach()
