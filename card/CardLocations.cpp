@@ -65,15 +65,6 @@ bool LooksLikeCard(const QString& folder)
     return false;
 }
 
-QStringList CardsAmong(const QStringList& mountPoints)
-{
-    QStringList cards;
-    for (const QString& mountPoint : mountPoints)
-        if (LooksLikeCard(mountPoint))
-            cards << mountPoint;
-    return cards;
-}
-
 QStringList RemovableMountPoints(const QByteArray& mountInfo)
 {
     // Each line: mount ID, parent ID, major:minor, root, mount point,

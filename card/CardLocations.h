@@ -20,9 +20,6 @@ namespace CardLocations {
 // whatever its letter case.
 bool LooksLikeCard(const QString& folder);
 
-// Of the given mount points, those holding a card, in their order.
-QStringList CardsAmong(const QStringList& mountPoints);
-
 // The mount points of a mount table in the form of /proc/self/mountinfo
 // that lie below /media, /run/media or /mnt, in the table's order and each
 // once; the table's octal escapes (\040 for a space) are decoded.

@@ -46,10 +46,8 @@ signals:
 
 private:
     void Wish(const QString& path);
+    // The thread: works through the wishes until the preview goes.
     void Run();
-    // Runs on the thread: the commands of one wish; the message of a
-    // failure, or empty.
-    QString Start(uint64_t wish, const QString& path);
     void SendClose();
     bool Superseded(uint64_t wish);
     void Report(uint64_t wish, const QString& path, const QString& failure);

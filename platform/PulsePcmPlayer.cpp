@@ -3,7 +3,6 @@
 #include "PulseLoop.h"
 #include "PulseLibrary.h"
 
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>

@@ -57,8 +57,6 @@ void TestCardLocations::looksLikeCard()
     QFETCH(QString, folder);
     QFETCH(bool, card);
     QCOMPARE(CardLocations::LooksLikeCard(Folder(folder)), card);
-    const QStringList mountPoints{Folder("empty"), Folder(folder), Folder("program")};
-    QCOMPARE(CardLocations::CardsAmong(mountPoints), card ? QStringList{Folder(folder)} : QStringList());
 }
 
 void TestCardLocations::removableMountPoints_data()
