@@ -4,6 +4,7 @@
 
 #include "device_files/DaySchedule.h"
 #include "device_files/MusicName.h"
+#include "device_files/SettingsFields.h"
 #include "device_files/SettingsFile.h"
 #include "platform/FileReplace.h"
 #include "platform/FileNames.h"
@@ -48,6 +49,11 @@ ECardFileError::ECardFileError(const QString& path, const QString& message) : Ex
 
 TKv3Card::TKv3Card(TCardQuestions& questions, QObject* parent) : QObject(parent), Questions(questions)
 {
+}
+
+bool TKv3Card::UsesExternalRelays() const
+{
+    return !FSettingsData.empty() && ReadFlag(NormalizeSettingsImage(FSettingsData), SettingsOffset::ExternalRelays);
 }
 
 void TKv3Card::SetTargetFirmware(TKv3FirmwareFormat value)

@@ -73,6 +73,9 @@ public:
     bool SchedulePresent(int day) const { return FSchedulePresent.at(day); }
     const TBytes& SettingsData() const { return FSettingsData; }
     bool SettingsPresent() const { return FSettingsPresent; }
+    // The settings switch the external relays on: five relays per row
+    // instead of one. Off before any load.
+    bool UsesExternalRelays() const;
     const TMusicEntries& MusicEntries() const { return FMusicEntries; }
 
     // The layout STNG.BIN is written in; FW09.09.2026 until a load or the

@@ -4,8 +4,10 @@
 #include "audio_editor/AudioEditor.h"
 
 #include "CardPage.h"
+#include "DeferredControls.h"
 #include "ui_support/ApplicationTitle.h"
 #include "ui_support/CommandRunner.h"
+#include "ui_support/FlagScope.h"
 #include "MusicPage.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
@@ -72,19 +74,28 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
     // The audio editor reports in a status line of its own.
     connect(Pages, &QTabWidget::currentChanged, this,
             [this] { statusBar()->setVisible(Pages->currentWidget() != SoundEditor); });
+    // A page makes its controls when the user first turns to it.
+    connect(Pages, &QTabWidget::currentChanged, this, [this] {
+        if (auto* page = dynamic_cast<TDeferredControls*>(Pages->currentWidget()))
+            page->EnsureControls();
+    });
 
     resize(1500, 760);
     setMinimumSize(640, 360);
     UiReady = true;
     TopPanel->installEventFilter(this);
-    ScheduleTab->ApplyRelayCount(SettingsTab->UsesExternalRelays());
-
-    FollowScreenDensity();
-    FitIntoWorkArea();
-
-    RootEdit->setText(StartFolder);
-    AwaitingStartFolder = StartFolder.isEmpty();
-    LoadAtStartUp();
+    {
+        // One layout pass once the relays, the density and the card are in
+        // place, rather than one for each of them.
+        TFlagScope settingUp(UpdatingLayout);
+        ScheduleTab->ApplyRelayCount(SettingsTab->UsesExternalRelays());
+        FollowScreenDensity();
+        FitIntoWorkArea();
+        RootEdit->setText(StartFolder);
+        AwaitingStartFolder = StartFolder.isEmpty();
+        LoadAtStartUp();
+    }
+    UpdateLayout();
     connect(&CardSearch, &TCardSearch::Found, this, &TMainForm::MountedCardsFound);
     CardSearch.Start();
 }

@@ -31,7 +31,16 @@ constexpr int NameColumn = 1;
 
 TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
                        std::function<QString()> musicFolderPath, QWidget* parent)
-    : QWidget(parent), Card(card), Dialogs(dialogs), Density(density), MusicFolderPath(std::move(musicFolderPath))
+    : QWidget(parent),
+      TDeferredControls(static_cast<QWidget&>(*this)),
+      Card(card),
+      Dialogs(dialogs),
+      Density(density),
+      MusicFolderPath(std::move(musicFolderPath))
+{
+}
+
+void TMusicPage::BuildControls()
 {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -68,6 +77,7 @@ TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& de
     });
     page->addWidget(MusicGrid, 1);
     MusicToolbar->installEventFilter(this);
+    UpdateLayout();
     ShowCard();
 }
 
@@ -88,6 +98,8 @@ bool TMusicPage::eventFilter(QObject* watched, QEvent* event)
 
 void TMusicPage::UpdateLayout()
 {
+    if (!HasControls())
+        return;
     Density.FlowToolbar(MusicToolbar, {AddMusicButton, DeleteMusicButton, SaveMusicButton, RenameMusicButton, EditSoundButton});
     MusicGrid->setColumnWidth(MediaColumn, Density.Scaled(80));
     MusicGrid->setColumnWidth(NameColumn, Density.Scaled(650));
@@ -116,6 +128,9 @@ int TMusicPage::DataRowCount() const
 
 void TMusicPage::ShowCard()
 {
+    // Controls not made yet show the card when they are.
+    if (!HasControls())
+        return;
     const TMusicEntries& entries = Card.MusicEntries();
     MusicGrid->setRowCount(std::max<int>(int(entries.size()), 1));
     for (int row = 1; row <= DataRowCount(); ++row) {
@@ -142,13 +157,16 @@ TMusicEntries TMusicPage::GridEntries() const
 
 void TMusicPage::CollectIntoCard()
 {
+    // A grid never made holds nothing the card does not.
+    if (!HasControls())
+        return;
     ShownEntries = GridEntries();
     Card.SetMusicEntries(ShownEntries);
 }
 
 bool TMusicPage::HasUnsavedChanges() const
 {
-    return GridEntries() != ShownEntries || Card.Unsaved(CardFile::MusicListFile);
+    return (HasControls() && GridEntries() != ShownEntries) || Card.Unsaved(CardFile::MusicListFile);
 }
 
 QString TMusicPage::UnsavedQuestion() const
@@ -244,6 +262,7 @@ bool TMusicPage::AddGridRow(const QString& name)
 
 void TMusicPage::AddMusicFiles()
 {
+    EnsureControls();
     Card.RequireLoaded();
     const QString folder = MusicFolderPath();
     // Files and list go to the folder the bar shows: ask before that is
@@ -298,6 +317,8 @@ void TMusicPage::AddMusicFiles()
 
 void TMusicPage::DeleteMusicRow()
 {
+    if (!HasControls())
+        return;
     const int row = MusicGrid->currentRow() + 1;
     if (row < 1)
         return;
@@ -311,6 +332,8 @@ void TMusicPage::DeleteMusicRow()
 
 QString TMusicPage::CurrentFileName() const
 {
+    if (!HasControls())
+        return QString();
     const int row = MusicGrid->currentRow() + 1;
     return row >= 1 ? Kv3Binary::TrimText(Cell(NameColumn, row)) : QString();
 }

@@ -4,9 +4,11 @@
 // in step with the music folder KV_MUSIC. Files are copied into the folder
 // and added, rows deleted, the folder scanned for files the list lacks, and
 // the list written back. The grid is the working copy: a deletion reaches
-// the card only when a command writes the list.
+// the card only when a command writes the list. The controls are made when
+// the page is first shown or needed.
 
 #include "CardPage.h"
+#include "DeferredControls.h"
 
 #include "device_files/MusicList.h"
 #include "platform/ReplaceOutcome.h"
@@ -20,7 +22,7 @@ class TKv3Card;
 class TLayoutDensity;
 class TUserDialogs;
 
-class TMusicPage : public QWidget, public TCardPage
+class TMusicPage : public QWidget, public TCardPage, public TDeferredControls
 {
     Q_OBJECT
 
@@ -64,6 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildControls() override;
     void SetStatus(const QString& text) { emit StatusChanged(text); }
     QPushButton* MakeButton(const QString& caption, void (TMusicPage::*command)());
     QString Cell(int col, int row) const;

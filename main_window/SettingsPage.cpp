@@ -96,7 +96,12 @@ constexpr int ButtonBarHeight = 42;
 } // namespace
 
 TSettingsPage::TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QWidget* parent)
-    : QWidget(parent), Card(card), Dialogs(dialogs), Density(density)
+    : QWidget(parent), TDeferredControls(static_cast<QWidget&>(*this)), Card(card), Dialogs(dialogs), Density(density)
+{
+    connect(&Card, &TKv3Card::TargetFirmwareChanged, this, &TSettingsPage::ShowTargetFirmware);
+}
+
+void TSettingsPage::BuildControls()
 {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -105,7 +110,7 @@ TSettingsPage::TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
     SettingsScroll->setFrameShape(QFrame::NoFrame);
     page->addWidget(SettingsScroll);
     SettingsContent = new QWidget(SettingsScroll);
-    BuildControls(SettingsContent);
+    BuildColumn(SettingsContent);
     SettingsScroll->setWidget(SettingsContent);
     // The save button stays in sight below the scrolled controls, however
     // small the screen.
@@ -119,12 +124,16 @@ TSettingsPage::TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
     connect(SaveSettingsButton, &QPushButton::clicked, this, CommandOf(Dialogs, this, &TSettingsPage::SaveSettings));
     UpdateLayout();
 
-    connect(&Card, &TKv3Card::TargetFirmwareChanged, this, &TSettingsPage::ShowTargetFirmware);
     ShowTargetFirmware(Card.TargetFirmware());
-    UpdateMultizoneState();
+    // Before any card the controls keep their first items, as they always
+    // have; after a load they show what was loaded.
+    if (Card.Loaded())
+        ShowCard();
+    else
+        UpdateMultizoneState();
 }
 
-void TSettingsPage::BuildControls(QWidget* content)
+void TSettingsPage::BuildColumn(QWidget* content)
 {
     TControlColumn column(Density, content, ColumnLeft, ColumnTop);
     for (const TSettingsRow& row : SettingsRows()) {
@@ -207,6 +216,8 @@ QWidget* TSettingsPage::ControlOf(const TSettingsField& field) const
 
 void TSettingsPage::UpdateLayout()
 {
+    if (!HasControls())
+        return;
     SettingsContent->resize(Density.Scaled(ContentSize.width()), Density.Scaled(ContentSize.height()));
     SettingsButtonBar->setFixedHeight(Density.Scaled(ButtonBarHeight));
     // A caption longer than its check box in the desktop's font is not cut;
@@ -236,6 +247,8 @@ QString TSettingsPage::UnsavedQuestion() const
 
 void TSettingsPage::ShowTargetFirmware(TKv3FirmwareFormat target)
 {
+    if (!HasControls())
+        return;
     // The legacy layout has no room for the internet, RS-485 and NTP
     // settings; their values stay in the image either way.
     const bool current = target == TKv3FirmwareFormat::ffSeptember2026;
@@ -246,6 +259,8 @@ void TSettingsPage::ShowTargetFirmware(TKv3FirmwareFormat target)
 
 bool TSettingsPage::UsesExternalRelays() const
 {
+    if (!HasControls())
+        return Card.UsesExternalRelays();
     return CbExternalRelays->isChecked();
 }
 
@@ -272,6 +287,12 @@ void TSettingsPage::ExternalRelaysToggled()
 
 void TSettingsPage::ShowCard()
 {
+    // Controls not made yet show the card when they are; the schedule
+    // page's relay count follows the card now.
+    if (!HasControls()) {
+        emit ExternalRelaysChanged(UsesExternalRelays());
+        return;
+    }
     const TBytes image = NormalizeSettingsImage(Card.SettingsData());
     {
         TFlagScope loading(LoadingSettings);
@@ -298,6 +319,9 @@ void TSettingsPage::ShowCard()
 
 void TSettingsPage::CollectIntoCard()
 {
+    // Controls never made hold nothing the card does not.
+    if (!HasControls())
+        return;
     // Into a copy: a refused NTP address leaves the card's image as it was.
     // The save-time stamp is the save's to write.
     TBytes image = Card.SettingsData().size() == static_cast<std::size_t>(SettingsImageSize)

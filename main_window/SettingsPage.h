@@ -5,12 +5,14 @@
 // boxes, the multizone panel beside them, and "Сохранить настройки", which
 // writes STNG.BIN alone. The controls are built from one table of rows, each
 // bound to a named field of the image; ShowCard and CollectIntoCard move the
-// values by the field's own read and write rules.
+// values by the field's own read and write rules. The controls are made when
+// the page is first shown or needed.
 
 #include "device_files/DayFile.h"
 #include "device_files/SettingsFields.h"
 
 #include "CardPage.h"
+#include "DeferredControls.h"
 
 #include <QWidget>
 #include <vector>
@@ -25,7 +27,7 @@ class TLayoutDensity;
 class TMultizonePanel;
 class TUserDialogs;
 
-class TSettingsPage : public QWidget, public TCardPage
+class TSettingsPage : public QWidget, public TCardPage, public TDeferredControls
 {
     Q_OBJECT
 
@@ -70,7 +72,8 @@ private:
         bool ByItemIndex;
     };
 
-    void BuildControls(QWidget* content);
+    void BuildControls() override;
+    void BuildColumn(QWidget* content);
     void Bind(const Kv3Binary::TSettingsField& field, QWidget* control, bool byItemIndex);
     QWidget* ControlOf(const Kv3Binary::TSettingsField& field) const;
     const TBoundControl* BoundControlOf(const Kv3Binary::TSettingsField& field) const;

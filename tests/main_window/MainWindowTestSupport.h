@@ -6,6 +6,7 @@
 
 #include "audio_engine/PreviewPlayer.h"
 #include "device_files/Kv3Binary.h"
+#include "main_window/DeferredControls.h"
 #include "main_window/MainForm.h"
 #include "main_window/RelayEditor.h"
 #include "main_window/SchedulePage.h"
@@ -125,10 +126,27 @@ inline TSoundOutputs TestSoundOutputs()
     return {fragments, preview};
 }
 
+// Pages make their controls when first shown or needed; a test reaches any
+// control as a user who has looked at every page.
+inline void BuildAllPages(const QObject& parent)
+{
+    for (QWidget* widget : parent.findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<TDeferredControls*>(widget))
+            page->EnsureControls();
+}
+
+template <class T>
+T* Child(const TMainForm& form, const QString& name = QString())
+{
+    BuildAllPages(form);
+    return Child<T>(static_cast<const QObject&>(form), name);
+}
+
 // A button by its caption (without the mnemonic's '&'), for the buttons
 // that carry no component name.
 inline QPushButton* Button(const QObject& parent, const QString& caption)
 {
+    BuildAllPages(parent);
     for (QPushButton* button : parent.findChildren<QPushButton*>())
         if (QString(button->text()).remove(QLatin1Char('&')) == caption)
             return button;

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace TestCard;
@@ -33,6 +35,7 @@ private slots:
     void startFolder_data();
     void startFolder();
     void emptyFolderBarLoadsTheProgramFolder();
+    void pagesMakeTheirControlsWhenFirstShown();
 };
 
 namespace {
@@ -425,6 +428,50 @@ void TestWorkspace::emptyFolderBarLoadsTheProgramFolder()
     form.LoadAll();
     QCOMPARE(form.Card().RootDir(), root.path());
     QCOMPARE(form.StatusText(), QStringLiteral("Загружено из ") + root.path());
+}
+
+void TestWorkspace::pagesMakeTheirControlsWhenFirstShown()
+{
+    QTemporaryDir root;
+    WriteDay(root.filePath(QStringLiteral("KV_SCHED")), 0, DayImage(MondayRows));
+    WriteSettings(root.filePath(QStringLiteral("KV_SETNG")), TKv3FirmwareFormat::ffSeptember2026, true);
+    const QByteArray musicList("1\ta.mp3\r\n");
+    WriteRaw(root.filePath(QStringLiteral("MUSIC.TXT")), musicList);
+
+    TScriptedDialogs dialogs;
+    TMainForm form(dialogs, TestSoundOutputs(), root.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Only what the window reaches without the pages: the plain QObject
+    // search builds nothing.
+    const QObject& window = form;
+    QVERIFY(!window.findChild<QWidget*>(QStringLiteral("ExternalRelaysCheck")));
+    QVERIFY(!window.findChild<QWidget*>(QStringLiteral("MusicGrid")));
+    // The schedule still follows the card's external relays.
+    const auto* grid = Child<TScheduleTimeGrid>(window, QStringLiteral("ScheduleGrid"));
+    QVERIFY(!grid->isColumnHidden(ScheduleColumn::FirstRelay + 4));
+
+    // Nothing unsaved, and a save keeps what the unseen pages would show.
+    form.SaveAll();
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
+    QVERIFY(dialogs.Questions.isEmpty());
+    QFile music(root.filePath(QStringLiteral("MUSIC.TXT")));
+    QVERIFY(music.open(QIODevice::ReadOnly));
+    QCOMPARE(music.readAll(), musicList);
+    TScriptedDialogs reloadDialogs;
+    TMainForm reloaded(reloadDialogs, TestSoundOutputs(), root.path());
+    QVERIFY(reloaded.Card().UsesExternalRelays());
+
+    // Turning to a page makes its controls, shown with the loaded card.
+    auto* pages = Child<QTabWidget>(window, QStringLiteral("Pages"));
+    pages->setCurrentWidget(Child<QWidget>(window, QStringLiteral("SettingsTab")));
+    auto* externalRelays = Child<QCheckBox>(window, QStringLiteral("ExternalRelaysCheck"));
+    QVERIFY(externalRelays->isVisible());
+    QVERIFY(externalRelays->isChecked());
+    pages->setCurrentWidget(Child<QWidget>(window, QStringLiteral("MusicTab")));
+    auto* musicGrid = Child<QTableWidget>(window, QStringLiteral("MusicGrid"));
+    QVERIFY(musicGrid->isVisible());
+    QCOMPARE(musicGrid->item(0, 1)->text(), QStringLiteral("a.mp3"));
 }
 
 QTEST_MAIN(TestWorkspace)
