@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 #include <malloc.h>
 
@@ -27,8 +28,8 @@ QStringList CommandLineArguments(int argc, char* argv[])
 }
 
 // The window's own icon, for title bars and task lists. X11 hands the window
-// manager every size the icon has, decoded before the window appears; the
-// large sizes for launchers come from the installed desktop entry instead.
+// manager every size the icon has, each decoded; the large sizes for
+// launchers come from the installed desktop entry instead.
 QIcon ApplicationIcon()
 {
     QIcon icon;
@@ -65,7 +66,6 @@ int main(int argc, char* argv[])
     const TTerminationSignals terminationSignals;
     QCoreApplication::setApplicationVersion(QLatin1String(Kv3Version));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kv3.ScheduleEditor"));
-    QApplication::setWindowIcon(ApplicationIcon());
     InstallRussianQtTranslations(app);
 
     // A technician often carries the editor on the card itself, so its own
@@ -85,5 +85,8 @@ int main(int argc, char* argv[])
     // pages go back to the system instead of staying with the process.
     malloc_trim(0);
     window.show();
+    // Decoding every size of the icon would hold the window back; the
+    // window manager takes the icon a moment after the window appears.
+    QTimer::singleShot(0, [] { QApplication::setWindowIcon(ApplicationIcon()); });
     return QApplication::exec();
 }

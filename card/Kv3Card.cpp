@@ -106,15 +106,14 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
         }
         ReadCardFile(path, [&] {
             const std::optional<TFileStamp> stamp = StampOf(path);
-            const TBytes bytes = ReadFileBytes(path, LargestSize(file));
-            card.Files[file] = IdentityOfContent(bytes, stamp);
+            TBytes bytes = ReadFileBytes(path, LargestSize(file));
             read(bytes);
+            card.Files[file] = IdentityOfContent(std::move(bytes), stamp);
         });
         return true;
     };
 
     for (int day = 0; day < CardLayout::DayCount; ++day) {
-        card.Schedules[day] = NewDayImage();
         card.SchedulePresent[day] = readFile(day, CardLayout::DayFilePath(root, day), [&](const TBytes& bytes) {
             card.Schedules[day] = NormalizeDayImage(bytes);
             // Every zone must show, or the page would be stuck on this card's
@@ -122,6 +121,8 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
             for (int zone = 0; zone < ZoneCount; ++zone)
                 CheckZoneCounts(card.Schedules[day], zone);
         });
+        if (!card.SchedulePresent[day])
+            card.Schedules[day] = NewDayImage();
     }
     card.SettingsData = NewSettingsImage();
     card.SettingsPresent = readFile(CardFile::SettingsFile, CardLayout::SettingsFilePath(root), [&](const TBytes& bytes) {

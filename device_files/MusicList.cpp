@@ -5,7 +5,6 @@
 #include "ValueText.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace Kv3Binary {
@@ -46,8 +45,11 @@ TMusicEntries ParseMusicList(TBytes bytes)
     bytes.erase(std::find(bytes.begin(), bytes.end(), std::uint8_t(0)), bytes.end());
     const QString text = DecodeCp866(QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<qsizetype>(bytes.size())));
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    for (const QString& rawLine : text.split(lineBreak)) {
+    // Lines end in CR LF, a lone CR or a lone LF.
+    const QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                  .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                  .split(QLatin1Char('\n'));
+    for (const QString& rawLine : lines) {
         if (TrimText(rawLine).isEmpty())
             continue;
         // The TAB is looked for before the end of the line is trimmed (TAB

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program, end to end: a copy of a card folder with the executable
 # inside it, as a technician carries it, started under a bare X server. The
-# window must appear, close when asked the way a window manager asks, end the
+# window must appear, get its icon in every size, close when asked the way a window manager asks, end the
 # program with exit code 0, and leave the card's files as they were. Started
 # again, it must end on SIGTERM through its normal clean-up (exit code 143)
 # and leave nothing in its temporary folder.
@@ -26,6 +26,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$EDITOR" & pid=$!
   if ! python3 "$X11" wait "$title" 30 >/dev/null; then
     echo "the window did not appear"; kill $pid; exit 1
+  fi
+  sizes=$(python3 "$X11" icon "$title" 10) || { echo "the window got no icon"; kill $pid; exit 1; }
+  if [ "$sizes" != "16x16 24x24 32x32 48x48 64x64" ]; then
+    echo "the window icon has the sizes $sizes"; kill $pid; exit 1
   fi
   python3 "$X11" close "$title" || { echo "no window to close"; kill $pid; exit 1; }
   for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done

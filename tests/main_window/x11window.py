@@ -7,6 +7,8 @@ benchmark need no extra packages.
                                     prints the monotonic time it was seen
   x11window.py close TITLE          ask the window to close, as a window
                                     manager does (WM_DELETE_WINDOW)
+  x11window.py icon TITLE SECONDS   wait until the window has an icon
+                                    (_NET_WM_ICON); prints its sizes
   x11window.py shot FILE.png        save the whole screen as PNG
 """
 import ctypes
@@ -127,6 +129,41 @@ def wait(title, seconds):
     return 1
 
 
+def icon_sizes(display, window):
+    """The sizes of the window's _NET_WM_ICON: width and height, then that
+    many ARGB pixels, for each size the window offers."""
+    name = x11.XInternAtom(display, b"_NET_WM_ICON", False)
+    cardinal = x11.XInternAtom(display, b"CARDINAL", False)
+    actual, fmt, count, rest, data = Atom(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+    if x11.XGetWindowProperty(display, window, name, 0, 1 << 20, False, cardinal, ctypes.byref(actual),
+                              ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(rest), ctypes.byref(data)) != 0:
+        return []
+    if not data.value:
+        return []
+    # Format 32 arrives as C longs.
+    values = ctypes.cast(data.value, ctypes.POINTER(ctypes.c_ulong))[:count.value]
+    x11.XFree(data)
+    sizes, at = [], 0
+    while at + 2 <= len(values):
+        width, height = values[at], values[at + 1]
+        sizes.append(f"{width}x{height}")
+        at += 2 + width * height
+    return sizes
+
+
+def icon(title, seconds):
+    display = open_display()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        window = find_viewable(display, title)
+        sizes = icon_sizes(display, window) if window else []
+        if sizes:
+            print(" ".join(sizes))
+            return 0
+        time.sleep(0.01)
+    return 1
+
+
 def close(title):
     display = open_display()
     window = find_viewable(display, title)
@@ -177,6 +214,8 @@ def shot(path):
 def main(argv):
     if len(argv) == 4 and argv[1] == "wait":
         return wait(argv[2], float(argv[3]))
+    if len(argv) == 4 and argv[1] == "icon":
+        return icon(argv[2], float(argv[3]))
     if len(argv) == 3 and argv[1] == "close":
         return close(argv[2])
     if len(argv) == 3 and argv[1] == "shot":
