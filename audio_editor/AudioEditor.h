@@ -5,7 +5,8 @@
 // listens to it once or in a loop with fades, and saves it as MP3 or WAV.
 // The panel does no audio work itself: decoding, peaks and rendering are
 // asynchronous operations of its document, which it polls every 50 ms, and
-// listening is done by its player on the device its owner passes in.
+// listening is done by its player on the device its owner passes in. The
+// controls are made when the panel is first shown or a file is opened.
 //
 // One class in several files, by concern: AudioEditorPanel.cpp (controls,
 // layout, scaling), AudioEditorRendering.cpp (the cached waveform layers),
@@ -17,6 +18,7 @@
 
 #include "audio_engine/AudioDocument.h"
 #include "audio_engine/AudioPlayback.h"
+#include "ui_support/DeferredControls.h"
 
 #include <QColor>
 #include <QFont>
@@ -39,7 +41,7 @@ class TElidedLabel;
 class TUserDialogs;
 class TWaveOut;
 
-class TAudioEditor : public QWidget
+class TAudioEditor : public QWidget, public TDeferredControls
 {
     Q_OBJECT
 
@@ -80,12 +82,14 @@ signals:
     void FileSaved(const QString& fileName);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Panel and layout
-    void BuildControls();
+    void BuildControls() override;
+    void BuildPanel();
     QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
     // The toolbar's buttons in the order they flow and Tab visits them.
     std::array<QPushButton*, tsZoomPanel> ToolbarFlow() const;

@@ -129,6 +129,7 @@ void TAudioEditor::FieldEnter(QWidget* field)
 
 void TAudioEditor::SelectRange(int64_t startMs, int64_t endMs)
 {
+    EnsureControls();
     const int64_t duration = FDoc->DurationMs();
     FStart = std::clamp<int64_t>(startMs, 0, duration);
     FEnd = std::clamp<int64_t>(endMs, FStart, duration);
@@ -182,6 +183,7 @@ void TAudioEditor::UpdateControls()
 
 void TAudioEditor::OpenFile(const QString& fileName)
 {
+    EnsureControls();
     EndDrag();
     StopPlayback();
     FDoc->OpenFile(fileName);
@@ -357,6 +359,7 @@ void TAudioEditor::SaveButtonClick()
 
 void TAudioEditor::SaveToFile(const QString& fileName, bool overwrite)
 {
+    EnsureControls();
     int64_t startMs = 0;
     int64_t endMs = 0;
     ReadFields(startMs, endMs);

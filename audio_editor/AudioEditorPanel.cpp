@@ -60,15 +60,26 @@ bool TakesSpace(const QObject* widget)
 } // namespace
 
 TAudioEditor::TAudioEditor(TUserDialogs& dialogs, TWaveOut& device, QWidget* parent)
-    : QWidget(parent), FDialogs(dialogs)
+    : QWidget(parent), TDeferredControls(static_cast<QWidget&>(*this)), FDialogs(dialogs)
 {
     // The document makes its private work folder here, so it exists for the
     // whole life of the panel.
     FDoc = std::make_unique<TAudioDocument>();
     FPlayback = std::make_unique<TAudioPlayback>(device);
-    BuildControls();
+}
+
+void TAudioEditor::BuildControls()
+{
+    BuildPanel();
     ConnectHandlers();
     UpdateControls();
+    LayoutControls();
+}
+
+void TAudioEditor::showEvent(QShowEvent* event)
+{
+    EnsureControls();
+    QWidget::showEvent(event);
 }
 
 TAudioEditor::~TAudioEditor()
@@ -77,7 +88,8 @@ TAudioEditor::~TAudioEditor()
         qApp->removeEventFilter(this);
     FAppEvents = false;
     EndDrag();
-    FTimer->stop();
+    if (FTimer)
+        FTimer->stop();
     StopPlayback();
     // Qt tears the children down after this body, and a field that loses
     // the focus on the way still says so: nothing of theirs may reach a
@@ -106,7 +118,7 @@ std::array<QPushButton*, tsZoomPanel> TAudioEditor::ToolbarFlow() const
     return {FButtons[0], FChooseButton, FButtons[1], FLoopButton, FButtons[2], FButtons[3], FButtons[4], FButtons[5]};
 }
 
-void TAudioEditor::BuildControls()
+void TAudioEditor::BuildPanel()
 {
     FToolbar = new QWidget(this);
     FToolbar->setObjectName(QStringLiteral("AudioToolbar"));

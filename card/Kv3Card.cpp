@@ -153,7 +153,7 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
     FSavedSchedules = FSchedules;
     FSavedSettings = FSettingsData;
     FSavedMusic = FMusicEntries;
-    FKnownFiles = card.Files;
+    FKnownFiles = std::move(card.Files);
     for (int file = 0; file < CardFile::Count; ++file)
         FKnownPaths[file] = FilePath(file);
     if (card.SettingsPresent)

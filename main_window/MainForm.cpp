@@ -4,7 +4,6 @@
 #include "audio_editor/AudioEditor.h"
 
 #include "CardPage.h"
-#include "DeferredControls.h"
 #include "ui_support/ApplicationTitle.h"
 #include "ui_support/CommandRunner.h"
 #include "ui_support/FlagScope.h"
@@ -74,11 +73,6 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
     // The audio editor reports in a status line of its own.
     connect(Pages, &QTabWidget::currentChanged, this,
             [this] { statusBar()->setVisible(Pages->currentWidget() != SoundEditor); });
-    // A page makes its controls when the user first turns to it.
-    connect(Pages, &QTabWidget::currentChanged, this, [this] {
-        if (auto* page = dynamic_cast<TDeferredControls*>(Pages->currentWidget()))
-            page->EnsureControls();
-    });
 
     resize(1500, 760);
     setMinimumSize(640, 360);

@@ -40,6 +40,13 @@ TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& de
 {
 }
 
+void TMusicPage::showEvent(QShowEvent* event)
+{
+    // The controls are made when the user first turns to the page.
+    EnsureControls();
+    QWidget::showEvent(event);
+}
+
 void TMusicPage::BuildControls()
 {
     auto* page = new QVBoxLayout(this);

@@ -8,7 +8,7 @@
 // the page is first shown or needed.
 
 #include "CardPage.h"
-#include "DeferredControls.h"
+#include "ui_support/DeferredControls.h"
 
 #include "device_files/MusicList.h"
 #include "platform/ReplaceOutcome.h"
@@ -63,6 +63,7 @@ signals:
     void OpenInEditorRequested();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

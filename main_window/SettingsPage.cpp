@@ -101,6 +101,13 @@ TSettingsPage::TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensi
     connect(&Card, &TKv3Card::TargetFirmwareChanged, this, &TSettingsPage::ShowTargetFirmware);
 }
 
+void TSettingsPage::showEvent(QShowEvent* event)
+{
+    // The controls are made when the user first turns to the page.
+    EnsureControls();
+    QWidget::showEvent(event);
+}
+
 void TSettingsPage::BuildControls()
 {
     auto* page = new QVBoxLayout(this);

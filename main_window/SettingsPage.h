@@ -12,7 +12,7 @@
 #include "device_files/SettingsFields.h"
 
 #include "CardPage.h"
-#include "DeferredControls.h"
+#include "ui_support/DeferredControls.h"
 
 #include <QWidget>
 #include <vector>
@@ -60,6 +60,9 @@ signals:
     void StatusChanged(const QString& text);
     // "Внешние реле включены" was switched or shown anew: five relays or one.
     void ExternalRelaysChanged(bool on);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     // A control and the field of the image it shows. A list shows either the

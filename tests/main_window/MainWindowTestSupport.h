@@ -6,7 +6,7 @@
 
 #include "audio_engine/PreviewPlayer.h"
 #include "device_files/Kv3Binary.h"
-#include "main_window/DeferredControls.h"
+#include "ui_support/DeferredControls.h"
 #include "main_window/MainForm.h"
 #include "main_window/RelayEditor.h"
 #include "main_window/SchedulePage.h"

@@ -447,6 +447,7 @@ void TestWorkspace::pagesMakeTheirControlsWhenFirstShown()
     const QObject& window = form;
     QVERIFY(!window.findChild<QWidget*>(QStringLiteral("ExternalRelaysCheck")));
     QVERIFY(!window.findChild<QWidget*>(QStringLiteral("MusicGrid")));
+    QVERIFY(!window.findChild<QWidget*>(QStringLiteral("AudioOpen")));
     // The schedule still follows the card's external relays.
     const auto* grid = Child<TScheduleTimeGrid>(window, QStringLiteral("ScheduleGrid"));
     QVERIFY(!grid->isColumnHidden(ScheduleColumn::FirstRelay + 4));
@@ -472,6 +473,8 @@ void TestWorkspace::pagesMakeTheirControlsWhenFirstShown()
     auto* musicGrid = Child<QTableWidget>(window, QStringLiteral("MusicGrid"));
     QVERIFY(musicGrid->isVisible());
     QCOMPARE(musicGrid->item(0, 1)->text(), QStringLiteral("a.mp3"));
+    pages->setCurrentWidget(Child<QWidget>(window, QStringLiteral("SoundEditor")));
+    QVERIFY(Child<QPushButton>(window, QStringLiteral("AudioOpen"))->isVisible());
 }
 
 QTEST_MAIN(TestWorkspace)
