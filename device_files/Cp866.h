@@ -1,7 +1,8 @@
 #pragma once
 
-// The one process-wide code page 866 (DOS Cyrillic) converter through which
-// every text of the controller's files passes.
+// Code page 866 (DOS Cyrillic), through which every text of the
+// controller's files passes, byte for byte as the system's IBM866 converter
+// has always written it.
 
 #include <QByteArray>
 #include <QString>

@@ -171,9 +171,17 @@ void TSchedulePage::BuildGrid(QWidget* gridPanel)
 
 bool TSchedulePage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize)
+    // A panel resized while off screen (before the window first shows, or
+    // behind another page) is laid out once, when the page shows.
+    if (event->type() == QEvent::Resize && static_cast<QWidget*>(watched)->isVisible())
         emit LayoutRequested();
     return QWidget::eventFilter(watched, event);
+}
+
+void TSchedulePage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    emit LayoutRequested();
 }
 
 void TSchedulePage::ShowCard()
