@@ -1,7 +1,8 @@
-# Describes the ffmpeg build that the editor carries inside itself: the
-# system's ffmpeg program plus exactly the FFmpeg shared libraries it links.
+# Describes the ffmpeg build that the editor carries along: the system's
+# ffmpeg program plus exactly the FFmpeg shared libraries it links.
 # Everything else ffmpeg links (codec libraries such as libmp3lame) stays the
-# system's. Sets KV3_FFMPEG_FILES (paths, executable first),
+# system's; the package's dependencies on them come from dpkg-shlibdeps,
+# which sees the copy the package installs. Sets KV3_FFMPEG_FILES (paths, executable first),
 # KV3_FFMPEG_TOOL_NAMES (file names in the same order) and the texts that the
 # notice template uses.
 
@@ -24,39 +25,6 @@ foreach(_line IN LISTS _kv3_ldd_lines)
   endif()
 endforeach()
 list(SORT _kv3_libs)
-
-# The other libraries ffmpeg links (codecs such as libmp3lame) stay the
-# system's: an installed editor needs their packages, which the package
-# builder cannot see inside the embedded archive.
-set(_kv3_system_libs)
-foreach(_line IN LISTS _kv3_ldd_lines)
-  if(NOT _line MATCHES "=> (/[^ ]+)")
-    continue()
-  endif()
-  set(_path "${CMAKE_MATCH_1}")
-  if(NOT _path MATCHES "lib(avcodec|avdevice|avfilter|avformat|avutil|swresample|swscale|postproc)\\.so")
-    # dpkg knows a library under /lib or /usr/lib, whichever its package
-    # installed it to; on a merged-/usr system both name the same file.
-    file(REAL_PATH "${_path}" _real)
-    get_filename_component(_name "${_real}" NAME)
-    get_filename_component(_dir "${_real}" DIRECTORY)
-    get_filename_component(_dir "${_dir}" NAME)
-    list(APPEND _kv3_system_libs "*/${_dir}/${_name}")
-  endif()
-endforeach()
-execute_process(COMMAND dpkg-query -S ${_kv3_system_libs}
-  OUTPUT_VARIABLE _kv3_owners ERROR_QUIET)
-string(REGEX MATCHALL "(^|\n)[^:\n]+" _kv3_owner_names "${_kv3_owners}")
-set(_kv3_runtime_packages)
-foreach(_owner IN LISTS _kv3_owner_names)
-  string(STRIP "${_owner}" _owner)
-  if(NOT _owner STREQUAL "")
-    list(APPEND _kv3_runtime_packages "${_owner}")
-  endif()
-endforeach()
-list(REMOVE_DUPLICATES _kv3_runtime_packages)
-list(SORT _kv3_runtime_packages)
-set_property(GLOBAL PROPERTY KV3_FFMPEG_RUNTIME_PACKAGES "${_kv3_runtime_packages}")
 
 if(NOT _kv3_libs)
   message(FATAL_ERROR "ldd names no FFmpeg library of ${KV3_FFMPEG_PROGRAM}")

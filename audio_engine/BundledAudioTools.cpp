@@ -6,8 +6,10 @@
 #include "platform/Exception.h"
 #include "platform/SystemError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
@@ -300,7 +302,16 @@ QString NewRegistryGuid()
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
-TBundledAudioTools::TBundledAudioTools(QString payload) : FPayload(std::move(payload))
+QString TBundledAudioTools::InstalledFolder()
+{
+    // The program's own folder is known once the application object exists.
+    if (!QCoreApplication::instance())
+        return QString();
+    return QDir::cleanPath(JoinPath(QCoreApplication::applicationDirPath(), QStringLiteral(KV3_INSTALLED_TOOLS)));
+}
+
+TBundledAudioTools::TBundledAudioTools(QString payload, QString installed)
+    : FPayload(std::move(payload)), FInstalled(std::move(installed))
 {
 }
 
@@ -313,6 +324,15 @@ QString TBundledAudioTools::Prepare(const QString& parentFolder)
 {
     if (!FTool.isEmpty())
         return FTool;
+    // The package's copy runs where it lies: nothing to unpack or delete.
+    if (!FInstalled.isEmpty()) {
+        const QString installed = JoinPath(FInstalled, QString::fromLatin1(ToolFileNames[0]));
+        const QFileInfo info(installed);
+        if (info.isFile() && info.isExecutable()) {
+            FTool = installed;
+            return FTool;
+        }
+    }
 
     FFolder = JoinPath(parentFolder, QStringLiteral("ffmpeg-") + NewRegistryGuid());
     // Private to this user: the child runs code from here.

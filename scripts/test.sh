@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds, and runs every test: the normal build under
-# a private sound server and offscreen widgets, the package installed and
-# run, every test not bound to a clock under AddressSanitizer/UBSan, and a
-# short libFuzzer run of every fuzz target.
+# a private sound server and offscreen widgets, the package checked by
+# lintian, installed, run by an ordinary user and purged, every test not
+# bound to a clock under AddressSanitizer/UBSan, and a short libFuzzer run of
+# every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Paths relative to the checkout, so a fresh clone reuses the compiler cache.
@@ -13,7 +14,7 @@ BUILD_DIR=build scripts/build.sh
 source scripts/test-sound-server.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2 --timeout 600
-# The Debian package, installed on this machine, runs from its installed paths.
+# The Debian package: lintian, installed, run by an ordinary user, purged.
 scripts/test-package.sh build
 
 if [ ! -f build-asan/build.ninja ]; then

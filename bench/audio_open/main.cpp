@@ -4,6 +4,11 @@
 //       ffmpeg unpacked, decoded, peaks, clean-up) and `ffmpeg -i FILE -f
 //       s16le -ar 44100 -ac 2 OUT`; the medians and the median of the
 //       pairs' ratios
+//   audio_open_bench versus KV3CARD OTHER_KV3CARD FILE [PAIRS]
+//       whole processes, alternating: `kv3card peaks FILE` of two builds,
+//       such as the portable program (the tools unpacked from its archive)
+//       and the Debian package's (the package's copy run in place); the
+//       medians and the median of the pairs' ratios
 //   audio_open_bench polls FILE
 //       a document driven as the editor drives it (a 50 ms timer, no wait
 //       while only the scan is left, 15 ms budget) and as kv3card does (5 ms):
@@ -23,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -53,32 +59,61 @@ double RunProcess(const QString& program, const QStringList& arguments)
     return clock.nsecsElapsed() / 1e9;
 }
 
+// One whole process to time, and what it is called in the report.
+struct TTimedRun
+{
+    QString Label;
+    std::function<double()> Once;
+};
+
+// Runs a and b pairs times, alternating which runs first so that neither
+// always finds the caches warmed by the other; prints every pair, the
+// medians and the median of the pairs' ratios.
+void Alternate(const QString& file, const TTimedRun& a, const TTimedRun& b, int pairs)
+{
+    std::vector<double> first, second, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double x = 0, y = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (i % 2 == 0))
+                x = a.Once();
+            else
+                y = b.Once();
+        }
+        first.push_back(x);
+        second.push_back(y);
+        ratios.push_back(x / y);
+        std::printf("  pair %d: %s %.3f s, %s %.3f s, ratio %.3f\n", i + 1, qPrintable(a.Label), x,
+                    qPrintable(b.Label), y, x / y);
+    }
+    std::printf("%s: %s %.3f s, %s %.3f s (medians of %d pairs); ratio of medians %.3f, median ratio %.3f\n",
+                qPrintable(file), qPrintable(a.Label), Median(first), qPrintable(b.Label), Median(second), pairs,
+                Median(first) / Median(second), Median(ratios));
+}
+
+TTimedRun Peaks(const QString& label, const QString& kv3card, const QString& file)
+{
+    return {label, [=] { return RunProcess(kv3card, {QStringLiteral("peaks"), file}); }};
+}
+
 int Pairs(const QString& kv3card, const QString& file, int pairs)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.pcm"));
-    std::vector<double> ours, bare, ratios;
-    for (int i = 0; i < pairs; ++i) {
-        // Which runs first alternates, so that neither always finds the
-        // caches warmed by the other.
-        double a = 0, b = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == (i % 2 == 0)) {
-                a = RunProcess(kv3card, {QStringLiteral("peaks"), file});
-            } else {
-                b = RunProcess(Ffmpeg, {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", file, "-f",
-                                        "s16le", "-ar", "44100", "-ac", "2", out});
-                QFile::remove(out);
-            }
-        }
-        ours.push_back(a);
-        bare.push_back(b);
-        ratios.push_back(a / b);
-        std::printf("  pair %d: kv3card peaks %.3f s, ffmpeg %.3f s, ratio %.3f\n", i + 1, a, b, a / b);
-    }
-    std::printf("%s: kv3card peaks %.3f s, bare ffmpeg %.3f s (medians of %d pairs); ratio of medians %.3f, "
-                "median ratio %.3f\n",
-                qPrintable(file), Median(ours), Median(bare), pairs, Median(ours) / Median(bare), Median(ratios));
+    const TTimedRun bare{QStringLiteral("bare ffmpeg"), [&] {
+                             const double seconds =
+                                 RunProcess(Ffmpeg, {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
+                                                     file, "-f", "s16le", "-ar", "44100", "-ac", "2", out});
+                             QFile::remove(out);
+                             return seconds;
+                         }};
+    Alternate(file, Peaks(QStringLiteral("kv3card peaks"), kv3card, file), bare, pairs);
+    return 0;
+}
+
+int Versus(const QString& kv3card, const QString& other, const QString& file, int pairs)
+{
+    Alternate(file, Peaks(kv3card, kv3card, file), Peaks(other, other, file), pairs);
     return 0;
 }
 
@@ -173,11 +208,13 @@ int main(int argc, char* argv[])
     const QString mode = arguments.value(1);
     if (mode == QLatin1String("pairs") && arguments.size() >= 4)
         return Pairs(arguments[2], arguments[3], arguments.value(4, QStringLiteral("5")).toInt());
+    if (mode == QLatin1String("versus") && arguments.size() >= 5)
+        return Versus(arguments[2], arguments[3], arguments[4], arguments.value(5, QStringLiteral("5")).toInt());
     if (mode == QLatin1String("polls") && arguments.size() == 3)
         return Polls(arguments[2]);
     if (mode == QLatin1String("phases") && arguments.size() >= 4)
         return Phases(arguments[2], arguments[3], arguments.value(4, QStringLiteral("5")).toInt());
-    std::fprintf(stderr, "usage: audio_open_bench pairs KV3CARD FILE [PAIRS] | polls FILE | "
-                         "phases KV3CARD FILE [RUNS]\n");
+    std::fprintf(stderr, "usage: audio_open_bench pairs KV3CARD FILE [PAIRS] | "
+                         "versus KV3CARD OTHER_KV3CARD FILE [PAIRS] | polls FILE | phases KV3CARD FILE [RUNS]\n");
     return 2;
 }

@@ -76,6 +76,9 @@ QList<TEntry> VariedToolEntries()
 // directory, or the first byte of its stored data.
 enum class TDamage { Checksum, FirstDataByte };
 
+// What the folder of installed tools holds, short of the program.
+enum class TInstalled { NotGiven, Missing, Empty, ProgramNotExecutable };
+
 bool Damage(const QString& path, const QByteArray& name, TDamage damage)
 {
     QFile file(path);
@@ -126,6 +129,40 @@ class TestBundledAudioTools : public QObject
         return WriteArchive(path, entries) ? path : QString();
     }
 
+    // The real tools laid out as the package installs them: a folder of
+    // their own, copied from the archive built into this program.
+    QString InstalledCopy()
+    {
+        const QString installed = NewParent();
+        TBundledAudioTools unpacked(TBundledAudioTools::EmbeddedPayload, QString());
+        const QFileInfo tool(unpacked.Prepare(NewParent()));
+        for (const char* name : ToolFileNames)
+            if (!QFile::copy(tool.dir().filePath(QString::fromLatin1(name)), installed + "/" + name))
+                return QString();
+        return installed;
+    }
+
+    // What the ffmpeg tool maps into its memory while it runs: it copies its
+    // own memory map into a file in folder. Empty when it failed.
+    static QString MapsOf(const QString& tool, const QString& folder)
+    {
+        const QString maps = folder + "/maps.txt";
+        TAudioProcess process;
+        process.Start(tool, {"-f", "data", "-i", "/proc/self/maps", "-map", "0", "-c", "copy", "-f", "data", maps},
+                      folder + "/run.log");
+        uint32_t exitCode = 1;
+        QElapsedTimer clock;
+        clock.start();
+        while (!process.Poll(exitCode) && clock.elapsed() < 20000)
+            QThread::msleep(5);
+        QFile mapsFile(maps);
+        const QString text =
+            exitCode == 0 && mapsFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(mapsFile.readAll()) : QString();
+        QFile::remove(maps);
+        QFile::remove(folder + "/run.log");
+        return text;
+    }
+
 private slots:
     void embeddedToolRunsWithItsOwnLibraries()
     {
@@ -145,28 +182,66 @@ private slots:
                 QVERIFY2(QFileInfo(info.dir().filePath(QString::fromLatin1(name))).size() > 0, name);
 
             // The unpacked ffmpeg maps the unpacked FFmpeg libraries, not the
-            // system's: it copies its own memory map into a file.
-            const QString maps = parent + "/maps.txt";
-            TAudioProcess process;
-            process.Start(tool, {"-f", "data", "-i", "/proc/self/maps", "-map", "0", "-c", "copy", "-f", "data", maps},
-                          parent + "/run.log");
-            uint32_t exitCode = 1;
-            QElapsedTimer clock;
-            clock.start();
-            while (!process.Poll(exitCode) && clock.elapsed() < 20000)
-                QThread::msleep(5);
-            QCOMPARE(exitCode, 0u);
-            QFile mapsFile(maps);
-            QVERIFY(mapsFile.open(QIODevice::ReadOnly));
-            const QString text = QString::fromUtf8(mapsFile.readAll());
+            // system's.
+            const QString text = MapsOf(tool, parent);
             QVERIFY(text.contains(info.absolutePath() + "/libavcodec.so"));
             QVERIFY(!text.contains("/x86_64-linux-gnu/libavcodec.so"));
             QVERIFY(!text.contains("/x86_64-linux-gnu/libavformat.so"));
-            QFile::remove(maps);
-            QFile::remove(parent + "/run.log");
         }
         QVERIFY(!QFileInfo::exists(tool));
         QCOMPARE(Entries(parent), QStringList());
+    }
+
+    // The package's copy runs where it lies: nothing is unpacked (the
+    // archive named does not even exist), nothing is deleted, and ffmpeg
+    // maps the libraries beside it.
+    void installedToolRunsInPlace()
+    {
+        const QString installed = InstalledCopy();
+        QVERIFY(!installed.isEmpty());
+        const QString parent = NewParent();
+        {
+            TBundledAudioTools tools(FDir.path() + "/no-such-archive.zip", installed);
+            const QString tool = tools.Prepare(parent);
+            QCOMPARE(tool, installed + "/" + QString::fromLatin1(ToolFileNames[0]));
+            QVERIFY(tools.Folder().isEmpty());
+            const QString text = MapsOf(tool, parent);
+            QVERIFY(text.contains(installed + "/libavcodec.so"));
+            QVERIFY(!text.contains("/x86_64-linux-gnu/libavcodec.so"));
+            QCOMPARE(Entries(parent), QStringList());
+        }
+        QCOMPARE(Entries(installed).size(), int(ToolFileNames.size()));
+    }
+
+    // Short of the program ready to run in the installed folder, the
+    // archive is unpacked as in the program carried on a card.
+    void withoutAnInstalledProgramTheArchiveIsUnpacked_data()
+    {
+        QTest::addColumn<TInstalled>("installed");
+        QTest::newRow("no folder given") << TInstalled::NotGiven;
+        QTest::newRow("folder missing") << TInstalled::Missing;
+        QTest::newRow("folder empty") << TInstalled::Empty;
+        QTest::newRow("program not executable") << TInstalled::ProgramNotExecutable;
+    }
+    void withoutAnInstalledProgramTheArchiveIsUnpacked()
+    {
+        QFETCH(TInstalled, installed);
+        QString folder = FDir.path() + QStringLiteral("/installed%1").arg(++FCount);
+        if (installed == TInstalled::NotGiven)
+            folder.clear();
+        if (installed == TInstalled::Empty || installed == TInstalled::ProgramNotExecutable)
+            QVERIFY(QDir().mkpath(folder));
+        if (installed == TInstalled::ProgramNotExecutable) {
+            QFile program(folder + "/" + ToolFileNames[0]);
+            QVERIFY(program.open(QIODevice::WriteOnly));
+            QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        }
+        const QString parent = NewParent();
+        TBundledAudioTools tools(ArchiveOf(ToolEntries()), folder);
+        const QFileInfo tool(tools.Prepare(parent));
+        QCOMPARE(tool.absolutePath(), tools.Folder());
+        QCOMPARE(QFileInfo(tools.Folder()).absolutePath(), QDir(parent).absolutePath());
+        QVERIFY(tool.isExecutable());
     }
 
     void secondPrepareDoesNotLookAtTheDisk()
