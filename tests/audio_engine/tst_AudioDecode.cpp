@@ -46,7 +46,7 @@ class TestAudioDecode : public QObject
 
     QTemporaryDir FInputs;
     QTemporaryDir FTemp; // the documents' temporary directory
-    QString FSource, FCbr, FVbr, FWav, FMono48, FLow22, FShort, FJoined;
+    QString FSource, FCbr, FVbr, FWav, FMono48, FLow22, FShort, FJoined, FCover;
 
     QString Input(const QString& name) const { return FInputs.filePath(name); }
 
@@ -100,6 +100,12 @@ private slots:
         FMono48 = Encode("mono 48 kHz.mp3", lame + QStringList{"-ar", "48000", "-ac", "1", "-b:a", "128k"}, Seconds);
         FLow22 = Encode("22 kHz.mp3", lame + QStringList{"-ar", "22050", "-b:a", "64k"}, Seconds);
         FShort = Encode("short.mp3", lame + QStringList{"-b:a", "192k"}, 50);
+        // A picture in the tag before the audio: seeks reckon from where the
+        // audio begins.
+        FCover = Input("cover.mp3");
+        RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240", "-frames:v", "1", Input("cover.png")});
+        RunFfmpeg({"-i", FCbr, "-i", Input("cover.png"), "-map", "0:a", "-map", "1:v", "-c:a", "copy", "-c:v",
+                   "png", "-disposition:v", "attached_pic", "-id3v2_version", "3", FCover});
         // A recording put together from two of different bit rates, without
         // a header that would count its frames: seeks reckoned from the
         // first bit rate land elsewhere, so its joins never match.
@@ -124,6 +130,7 @@ private slots:
         QTest::addColumn<int>("segments");
         QTest::newRow("CBR MP3") << FCbr << Segments;
         QTest::newRow("VBR MP3") << FVbr << Segments;
+        QTest::newRow("MP3 behind a cover picture") << FCover << Segments;
         QTest::newRow("WAV") << FWav << Segments;
         QTest::newRow("mono 48 kHz MP3") << FMono48 << Segments;
         QTest::newRow("22.05 kHz MP3") << FLow22 << Segments;
@@ -320,11 +327,7 @@ private slots:
         QTest::newRow("WAV") << FWav;
         QTest::newRow("mono 48 kHz MP3") << FMono48;
         QTest::newRow("22.05 kHz MP3") << FLow22;
-        const QString cover = Input("cover.mp3");
-        RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240", "-frames:v", "1", Input("cover.png")});
-        RunFfmpeg({"-i", FShort, "-i", Input("cover.png"), "-map", "0:a", "-map", "1:v", "-c:a", "copy", "-c:v",
-                   "png", "-disposition:v", "attached_pic", "-id3v2_version", "3", cover});
-        QTest::newRow("MP3 behind a cover picture") << cover;
+        QTest::newRow("MP3 behind a cover picture") << FCover;
     }
     void lengthFromHeaders()
     {
