@@ -32,6 +32,14 @@ namespace {
 const QStringList SaveFilters = {QStringLiteral("MP3, 192 кбит/с (*.mp3)"), QStringLiteral("WAV, PCM 16 бит (*.wav)")};
 const QStringList SaveExtensions = {QStringLiteral("mp3"), QStringLiteral("wav")};
 
+// The status of a running load, with the share decoded when the file's
+// length is known: "Загрузка звуковой дорожки... 42 %".
+QString LoadingText(int percent)
+{
+    const QString text = QStringLiteral("Загрузка звуковой дорожки...");
+    return percent < 0 ? text : text + QStringLiteral(" %1 %").arg(percent);
+}
+
 // A fade field's text as whole seconds 0..3600.
 bool ParseFade(const QString& text, int& seconds)
 {
@@ -189,7 +197,7 @@ void TAudioEditor::OpenFile(const QString& fileName)
     FDoc->OpenFile(fileName);
     FWheelZoom = false;
     FLastError.clear();
-    ShowStatus(QStringLiteral("Загрузка звуковой дорожки..."));
+    ShowStatus(LoadingText(FDoc->LoadProgress()));
     UpdateControls();
 }
 
@@ -420,6 +428,8 @@ void TAudioEditor::PollTimer()
                 break;
             }
             UpdateControls();
+        } else if (operation == aoLoad) {
+            ShowStatus(LoadingText(FDoc->LoadProgress()));
         }
         // While a finished decode is folded into the peaks, each poll keeps
         // the interface waiting for at most a short slice; polling again

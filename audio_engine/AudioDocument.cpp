@@ -1,12 +1,14 @@
 #include "AudioDocument.h"
 
 #include "AudioError.h"
+#include "AudioLengthEstimate.h"
 #include "platform/Paths.h"
 #include "platform/FileRemoval.h"
 #include "platform/FileType.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <sys/statvfs.h>
@@ -26,6 +28,10 @@ constexpr int64_t FramesPerDetailPeak = 64;
 // At most 2^18 detail peaks, so the array stays within 1 MiB however long the track.
 constexpr int64_t MostDetailPeaks = 262144;
 
+// Beyond eight segments a child's start and pre-roll cost more than its
+// share of the work saves.
+constexpr int MostDecodeSegments = 8;
+
 QString SilentFailureReason(uint32_t exitCode, const QStringList& folders)
 {
     for (const QString& folder : folders) {
@@ -41,6 +47,7 @@ QString SilentFailureReason(uint32_t exitCode, const QStringList& folders)
 } // namespace
 
 TAudioDocument::TAudioDocument(QString toolPayload)
+    : FMostSegments(std::clamp(QThread::idealThreadCount(), 1, MostDecodeSegments))
 {
     FTools = std::make_unique<TBundledAudioTools>(std::move(toolPayload));
     FProcess = std::make_unique<TAudioProcess>();
@@ -113,28 +120,25 @@ void TAudioDocument::OpenFile(const QString& fileName)
         throw EAudioError(QStringLiteral("Не удалось открыть звуковой файл: ") + FileErrorText(status));
     FNewSource = QFileInfo(fileName).absoluteFilePath();
     EnsureWorkFolder();
-    FPending = MakeWorkFileName(FFolder, QStringLiteral(".pcm"));
     try {
-        // First audio stream only, any video (cover pictures) dropped,
-        // resampled to the engine's PCM; "-n" refuses to overwrite, only
-        // local files are admitted, and the file is read as its extension
-        // says.
-        const QStringList arguments = QStringList{QStringLiteral("-n"), QStringLiteral("-protocol_whitelist"),
-                                                  QStringLiteral("file,pipe")}
-                                      + AudioFileInput(FNewSource)
-                                      + QStringList{QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                                    QStringLiteral("-vn"), QStringLiteral("-ar"),
-                                                    QStringLiteral("44100"), QStringLiteral("-ac"),
-                                                    QStringLiteral("2"), QStringLiteral("-c:a"),
-                                                    QStringLiteral("pcm_s16le"), QStringLiteral("-f"),
-                                                    QStringLiteral("s16le"), CheckedArgument(FPending)};
-        FProcess->Start(EnsureTool(), arguments, FLog);
+        FEstimatedFrames = EstimatePcmFrames(FNewSource);
+        StartDecode(PlanSegments(FEstimatedFrames, FMostSegments));
     } catch (...) {
         Cancel();
         throw;
     }
-    FBuilder = std::make_unique<TAudioPeakBuilder>();
     FOperation = aoLoad;
+}
+
+void TAudioDocument::StartDecode(const std::vector<int64_t>& segmentStarts)
+{
+    FPending = MakeWorkFileName(FFolder, QStringLiteral(".pcm"));
+    FDecode = std::make_unique<TAudioDecode>(EnsureTool(), FNewSource, FPending, FLog, segmentStarts);
+    FScan = std::make_unique<QFile>(FPending);
+    if (!FScan->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw Exception(QStringLiteral("Не удалось открыть %1: %2").arg(FPending, FScan->errorString()));
+    FBuilder = std::make_unique<TAudioPeakBuilder>();
+    FRegionScanned.assign(segmentStarts.size(), 0);
 }
 
 bool TAudioDocument::Poll()
@@ -144,23 +148,18 @@ bool TAudioDocument::Poll()
     try {
         QElapsedTimer clock;
         clock.start();
-        if (!Scanning()) {
-            uint32_t exitCode = 0;
-            if (!FProcess->Poll(exitCode)) {
-                if (FOperation == aoLoad)
-                    ScanDecoded(clock);
-                return false;
-            }
-            if (exitCode != 0)
-                RaiseProcessError(exitCode);
-            if (FOperation == aoLoad)
-                OpenScan();
-        }
         if (FOperation == aoLoad) {
+            if (!Scanning() && !PollDecode(clock))
+                return false;
             if (!ScanRest(clock))
                 return false;
             CompleteLoad();
         } else {
+            uint32_t exitCode = 0;
+            if (!FProcess->Poll(exitCode))
+                return false;
+            if (exitCode != 0)
+                RaiseProcessError(exitCode);
             CompleteRender();
         }
         FPending.clear();
@@ -172,52 +171,73 @@ bool TAudioDocument::Poll()
     }
 }
 
-void TAudioDocument::ScanDecoded(const QElapsedTimer& clock)
+bool TAudioDocument::PollDecode(const QElapsedTimer& clock)
 {
-    if (!FScan) {
-        auto scan = std::make_unique<QFile>(FPending);
-        if (!scan->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            return; // not made yet; opening the finished file reports any other reason
-        FScan = std::move(scan);
+    switch (FDecode->Poll()) {
+    case TAudioDecode::dsRunning:
+        ScanDecoded(clock);
+        return false;
+    case TAudioDecode::dsFailed:
+        RaiseProcessError(FDecode->ExitCode());
+    case TAudioDecode::dsUnproven: {
+        // Nothing of the segments is kept, not even their peaks: the file
+        // is decoded again in one piece, without a word to the user.
+        FDecode.reset();
+        EndScan();
+        RemoveFileInBackground(FPending);
+        StartDecode({0});
+        return false;
     }
-    // Only whole frames: the last one may still be half written.
-    const int64_t written = FScan->size() / PcmBytesPerFrame;
+    case TAudioDecode::dsDecoded:
+        break;
+    }
+    OpenScan();
+    return true;
+}
+
+bool TAudioDocument::ScanDecoded(const QElapsedTimer& clock)
+{
+    // The segments' stretches in turn, so that each keeps pace with its
+    // child; only whole frames, as far as each child has written.
     do {
-        if (FBuilder->Frames() >= written)
-            return;
-        ScanChunk(written);
+        if (!ScanChunk())
+            return true;
     } while (clock.elapsed() < FScanBudgetMs);
+    return false;
 }
 
 void TAudioDocument::OpenScan()
 {
-    if (!FScan) {
-        FScan = std::make_unique<QFile>(FPending);
-        if (!FScan->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw Exception(QStringLiteral("Не удалось открыть %1: %2").arg(FPending, FScan->errorString()));
-    }
     const qint64 size = FScan->size();
     const int64_t total = size / PcmBytesPerFrame;
     if (total < ShortestTrackFrames || FramesToMs(total) > LongestTrackMs || size % PcmBytesPerFrame != 0)
         throw EAudioError(QStringLiteral("Пустая или слишком длинная звуковая дорожка"));
-    if (FBuilder->Frames() > total) // shrank under us
-        throw Exception(QStringLiteral("Не удалось прочитать %1: файл короче ожидаемого").arg(FPending));
+    if (FDecode->DecodedFrames() != total) // written past the children's descriptors
+        throw Exception(QStringLiteral("Не удалось прочитать %1: размер файла не тот, что записан").arg(FPending));
     FTotalFrames = total;
 }
 
 bool TAudioDocument::ScanRest(const QElapsedTimer& clock)
 {
-    while (FBuilder->Frames() < FTotalFrames) {
-        ScanChunk(FTotalFrames);
-        if (clock.elapsed() >= FScanBudgetMs)
-            return false;
-    }
+    if (!ScanDecoded(clock))
+        return false;
     if (FBuilder->Overview().isEmpty()) {
         const int64_t detailCount = std::clamp<int64_t>(FTotalFrames / FramesPerDetailPeak, 1, MostDetailPeaks);
         FBuilder->Start(OverviewPeakCount, detailCount);
     }
     return FBuilder->Fold([this](int64_t first, int64_t count, char* to) { ReadFrames(first, count, to); },
                           clock, FScanBudgetMs);
+}
+
+int TAudioDocument::LoadProgress() const
+{
+    if (FOperation != aoLoad)
+        return -1;
+    if (Scanning())
+        return 100;
+    if (FEstimatedFrames <= 0)
+        return -1;
+    return int(std::min<int64_t>(99, FDecode->DecodedFrames() * 100 / FEstimatedFrames));
 }
 
 void TAudioDocument::CompleteLoad()
@@ -230,6 +250,8 @@ void TAudioDocument::CompleteLoad()
     FPeaks = std::move(FBuilder->Overview());
     FDetailPeaks = std::move(FBuilder->Detail());
     FFrames = FTotalFrames;
+    FDecodedSegments = FDecode->Segments();
+    FDecode.reset();
     EndScan();
 }
 
@@ -255,6 +277,7 @@ void TAudioDocument::EndScan()
 {
     FScan.reset();
     FBuilder.reset();
+    FRegionScanned.clear();
     FScanBuffer.clear();
     FTotalFrames = 0;
 }
@@ -262,6 +285,7 @@ void TAudioDocument::EndScan()
 void TAudioDocument::Cancel()
 {
     FProcess->Cancel();
+    FDecode.reset();
     EndScan();
     if (!FPending.isEmpty())
         RemoveFileInBackground(FPending);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioDecode.h"
 #include "AudioPeakBuilder.h"
 #include "AudioProcess.h"
 #include "AudioTypes.h"
@@ -13,12 +14,14 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The model behind the audio fragment editor. It decodes the user's MP3 or
 // WAV file with ffmpeg into raw PCM in a private work folder, folds that PCM
 // into waveform peaks, answers peak requests for any range and width, and
-// renders fragments for preview and saving. A load folds the PCM into the
-// peaks while ffmpeg is still writing it, so little is left once it ends.
+// renders fragments for preview and saving. A load decodes a long file in
+// segments side by side (TAudioDecode) and folds the PCM into the peaks
+// while ffmpeg is still writing it, so little is left once it ends.
 // Every operation is asynchronous:
 // a method starts ffmpeg and returns, and the owner calls Poll from a timer
 // until it reports the end. One operation runs at a time; a load that fails
@@ -66,6 +69,17 @@ public:
     bool Scanning() const { return FTotalFrames > 0; }
     // Frames of the new PCM file folded into the peaks so far, during a load.
     int64_t ScannedFrames() const { return FBuilder ? FBuilder->Frames() : 0; }
+    // The share of the running load's file decoded, in percent: 0 ... 99
+    // while ffmpeg decodes, 100 once the peaks are being completed; -1 when
+    // no load runs, or when the file's headers do not tell its length.
+    int LoadProgress() const;
+
+    // How many segments a load may decode side by side: by default the
+    // processors, at most 8; 1 decodes every file in one piece.
+    void SetMostSegments(int segments) { FMostSegments = segments; }
+    // The segments the last completed load was decoded in: 1 for a file
+    // decoded in one piece, also when a join could not be proven.
+    int DecodedSegments() const { return FDecodedSegments; }
 
     // How long one Poll may keep scanning; 0 does one step per Poll (at
     // most 1 MiB of PCM read, or about as much work folding the peaks).
@@ -80,15 +94,18 @@ private:
     void EnsureWorkFolder();
     void StartFragment(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs);
     [[noreturn]] void RaiseProcessError(uint32_t exitCode) const;
-    void ScanDecoded(const QElapsedTimer& clock);
+    void StartDecode(const std::vector<int64_t>& segmentStarts);
+    bool PollDecode(const QElapsedTimer& clock);
+    bool ScanDecoded(const QElapsedTimer& clock);
     void OpenScan();
-    void ScanChunk(int64_t frames);
+    bool ScanChunk();
     void ReadFrames(int64_t first, int64_t count, char* to);
     bool ScanRest(const QElapsedTimer& clock);
     void CompleteLoad();
     void EndScan();
     void CompleteRender();
 
+    // Renders; a load runs its children in FDecode.
     std::unique_ptr<TAudioProcess> FProcess;
     std::unique_ptr<TBundledAudioTools> FTools;
     QString FFolder;
@@ -107,13 +124,20 @@ private:
     TAudioPeaks FPeaks;
     TAudioPeaks FDetailPeaks;
     int64_t FFrames = 0;
-    // During a load: the new PCM file, open for reading from the moment
-    // ffmpeg has made it, and the peaks being built from it.
+    // During a load: the decode writing the new PCM file, the file open for
+    // reading, the peaks being built from it, and the frames of each
+    // segment's stretch folded in so far.
+    std::unique_ptr<TAudioDecode> FDecode;
     std::unique_ptr<QFile> FScan;
     std::unique_ptr<TAudioPeakBuilder> FBuilder;
+    std::vector<int64_t> FRegionScanned;
     QByteArray FScanBuffer;
     // Frames of the new PCM file; 0 while ffmpeg still writes it.
     int64_t FTotalFrames = 0;
+    // The new file's length as its headers tell it; -1 when they do not.
+    int64_t FEstimatedFrames = -1;
+    int FMostSegments;
+    int FDecodedSegments = 0;
     // One Poll folds PCM into the peaks for about this long, so that a whole
     // track is scanned in a tick or two while the user interface never
     // waits noticeably.

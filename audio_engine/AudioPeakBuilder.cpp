@@ -12,12 +12,12 @@ constexpr int64_t WindowFrames = 65536;
 // much as sixteen small reads.
 constexpr int64_t DenseElementsPerWindow = 8;
 
-// The largest magnitude of each of count whole blocks of blockSamples
-// samples into out.
+// Raises each of count blocks of blockSamples samples in out to the largest
+// magnitude of its samples in frames.
 void BlockMagnitudes(const char* frames, int64_t count, int64_t blockSamples, quint16* out)
 {
     for (int64_t k = 0; k < count; ++k, frames += blockSamples * 2)
-        out[k] = quint16(LargestMagnitude(frames, blockSamples));
+        out[k] = std::max(out[k], quint16(LargestMagnitude(frames, blockSamples)));
 }
 
 } // namespace
@@ -28,40 +28,43 @@ TAudioPeakBuilder::TAudioPeakBuilder(int64_t mostBlocks) : FMostBlocks(std::max<
     FBlocks.reserve(size_t(FMostBlocks));
 }
 
-void TAudioPeakBuilder::Add(const char* frames, int64_t count)
+void TAudioPeakBuilder::Add(int64_t first, const char* frames, int64_t count)
 {
+    if (count <= 0)
+        return;
+    const int64_t end = first + count;
+    while (((end - 1) >> FBlockShift) >= FMostBlocks)
+        MergeBlocks();
+    const size_t blocksToEnd = size_t(((end - 1) >> FBlockShift) + 1);
+    if (FBlocks.size() < blocksToEnd)
+        FBlocks.resize(blocksToEnd, 0);
+    FFrames += count;
     while (count > 0) {
         const int64_t blockFrames = BlockFrames();
-        const int64_t block = FFrames >> FBlockShift;
+        const int64_t block = first >> FBlockShift;
         int64_t taken;
-        if (block == int64_t(FBlocks.size()) && block == FMostBlocks) {
-            MergeBlocks(); // the frames so far fill exactly half the merged blocks
-            continue;
-        }
-        if (block == int64_t(FBlocks.size()) && count >= blockFrames) {
-            // Whole new blocks, as many as there are and the cap leaves.
-            const int64_t blocks = std::min(count >> FBlockShift, FMostBlocks - block);
-            FBlocks.resize(size_t(block + blocks));
+        if (first == block << FBlockShift && count >= blockFrames) {
+            // Whole blocks, as many as there are.
+            const int64_t blocks = count >> FBlockShift;
             BlockMagnitudes(frames, blocks, blockFrames * 2, FBlocks.data() + block);
             taken = blocks << FBlockShift;
         } else {
-            // The beginning or the rest of one block.
-            if (block == int64_t(FBlocks.size()))
-                FBlocks.push_back(0);
-            taken = std::min(count, (block + 1) * blockFrames - FFrames);
+            // Part of one block: its other frames come before or after, or
+            // from the neighbouring stretch.
+            taken = std::min(count, (block + 1) * blockFrames - first);
             FBlocks[size_t(block)] = std::max(FBlocks[size_t(block)], quint16(LargestMagnitude(frames, taken * 2)));
         }
         frames += taken * PcmBytesPerFrame;
+        first += taken;
         count -= taken;
-        FFrames += taken;
     }
 }
 
 void TAudioPeakBuilder::MergeBlocks()
 {
-    const size_t merged = FBlocks.size() / 2;
+    const size_t merged = (FBlocks.size() + 1) / 2;
     for (size_t j = 0; j < merged; ++j)
-        FBlocks[j] = std::max(FBlocks[2 * j], FBlocks[2 * j + 1]);
+        FBlocks[j] = 2 * j + 1 < FBlocks.size() ? std::max(FBlocks[2 * j], FBlocks[2 * j + 1]) : FBlocks[2 * j];
     FBlocks.resize(merged);
     ++FBlockShift;
 }

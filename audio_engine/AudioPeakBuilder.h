@@ -46,15 +46,16 @@ inline float PeakLevel(int magnitude)
     return float(magnitude) / 32768.0f;
 }
 
-// Folds decoded PCM into the overview and detail peaks while the decoder is
-// still writing it. Element e of an array of n covers the frames f with
-// f * n div total = e, so no element's frames are known before the total
-// is. Until then each frame only raises the maximum of its short block;
-// once the total is known, an element takes the maxima of the blocks that
-// lie inside it and reads the frames of the blocks its two ends cut from
-// the finished file. The arrays come out value for value as a scan of the
-// finished file gives them. The blocks are capped: when they reach the cap,
-// neighbours merge and every block becomes twice as long.
+// Folds decoded PCM into the overview and detail peaks while the decoders
+// are still writing it, each its own stretch of the file. Element e of an
+// array of n covers the frames f with f * n div total = e, so no element's
+// frames are known before the total is. Until then each frame only raises
+// the maximum of its short block; once the total is known, an element takes
+// the maxima of the blocks that lie inside it and reads the frames of the
+// blocks its two ends cut from the finished file. The arrays come out value
+// for value as a scan of the finished file gives them. The blocks are
+// capped: when the frames reach past the cap, neighbours merge and every
+// block becomes twice as long.
 class TAudioPeakBuilder
 {
 public:
@@ -70,9 +71,10 @@ public:
     // mostBlocks: the cap, an even number.
     explicit TAudioPeakBuilder(int64_t mostBlocks = DefaultMostBlocks);
 
-    // The next count whole frames of the file, in file order.
-    void Add(const char* frames, int64_t count);
-    // Frames added so far.
+    // count whole frames of the file from frame first on; every frame of
+    // the file once, in any order.
+    void Add(int64_t first, const char* frames, int64_t count);
+    // Frames added so far; all of the file's when the arrays are started.
     int64_t Frames() const { return FFrames; }
     int64_t BlockFrames() const { return int64_t(1) << FBlockShift; }
 

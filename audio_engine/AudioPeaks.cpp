@@ -24,17 +24,26 @@ constexpr int64_t LargestFileRangeBytes = 16777216;
 
 } // namespace
 
-void TAudioDocument::ScanChunk(int64_t frames)
+bool TAudioDocument::ScanChunk()
 {
-    // One step: at most 1 MiB of PCM, never past frame number frames, in
-    // pieces that stay in the cache.
+    // One step: at most 1 MiB of PCM from the segments' stretches in turn,
+    // never past what their children have written, in pieces that stay in
+    // the cache. False when there was nothing to read.
     if (FScanBuffer.isEmpty())
         FScanBuffer.resize(ReadPieceBytes);
-    for (int piece = 0; piece < PiecesPerChunk && FBuilder->Frames() < frames; ++piece) {
-        const int64_t count = std::min<int64_t>(ReadPieceBytes / PcmBytesPerFrame, frames - FBuilder->Frames());
-        ReadFrames(FBuilder->Frames(), count, FScanBuffer.data());
-        FBuilder->Add(FScanBuffer.constData(), count);
+    int pieces = 0;
+    for (int i = 0; i < FDecode->Segments() && pieces < PiecesPerChunk; ++i) {
+        int64_t& scanned = FRegionScanned[size_t(i)];
+        for (; pieces < PiecesPerChunk && scanned < FDecode->RegionFrames(i); ++pieces) {
+            const int64_t count =
+                std::min<int64_t>(ReadPieceBytes / PcmBytesPerFrame, FDecode->RegionFrames(i) - scanned);
+            const int64_t first = FDecode->RegionFirst(i) + scanned;
+            ReadFrames(first, count, FScanBuffer.data());
+            FBuilder->Add(first, FScanBuffer.constData(), count);
+            scanned += count;
+        }
     }
+    return pieces > 0;
 }
 
 void TAudioDocument::ReadFrames(int64_t first, int64_t count, char* to)

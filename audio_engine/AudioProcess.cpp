@@ -31,7 +31,7 @@ QStringList ToolEnvironment(const QString& toolFolder)
 } // namespace
 
 void TAudioProcess::Start(const QString& tool, const QStringList& arguments, const QString& logFile,
-                          TPriority priority)
+                          TPriority priority, const std::vector<int>& descriptors)
 {
     if (FChild.Owned())
         throw EAudioError(QStringLiteral("Обработка уже выполняется"));
@@ -58,6 +58,7 @@ void TAudioProcess::Start(const QString& tool, const QStringList& arguments, con
     setup.InputFile = QStringLiteral("/dev/null");
     setup.OutputFile = logFile;
     setup.NiceIncrement = priority == TPriority::Background ? ToolNiceness : 0;
+    setup.Descriptors = descriptors;
     FChild.Start(setup);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 // Runs one ffmpeg child at a time, normally at lowered priority, with
 // standard input from the null device and standard output and error in a log
@@ -30,9 +31,11 @@ public:
     enum class TPriority { Background, Interactive };
 
     // Starts tool with the fixed arguments and then arguments; logFile is
-    // created empty. Raises on any failure, and then owns no process.
+    // created empty, and the child gets descriptors as 3, 4, ... (its
+    // outputs "pipe:3", "pipe:4", ...). Raises on any failure, and then owns
+    // no process.
     void Start(const QString& tool, const QStringList& arguments, const QString& logFile,
-               TPriority priority = TPriority::Background);
+               TPriority priority = TPriority::Background, const std::vector<int>& descriptors = {});
 
     // True exactly once, when the owned process has ended; exitCode is then
     // its exit code. False while it runs or when none is owned.

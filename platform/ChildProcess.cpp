@@ -82,6 +82,9 @@ void TChildProcess::Start(const TChildProcessSetup& setup)
     const QByteArray program = QFile::encodeName(setup.Program);
     const QByteArray folder = QFile::encodeName(setup.WorkingDirectory);
 
+    const std::vector<int>& handedOver = setup.Descriptors;
+    std::vector<int> movedUp(handedOver.size(), -1); // made here: the child must not allocate
+
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -98,12 +101,26 @@ void TChildProcess::Start(const TChildProcessSetup& setup)
         // Descriptors the editor opened without close-on-exec must not leak
         // into the tool; older kernels without close_range simply keep them.
         ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-        if (!folder.isEmpty() && ::chdir(folder.constData()) != 0)
+        // The descriptors handed over become 3, 4, ...: they and the report
+        // pipe are first moved above those numbers, so that none is
+        // overwritten before it is moved; dup2 leaves the new numbers open
+        // across exec.
+        const int handed = int(handedOver.size());
+        int reportFd = reportWrite.Fd;
+        if (handed > 0 && (reportFd = ::fcntl(reportWrite.Fd, F_DUPFD_CLOEXEC, 3 + handed)) < 0)
             FailInChild(reportWrite.Fd);
+        for (int i = 0; i < handed; ++i)
+            if ((movedUp[size_t(i)] = ::fcntl(handedOver[size_t(i)], F_DUPFD_CLOEXEC, 3 + handed)) < 0)
+                FailInChild(reportFd);
+        for (int i = 0; i < handed; ++i)
+            if (::dup2(movedUp[size_t(i)], 3 + i) < 0)
+                FailInChild(reportFd);
+        if (!folder.isEmpty() && ::chdir(folder.constData()) != 0)
+            FailInChild(reportFd);
         if (setup.NiceIncrement != 0)
             ::setpriority(PRIO_PROCESS, 0, ::getpriority(PRIO_PROCESS, 0) + setup.NiceIncrement);
         ::execve(program.constData(), args.Pointers.data(), env.Pointers.data());
-        FailInChild(reportWrite.Fd);
+        FailInChild(reportFd);
     }
 
     ::close(reportWrite.Fd);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <sys/types.h>
+#include <vector>
 
 // Everything a child process is started with. Arguments go to the program as
 // a list; no shell ever sees them.
@@ -16,6 +17,10 @@ struct TChildProcessSetup
     QString InputFile;           // opened for reading as standard input
     QString OutputFile;          // created empty; standard output and error
     int NiceIncrement = 0;       // added to the child's scheduling niceness
+    // Open descriptors the child gets as 3, 4, ... in this order, sharing
+    // their file offsets with the caller's: the caller sees how far the
+    // child has written into a file through its own copy.
+    std::vector<int> Descriptors;
 };
 
 // One child process, started and then watched without blocking: the owner

@@ -17,6 +17,12 @@
 //       where the time of a first open goes: process start (kv3card
 //       --version), unpacking and starting ffmpeg, the decode, the scan left
 //       after it, and the clean-up; medians
+//   audio_open_bench segments FILE [PAIRS]
+//       loads into documents whose tools are unpacked, driven as kv3card
+//       drives them, alternating: decoded in one piece and in segments side
+//       by side (one per processor); the medians, the median of the pairs'
+//       ratios, the segments the parallel loads used, and the processor
+//       time (the editor's and ffmpeg's) each took
 #include "audio_engine/AudioDocument.h"
 
 #include <QCoreApplication>
@@ -30,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -199,6 +206,73 @@ int Phases(const QString& kv3card, const QString& file, int runs)
     return 0;
 }
 
+// Processor time in seconds of this process (who RUSAGE_SELF) or of its
+// ended children (RUSAGE_CHILDREN).
+double ProcessorSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct TLoadTimes
+{
+    double Wall = 0;
+    double Editor = 0; // processor time of this process
+    double Tools = 0;  // of the ffmpeg children
+};
+
+// A load polled as kv3card polls it: every 5 ms while ffmpeg decodes, at
+// once while only the scan is left.
+TLoadTimes TimedLoad(TAudioDocument& document, const QString& file)
+{
+    const double editor = ProcessorSeconds(RUSAGE_SELF), tools = ProcessorSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer clock;
+    clock.start();
+    document.OpenFile(file);
+    while (!document.Poll())
+        if (!document.Scanning())
+            QThread::msleep(5);
+    return {clock.nsecsElapsed() / 1e9, ProcessorSeconds(RUSAGE_SELF) - editor,
+            ProcessorSeconds(RUSAGE_CHILDREN) - tools};
+}
+
+int Segments(const QString& file, int pairs)
+{
+    // The tools are unpacked by a first load into each document.
+    TAudioDocument inOnePiece, inSegments;
+    inOnePiece.SetMostSegments(1);
+    TimedLoad(inOnePiece, file);
+    TimedLoad(inSegments, file);
+    std::vector<double> serial, parallel, ratios, serialEditor, parallelEditor, serialTools, parallelTools;
+    for (int i = 0; i < pairs; ++i) {
+        TLoadTimes one, several;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (i % 2 == 0))
+                one = TimedLoad(inOnePiece, file);
+            else
+                several = TimedLoad(inSegments, file);
+        }
+        serial.push_back(one.Wall);
+        parallel.push_back(several.Wall);
+        ratios.push_back(several.Wall / one.Wall);
+        serialEditor.push_back(one.Editor);
+        parallelEditor.push_back(several.Editor);
+        serialTools.push_back(one.Tools);
+        parallelTools.push_back(several.Tools);
+        std::printf("  pair %d: one piece %.3f s, %d segments %.3f s, ratio %.3f\n", i + 1, one.Wall,
+                    inSegments.DecodedSegments(), several.Wall, several.Wall / one.Wall);
+    }
+    std::printf("%s: in one piece %.3f s, in %d segments %.3f s (medians of %d pairs); ratio of medians "
+                "%.3f, median ratio %.3f; processor time in one piece %.3f s (editor %.3f s, ffmpeg %.3f s), "
+                "in segments %.3f s (editor %.3f s, ffmpeg %.3f s)\n",
+                qPrintable(file), Median(serial), inSegments.DecodedSegments(), Median(parallel), pairs,
+                Median(parallel) / Median(serial), Median(ratios), Median(serialEditor) + Median(serialTools),
+                Median(serialEditor), Median(serialTools), Median(parallelEditor) + Median(parallelTools),
+                Median(parallelEditor), Median(parallelTools));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -214,7 +288,10 @@ int main(int argc, char* argv[])
         return Polls(arguments[2]);
     if (mode == QLatin1String("phases") && arguments.size() >= 4)
         return Phases(arguments[2], arguments[3], arguments.value(4, QStringLiteral("5")).toInt());
+    if (mode == QLatin1String("segments") && arguments.size() >= 3)
+        return Segments(arguments[2], arguments.value(3, QStringLiteral("5")).toInt());
     std::fprintf(stderr, "usage: audio_open_bench pairs KV3CARD FILE [PAIRS] | "
-                         "versus KV3CARD OTHER_KV3CARD FILE [PAIRS] | polls FILE | phases KV3CARD FILE [RUNS]\n");
+                         "versus KV3CARD OTHER_KV3CARD FILE [PAIRS] | polls FILE | phases KV3CARD FILE [RUNS] | "
+                         "segments FILE [PAIRS]\n");
     return 2;
 }

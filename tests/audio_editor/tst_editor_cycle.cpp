@@ -89,7 +89,7 @@ private slots:
 
         // Loading
         editor->OpenFile(FTone);
-        QCOMPARE(Status(*editor), QStringLiteral("Загрузка звуковой дорожки..."));
+        QCOMPARE(Status(*editor), QStringLiteral("Загрузка звуковой дорожки... 0 %"));
         CheckEnabled(*editor, {"AudioCancel"});
         QVERIFY(PollTimer(*editor)->isActive());
         WaitIdle(*editor);
@@ -412,6 +412,46 @@ private slots:
         editor->SelectRange(1500, 1500);
         QVERIFY(!editor->Playing());
         QCOMPARE(Status(*editor), QStringLiteral("Воспроизведение остановлено"));
+    }
+
+    // While a load runs the status line shows the share decoded, when the
+    // file's headers tell its length. A stand-in decoder writes half the
+    // track and waits to be let go on.
+    void loadShowsTheShareDecoded_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("atStart");
+        QTest::addColumn<QString>("atHalf");
+        QTest::newRow("length known") << FSquare << "Загрузка звуковой дорожки... 0 %"
+                                      << "Загрузка звуковой дорожки... 50 %";
+        const QString unknown = FDir.filePath(QStringLiteral("no data chunk.wav"));
+        QFile header(unknown);
+        QVERIFY(header.open(QIODevice::WriteOnly));
+        header.write("RIFF\x04\0\0\0WAVE", 12);
+        QTest::newRow("length unknown") << unknown << "Загрузка звуковой дорожки..."
+                                        << "Загрузка звуковой дорожки...";
+    }
+    void loadShowsTheShareDecoded()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, atStart);
+        QFETCH(QString, atHalf);
+        const QString go = FDir.filePath(QStringLiteral("go on"));
+        QFile::remove(go);
+        const QString tool = FDir.filePath(QStringLiteral("half a track, then wait"));
+        const QByteArray half = "head -c " + QByteArray::number(SquarePcm(10).size() / 2) + " /dev/zero >&3\n";
+        TestAudio::WriteStandInTool(tool, "#!/bin/sh\n" + half + "while [ ! -e '" + QFile::encodeName(go)
+                                              + "' ]; do sleep 0.02; done\n" + half);
+        TShownEditor editor;
+        editor->Document().SetToolPath(tool);
+        editor->OpenFile(file);
+        QCOMPARE(Status(*editor), atStart);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->Document().ScannedFrames(), qint64(220500), 10000);
+        QCOMPARE(Status(*editor), atHalf);
+        QFile(go).open(QIODevice::WriteOnly);
+        WaitIdle(*editor);
+        QCOMPARE(Status(*editor), QString());
+        QCOMPARE(editor->Document().DurationMs(), qint64(10000));
     }
 
     void cancellingALoadKeepsThePreviousTrack()

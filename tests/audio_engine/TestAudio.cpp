@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -151,13 +152,13 @@ void WriteStandInTool(const QString& path, const QByteArray& script)
 void WriteBurstTool(const QString& path, const QString& source, qint64 burstBytes, const QString& pause,
                     int failAfter)
 {
-    QByteArray script = "#!/bin/sh\nfor last; do :; done\n";
+    QByteArray script = "#!/bin/sh\n";
     script += "size=$(stat -c %s '" + QFile::encodeName(source) + "')\ni=0\n";
     script += "while [ $((i * " + QByteArray::number(burstBytes) + ")) -lt $size ]; do\n";
     if (failAfter >= 0)
         script += "  if [ $i -eq " + QByteArray::number(failAfter) + " ]; then echo 'decoder failed' >&2; exit 1; fi\n";
     script += "  dd if='" + QFile::encodeName(source) + "' bs=" + QByteArray::number(burstBytes)
-              + " skip=$i count=1 status=none >> \"$last\"\n";
+              + " skip=$i count=1 status=none >&3\n";
     script += "  i=$((i + 1))\n  sleep " + pause.toLatin1() + "\ndone\n";
     WriteStandInTool(path, script);
 }
@@ -180,6 +181,26 @@ QStringList EchoedArguments(const QString& message)
 QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QList<qint64> ChildProcesses()
+{
+    QList<qint64> children;
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = name.toLongLong(&isPid);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (command) state ppid ...": the command may hold spaces and
+        // parentheses, the last ")" ends it.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == self)
+            children << pid;
+    }
+    return children;
 }
 
 QStringList WriteDemuxerTraps(const QString& folder, const QString& target)

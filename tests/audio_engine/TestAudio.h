@@ -48,9 +48,9 @@ QString MessageOf(const std::function<void()>& action);
 // An executable shell script at path that stands in for ffmpeg.
 void WriteStandInTool(const QString& path, const QByteArray& script);
 
-// Writes at path a stand-in tool that appends the file source to its last
-// argument in bursts of burstBytes with a pause of pause seconds after each,
-// the way a slow decoder writes its output. With failAfter >= 0 it stops
+// Writes at path a stand-in tool that writes the file source to its output
+// ("pipe:3", the descriptor a load hands over) in bursts of burstBytes with
+// a pause of pause seconds after each, the way a slow decoder writes it. With failAfter >= 0 it stops
 // after that many bursts, says "decoder failed" and exits with code 1.
 void WriteBurstTool(const QString& path, const QString& source, qint64 burstBytes, const QString& pause,
                     int failAfter = -1);
@@ -66,6 +66,10 @@ QStringList EchoedArguments(const QString& message);
 
 // The names in folder, "." and ".." excluded, hidden files included.
 QStringList Entries(const QString& folder);
+
+// The processes whose parent is this test, ended ones not yet waited for
+// included.
+QList<qint64> ChildProcesses();
 
 // Text files named as audio that would make ffmpeg read target, an audio
 // file elsewhere, if it chose the demuxer by the content: an HLS playlist

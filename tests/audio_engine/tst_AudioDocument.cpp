@@ -202,6 +202,8 @@ private slots:
         QCOMPARE(document.DurationMs(), document.Frames() * 1000 / 44100);
         QCOMPARE(QFileInfo(document.PCMFile()).size(), document.Frames() * 4);
         QCOMPARE(QFileInfo(document.PCMFile()).absolutePath(), document.WorkFolder());
+        QVERIFY2(QRegularExpression("^kv3-\\{[0-9A-F-]{36}\\}\\.pcm$").match(QFileInfo(document.PCMFile()).fileName()).hasMatch(),
+                 qPrintable(document.PCMFile()));
         QCOMPARE(document.Peaks().size(), 2048);
         QVERIFY(document.Peaks()[1000] > 0.05f); // a lavfi sine, well above silence
         QVERIFY(!document.Poll()); // completed once only
@@ -357,7 +359,7 @@ private slots:
     void partialFrameRefused()
     {
         const QString tool = Input("partial frame tool");
-        WriteStandInTool(tool, "#!/bin/sh\nfor last; do :; done\nhead -c 177 /dev/zero > \"$last\"\n");
+        WriteStandInTool(tool, "#!/bin/sh\nhead -c 177 /dev/zero >&3\n");
         TAudioDocument document;
         document.SetToolPath(tool);
         QCOMPARE(MessageOf([&] { Load(document, FConstantWav); }),
@@ -410,16 +412,12 @@ private slots:
         TAudioDocument document;
         document.SetToolPath(tool);
         const QStringList arguments = EchoedArguments(MessageOf([&] { Load(document, FCoverMp3); }));
+        // The output is the descriptor of the PCM file the document made.
         const QStringList expected{"-hide_banner", "-nostdin", "-loglevel", "error",
-                                   "-n", "-protocol_whitelist", "file,pipe", "-f", "mp3", "-i", FCoverMp3,
+                                   "-protocol_whitelist", "file,pipe", "-f", "mp3", "-i", FCoverMp3,
                                    "-map", "0:a:0", "-vn", "-ar", "44100", "-ac", "2",
-                                   "-c:a", "pcm_s16le", "-f", "s16le"};
-        QCOMPARE(arguments.mid(0, expected.size()), expected);
-        QCOMPARE(arguments.size(), expected.size() + 1);
-        const QFileInfo output(arguments.last());
-        QCOMPARE(output.absolutePath(), document.WorkFolder());
-        QVERIFY2(QRegularExpression("^kv3-\\{[0-9A-F-]{36}\\}\\.pcm$").match(output.fileName()).hasMatch(),
-                 qPrintable(output.fileName()));
+                                   "-c:a", "pcm_s16le", "-f", "s16le", "pipe:3"};
+        QCOMPARE(arguments, expected);
         QVERIFY(document.PCMFile().isEmpty());
     }
 

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,42 @@ private slots:
         QVERIFY2(nice > 0, text.constData());
         // The editor's own environment is left alone.
         QVERIFY(!qEnvironmentVariable("LD_LIBRARY_PATH").contains(folder));
+    }
+
+    // Descriptors handed over become 3, 4, ... in the order given, whatever
+    // their numbers here, and share their offsets with the caller's: a
+    // child writes where the caller positioned it, and the caller sees how
+    // far it wrote.
+    void descriptorsHandedOver()
+    {
+        const QString first = FDir.path() + "/first", second = FDir.path() + "/second";
+        for (const QString& path : {first, second}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("0123456789");
+        }
+        const int a = ::open(QFile::encodeName(first).constData(), O_WRONLY | O_CLOEXEC);
+        const int b = ::open(QFile::encodeName(second).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(a > 2 && b > a);
+        QCOMPARE(::lseek(a, 2, SEEK_SET), off_t(2));
+        QCOMPARE(::lseek(b, 5, SEEK_SET), off_t(5));
+        const QString tool = FDir.path() + "/writes to 3 and 4";
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf three >&3 && printf four >&4\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        TAudioProcess process;
+        process.Start(tool, {}, FDir.path() + "/descriptors.log", TAudioProcess::TPriority::Background, {b, a});
+        uint32_t exitCode = 1;
+        QVERIFY(PollUntilEnded(process, exitCode));
+        QCOMPARE(exitCode, 0u);
+        QCOMPARE(ReadFile(second), QByteArray("01234three"));
+        QCOMPARE(ReadFile(first), QByteArray("01four6789"));
+        QCOMPARE(::lseek(b, 0, SEEK_CUR), off_t(10));
+        QCOMPARE(::lseek(a, 0, SEEK_CUR), off_t(6));
+        ::close(a);
+        ::close(b);
     }
 
     void logEmptiedAtEveryStart()

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// How many frames of the engine's PCM a decode of an audio file will give,
+// read from its headers before decoding, in well under a millisecond: from
+// the data chunk of a WAV file, from the frame count of an MP3 file's Xing,
+// Info or VBRI header, and otherwise from its size and first bit rate. An
+// estimate only: a load splits the work and shows its progress by it, and
+// never trusts it for the result. -1 when the file is neither or its headers
+// make no sense.
+int64_t EstimatePcmFrames(const QString& path);
