@@ -324,8 +324,9 @@ void TMainForm::ListMountedCards()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // Leaving loses the grid's uncommitted rows and changed settings; the
-    // same questions as before a load guard them.
-    bool mayClose = true;
+    // same question as before a load guards them. A save from there that
+    // fails keeps the window.
+    bool mayClose = false;
     RunCommand(Dialogs, this, [this, &mayClose] { mayClose = ConfirmDiscard(); });
     if (mayClose) {
         ClosePreview();

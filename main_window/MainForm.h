@@ -123,8 +123,12 @@ private:
     void AskAboutStartUpFailure();
     void ShowLoadedCard();
     // Asks before unsaved changes of any page, and a fragment the audio
-    // editor is still opening or saving, are dropped; true when all may go.
+    // editor is still opening or saving, are dropped; the changes may be
+    // saved first. True when all may go.
     bool ConfirmDiscard();
+    // SaveAll: true when everything was written, false when the user
+    // stopped the save; raises when a file was refused or failed.
+    bool SaveEverything();
     void ShowTargetFirmware(TKv3FirmwareFormat value);
 
     TStatusLine FStatusLine;

@@ -73,9 +73,25 @@ bool TMainForm::AskToLoadWithout(const ECardFileError& error)
 
 bool TMainForm::ConfirmDiscard()
 {
+    // One question lists everything unsaved; saving from there goes on only
+    // when everything was written.
+    QStringList unsaved;
     for (const TCardPage* page : CardPages)
-        if (page->HasUnsavedChanges() && !Dialogs.Question(this, page->UnsavedQuestion()))
+        unsaved << page->UnsavedParts();
+    if (!unsaved.isEmpty()) {
+        const QString question = QStringLiteral("Есть несохранённые изменения:\r\n• ")
+                                 + unsaved.join(QStringLiteral("\r\n• ")) + QStringLiteral("\r\n\r\nСохранить их?");
+        switch (Dialogs.AskToSave(this, question)) {
+        case TSaveChoice::SaveAll:
+            if (!SaveEverything())
+                return false;
+            break;
+        case TSaveChoice::DontSave:
+            break;
+        case TSaveChoice::Cancel:
             return false;
+        }
+    }
     // A fragment half-saved or a file half-opened would be lost with the
     // window; No keeps both running.
     return !SoundEditor->Working()
@@ -183,6 +199,11 @@ void TMainForm::FirmwareItemClick(QAction* sender)
 
 void TMainForm::SaveAll()
 {
+    SaveEverything();
+}
+
+bool TMainForm::SaveEverything()
+{
     FCard.RequireLoaded();
     try {
         // A page whose controls the card cannot take (a bad time, a bad NTP
@@ -191,11 +212,12 @@ void TMainForm::SaveAll()
             page->CollectIntoCard();
         if (!FCard.SaveAll()) {
             SetStatus(QStringLiteral("Сохранение отменено: ничего не записано"));
-            return;
+            return false;
         }
     } catch (const Exception& error) {
         SetStatus(QStringLiteral("Не сохранено: ") + QString(error.Message()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
         throw;
     }
     SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки"));
+    return true;
 }

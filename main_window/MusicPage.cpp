@@ -176,9 +176,9 @@ bool TMusicPage::HasUnsavedChanges() const
     return (HasControls() && GridEntries() != ShownEntries) || Card.Unsaved(CardFile::MusicListFile);
 }
 
-QString TMusicPage::UnsavedQuestion() const
+QStringList TMusicPage::UnsavedParts() const
 {
-    return QStringLiteral("В списке музыки есть несохранённые изменения. Отменить их?");
+    return HasUnsavedChanges() ? QStringList{QStringLiteral("список музыки")} : QStringList();
 }
 
 void TMusicPage::SaveMusicList()

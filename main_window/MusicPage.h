@@ -38,7 +38,7 @@ public:
     void CollectIntoCard() override;
     // The grid differs from the list last loaded or written.
     bool HasUnsavedChanges() const override;
-    QString UnsavedQuestion() const override;
+    QStringList UnsavedParts() const override;
     void UpdateLayout() override;
 
     // The toolbar's and the menu's commands.

@@ -205,13 +205,18 @@ bool TSchedulePage::HasUnsavedChanges() const
     return false;
 }
 
-QString TSchedulePage::UnsavedQuestion() const
+QStringList TSchedulePage::UnsavedParts() const
 {
-    // Rows in the grid, or days committed but not written (a save that
-    // failed part-way).
-    return ScheduleGridDirty
-               ? QStringLiteral("В текущей таблице расписания есть несохранённые изменения. Отменить их?")
-               : QStringLiteral("В расписаниях есть несохранённые изменения. Отменить их?");
+    // The grid's rows belong to the zone shown; the card knows its changes
+    // by day (days committed but not written, as after a save that failed
+    // part-way).
+    QStringList parts;
+    if (ScheduleGridDirty)
+        parts << QStringLiteral("расписание %1, зона %2").arg(DayCombo->itemText(ShownDay)).arg(ShownZone + 1);
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        if (Card.Unsaved(day))
+            parts << QStringLiteral("расписание ") + DayCombo->itemText(day);
+    return parts;
 }
 
 void TSchedulePage::UpdateLayout()

@@ -36,7 +36,7 @@ public:
     // The grid's rows into the card's day image (CommitZone).
     void CollectIntoCard() override;
     bool HasUnsavedChanges() const override;
-    QString UnsavedQuestion() const override;
+    QStringList UnsavedParts() const override;
     // The toolbar's rows, the relay editor and the side column for the
     // current relay count, and the grid's column widths.
     void UpdateLayout() override;

@@ -247,9 +247,9 @@ bool TSettingsPage::HasUnsavedChanges() const
     return SettingsDirty || Card.Unsaved(CardFile::SettingsFile);
 }
 
-QString TSettingsPage::UnsavedQuestion() const
+QStringList TSettingsPage::UnsavedParts() const
 {
-    return QStringLiteral("В настройках есть несохранённые изменения. Отменить их?");
+    return HasUnsavedChanges() ? QStringList{QStringLiteral("настройки")} : QStringList();
 }
 
 void TSettingsPage::ShowTargetFirmware(TKv3FirmwareFormat target)

@@ -231,18 +231,21 @@ void TestScheduleCommands::closingAsksAboutUncommittedRows()
 {
     auto form = FormOn({Event(Job(8, 0))});
     Button(*form, "Добавить событие")->click();
-    Dialogs.Answers = {false};
+    const QString question = UnsavedQuestion({QStringLiteral("расписание DAY0 Понедельник, зона 1")});
+    Dialogs.SaveAnswers = {TSaveChoice::Cancel};
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
-    QCOMPARE(Dialogs.Questions, QStringList{DiscardQuestion});
+    QCOMPARE(Dialogs.SaveQuestions, QStringList{question});
 
-    Dialogs.Answers = {true};
+    Dialogs.SaveAnswers = {TSaveChoice::DontSave};
     QVERIFY(form->close());
     QVERIFY(!form->isVisible());
+    QCOMPARE(Dialogs.SaveQuestions, QStringList({question, question}));
+    QVERIFY(Dialogs.Questions.isEmpty());
 
     auto clean = FormOn({Event(Job(8, 0))});
     QVERIFY(clean->close());
-    QVERIFY(Dialogs.Questions.isEmpty());
+    QVERIFY(Dialogs.SaveQuestions.isEmpty());
 }
 
 QTEST_MAIN(TestScheduleCommands)
