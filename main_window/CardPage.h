@@ -3,7 +3,9 @@
 // What the main window asks of each page that shows a part of the card
 // (schedule, settings, music): the window loops over its pages for a load,
 // "Сохранить всё", the question before unsaved changes are dropped, and
-// the layout, instead of naming each page.
+// the layout, instead of naming each page. Each page also has a signal
+// ContentChanged, sent whenever what HasUnsavedChanges answers may have
+// changed (an edit, a load, a save), for the window's unsaved mark.
 
 #include <QStringList>
 

@@ -48,7 +48,9 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
       FCard(Questions)
 {
     setObjectName(QStringLiteral("EditorMainForm"));
-    setWindowTitle(ApplicationTitle);
+    // The desktop shows the title alone while nothing is unsaved, and
+    // marks it while anything is.
+    setWindowTitle(ApplicationTitle + QStringLiteral("[*]"));
     // Tahoma 8 point at 96 DPI on the controller's own editor; the desktop's
     // sans-serif family at the same size here. Qt scales points by itself.
     QFont windowFont = font();
@@ -249,6 +251,9 @@ void TMainForm::BuildPages(TWaveOut& soundDevice)
     connect(MusicTab, &TMusicPage::OpenInEditorRequested, this,
             CommandOf(Dialogs, this, &TMainForm::OpenInAudioEditor));
     CardPages = {ScheduleTab, SettingsTab, MusicTab};
+    connect(ScheduleTab, &TSchedulePage::ContentChanged, this, &TMainForm::ShowUnsavedMark);
+    connect(SettingsTab, &TSettingsPage::ContentChanged, this, &TMainForm::ShowUnsavedMark);
+    connect(MusicTab, &TMusicPage::ContentChanged, this, &TMainForm::ShowUnsavedMark);
     SoundEditor = new TAudioEditor(Dialogs, soundDevice, Pages);
     SoundEditor->setObjectName(QStringLiteral("SoundEditor"));
     connect(SoundEditor, &TAudioEditor::BeforeOpen, this, CommandOf(Dialogs, this, &TMainForm::AudioEditorBeforeOpen));

@@ -126,6 +126,8 @@ private:
     // editor is still opening or saving, are dropped; the changes may be
     // saved first. True when all may go.
     bool ConfirmDiscard();
+    // The title's mark follows whether any page holds unsaved changes.
+    void ShowUnsavedMark();
     // SaveAll: true when everything was written, false when the user
     // stopped the save; raises when a file was refused or failed.
     bool SaveEverything();

@@ -99,6 +99,17 @@ bool TMainForm::ConfirmDiscard()
                                                     "Прервать это?"));
 }
 
+void TMainForm::ShowUnsavedMark()
+{
+    // While the window goes, its pages are freed one by one.
+    if (!UiReady)
+        return;
+    bool unsaved = false;
+    for (const TCardPage* page : CardPages)
+        unsaved = unsaved || page->HasUnsavedChanges();
+    setWindowModified(unsaved);
+}
+
 void TMainForm::ShowLoadedCard()
 {
     CardLocations::RememberCardFolder(FCard.RootDir());
@@ -110,6 +121,8 @@ void TMainForm::ShowLoadedCard()
         RootEdit->setText(FCard.RootDir());
     SoundEditor->SetMusicFolder(MusicFolderPath());
     SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir() + FCard.LoadNotice());
+    // Pages whose controls are not made yet have shown nothing.
+    ShowUnsavedMark();
 }
 
 bool TMainForm::HasChosenRoot() const
@@ -215,9 +228,12 @@ bool TMainForm::SaveEverything()
             return false;
         }
     } catch (const Exception& error) {
+        // What was written part-way is no longer unsaved.
+        ShowUnsavedMark();
         SetStatus(QStringLiteral("Не сохранено: ") + QString(error.Message()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
         throw;
     }
+    ShowUnsavedMark();
     SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки"));
     return true;
 }

@@ -61,6 +61,7 @@ signals:
     // Files were copied into the music folder: the schedule page lists it anew.
     void MusicFolderChanged();
     void OpenInEditorRequested();
+    void ContentChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

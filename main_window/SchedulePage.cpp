@@ -333,6 +333,13 @@ void TSchedulePage::ShowZone()
     ShownZone = zone;
     ScheduleGridDirty = false;
     FollowCurrentRow();
+    emit ContentChanged();
+}
+
+void TSchedulePage::MarkGridEdited()
+{
+    ScheduleGridDirty = true;
+    emit ContentChanged();
 }
 
 void TSchedulePage::CommitZone()
@@ -389,6 +396,7 @@ void TSchedulePage::CommitZone()
     ShownDay = day;
     ShownZone = zone;
     ScheduleGridDirty = false;
+    emit ContentChanged();
 }
 
 bool TSchedulePage::IsCellValid(int col, int row) const
@@ -429,7 +437,7 @@ void TSchedulePage::GridSetEditText(int col, int row)
 {
     if (LoadingScheduleGrid)
         return;
-    ScheduleGridDirty = true;
+    MarkGridEdited();
     SetStatus(IsCellValid(col, row) ? QString() : TimeErrorText(col, row));
     ScheduleGrid->viewport()->update();
 }

@@ -71,6 +71,7 @@ signals:
     void PreviewStopRequested();
     // A panel of the page changed its size; the window lays itself out.
     void LayoutRequested();
+    void ContentChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +86,8 @@ private:
     void LayoutScheduleColumns();
 
     void ShowZone();
+    // The grid's rows were edited and differ from the card's.
+    void MarkGridEdited();
     // Checks the rows and stores them into the card's day image; a refusal
     // leaves the image and the grid as they were.
     void CommitZone();

@@ -117,7 +117,7 @@ void TSchedulePage::AddScheduleRow(bool lesson)
     if (row == ScheduleGrid->CurrentRow() || MayLeaveCurrentCell())
         ScheduleGrid->SetCurrent(col, row);
     FollowCurrentRow();
-    ScheduleGridDirty = true;
+    MarkGridEdited();
 }
 
 void TSchedulePage::AddEvent()
@@ -142,7 +142,7 @@ void TSchedulePage::DeleteRow()
     else
         ScheduleGrid->removeRow(row - 1);
     FollowCurrentRow();
-    ScheduleGridDirty = true;
+    MarkGridEdited();
 }
 
 void TSchedulePage::ClearZone()
@@ -152,7 +152,7 @@ void TSchedulePage::ClearZone()
     ScheduleGrid->SetRowCount(2);
     ScheduleGrid->ClearRow(1);
     FollowCurrentRow();
-    ScheduleGridDirty = true;
+    MarkGridEdited();
 }
 
 void TSchedulePage::SaveDay()
@@ -162,6 +162,7 @@ void TSchedulePage::SaveDay()
     const int day = DayCombo->currentIndex();
     if (Card.SaveDays({day}))
         SetStatus(QStringLiteral("Сохранено: ") + Card.DayFilePath(day));
+    emit ContentChanged();
 }
 
 void TSchedulePage::RepeatToDays()
@@ -198,6 +199,7 @@ void TSchedulePage::RepeatToDays()
     written.insert(written.end(), days.begin(), days.end());
     if (Card.SaveDays(written))
         SetStatus(QStringLiteral("Расписание скопировано на выбранные дни: ") + QString::number(days.size()));
+    emit ContentChanged();
 }
 
 void TSchedulePage::FocusGrid()
@@ -261,7 +263,7 @@ void TSchedulePage::ApplyRelayEditor()
     const TRowRelays relays = RelayEditorPanel->ChosenRelays(RelayCount());
     for (int i = 0; i < RelayCount(); ++i)
         ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + i, row, Kv3Binary::RelayToText(relays[i]));
-    ScheduleGridDirty = true;
+    MarkGridEdited();
     LoadRelayEditor(row);
     SetStatus(QStringLiteral("Реле применено к строке ") + QString::number(row));
 }
@@ -273,7 +275,7 @@ void TSchedulePage::ClearRelayEditor()
         return;
     for (int i = 0; i < RelayCount(); ++i)
         ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + i, row, Kv3Binary::RelayToText({}));
-    ScheduleGridDirty = true;
+    MarkGridEdited();
     LoadRelayEditor(ScheduleGrid->CurrentRow());
     SetStatus(QStringLiteral("Реле строки очищены: ") + QString::number(row));
 }

@@ -87,7 +87,7 @@ void TSchedulePage::WriteRowMusic(bool end, const QString& text, const QString& 
         return;
     ScheduleGrid->SetCell(MusicColumn(end), row, text);
     ScheduleGrid->SetCurrent(MusicColumn(end), row);
-    ScheduleGridDirty = true;
+    MarkGridEdited();
     SyncMusicFileList(row);
     SetStatus(status + QString::number(row));
 }

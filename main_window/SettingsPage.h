@@ -60,6 +60,7 @@ signals:
     void StatusChanged(const QString& text);
     // "Внешние реле включены" was switched or shown anew: five relays or one.
     void ExternalRelaysChanged(bool on);
+    void ContentChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

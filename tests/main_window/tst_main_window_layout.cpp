@@ -76,7 +76,9 @@ int CaptionWidth(const QPushButton* button)
 void TestMainWindowLayout::menuHoldsEveryItem()
 {
     TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
-    QCOMPARE(form.windowTitle(), QStringLiteral("Редактор расписания KV3"));
+    // With the place of the unsaved mark, which the desktop leaves out while
+    // nothing is unsaved.
+    QCOMPARE(form.windowTitle(), QStringLiteral("Редактор расписания KV3[*]"));
     QCOMPARE(form.objectName(), QStringLiteral("EditorMainForm"));
     QCOMPARE(MenuOutline(Child<QMenuBar>(form, "AppMenu")),
              QStringList({"Файл: Загрузить | Сохранить всё | Открыть папку карты... | "

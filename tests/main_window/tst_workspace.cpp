@@ -2,6 +2,7 @@
 // failed load leaves behind.
 
 #include "MainWindowTestSupport.h"
+#include "MusicTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QWindow>
 
 using namespace TestCard;
 
@@ -30,6 +32,8 @@ private slots:
     void loadAsksBeforeDroppingUncommittedRows();
     void oneQuestionBeforeClosingOrLoading_data();
     void oneQuestionBeforeClosingOrLoading();
+    void titleMarksUnsavedChanges_data();
+    void titleMarksUnsavedChanges();
     void saveAllKeepsTheRelaysOfExternalRelays();
     void refusedDaySaveLeavesTheDayWhole();
     void refusedFileInSaveAllWritesNothing();
@@ -320,6 +324,70 @@ void TestWorkspace::oneQuestionBeforeClosingOrLoading()
         QCOMPARE(Grid(*form)->RowCount(), edited ? 4 : 3);
         QCOMPARE(SettingsPage(*form).UsesExternalRelays(), edited);
     }
+}
+
+void TestWorkspace::titleMarksUnsavedChanges_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("save");
+    QTest::newRow("row added") << "row added" << "Сохранить день";
+    QTest::newRow("time typed") << "time typed" << "Сохранить день";
+    QTest::newRow("relays applied") << "relays applied" << "Сохранить всё";
+    QTest::newRow("settings changed") << "settings changed" << "Сохранить настройки";
+    QTest::newRow("music row deleted") << "music row deleted" << "Сохранить музыку";
+}
+
+void TestWorkspace::titleMarksUnsavedChanges()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, save);
+    QTemporaryDir root;
+    WriteDay(root.filePath(QStringLiteral("KV_SCHED")), 0, DayImage(MondayRows));
+    WriteSettings(root.filePath(QStringLiteral("KV_SETNG")), TKv3FirmwareFormat::ffSeptember2026);
+    TestMusic::WriteFile(TestMusic::MusicFolder(root.path()) + QStringLiteral("/a.mp3"));
+    TestMusic::WriteMusicList(root.path(), {{1, QStringLiteral("a.mp3")}});
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, root.path());
+    // The title as the desktop shows it.
+    auto title = [&form] { return form->windowHandle()->title(); };
+    const QString plain = QStringLiteral("Редактор расписания KV3");
+    const QString marked = plain + QLatin1Char('*');
+    QCOMPARE(title(), plain);
+
+    if (edit == QStringLiteral("row added")) {
+        Button(*form, "Добавить событие")->click();
+    } else if (edit == QStringLiteral("time typed")) {
+        TypeIntoCell(*form, ScheduleColumn::Start, 2, QStringLiteral("0930"));
+        QCOMPARE(title(), marked);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else if (edit == QStringLiteral("relays applied")) {
+        ClickCell(*form, ScheduleColumn::Type, 1);
+        RelayActions(*form)[0]->setCurrentIndex(1);
+        QCOMPARE(title(), plain);
+        Button(*form, "Применить все реле")->click();
+    } else if (edit == QStringLiteral("settings changed")) {
+        SetExternalRelays(*form, true);
+    } else {
+        TestMusic::ShowPage(*form, QStringLiteral("MusicTab"));
+        TestMusic::MusicGrid(*form)->setCurrentCell(0, 1);
+        Button(*form, "Удалить")->click();
+    }
+    QVERIFY(form->isWindowModified());
+    QCOMPARE(title(), marked);
+
+    Button(*form, save)->click();
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
+    QVERIFY(!form->isWindowModified());
+    QCOMPARE(title(), plain);
+
+    // An edit of the settings marks it again; a load that drops it clears
+    // the mark.
+    SettingsControl<QLineEdit>(*form, "NTP сервер 2")->setText("10.1.1.1");
+    QCOMPARE(title(), marked);
+    dialogs.SaveAnswers = {TSaveChoice::DontSave};
+    Button(*form, "Загрузить")->click();
+    QCOMPARE(dialogs.SaveQuestions.size(), 1);
+    QCOMPARE(title(), plain);
 }
 
 void TestWorkspace::saveAllKeepsTheRelaysOfExternalRelays()
