@@ -24,6 +24,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTabWidget;
+class QUndoStack;
 class TAudioEditor;
 class TCardPage;
 class TCardSearch;
@@ -99,6 +100,7 @@ protected:
 
 private:
     void BuildMenu();
+    void BuildEditMenu();
     void BuildFolderBar();
     void BuildPages(TWaveOut& soundDevice);
     void AudioEditorBeforeOpen();
@@ -145,6 +147,9 @@ private:
     // No folder was known at start: the first answer of the search decides.
     bool AwaitingStartFolder = false;
     TKv3Card FCard;
+    // The edits of the loaded card, for "Отменить" and "Повторить"; clean
+    // where the card was last saved.
+    QUndoStack* EditHistory = nullptr;
     TLayoutDensity Density;
     bool UiReady = false;
     bool UpdatingLayout = false;
@@ -153,6 +158,8 @@ private:
     QAction* FirmwareLegacyItem = nullptr;
     QAction* FirmwareCurrentItem = nullptr;
     QMenu* MountedCardsMenu = nullptr;
+    QAction* UndoItem = nullptr;
+    QAction* RedoItem = nullptr;
     QWidget* TopPanel = nullptr;
     QLineEdit* RootEdit = nullptr;
     QPushButton* BrowseButton = nullptr;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
+#include <QUndoStack>
 
 namespace {
 
@@ -113,6 +114,8 @@ void TMainForm::ShowUnsavedMark()
 void TMainForm::ShowLoadedCard()
 {
     CardLocations::RememberCardFolder(FCard.RootDir());
+    // Edits of the card shown before are not this card's.
+    EditHistory->clear();
     // The settings page announces its relay count, which the schedule page
     // then applies.
     for (TCardPage* page : CardPages)
@@ -233,6 +236,7 @@ bool TMainForm::SaveEverything()
         SetStatus(QStringLiteral("Не сохранено: ") + QString(error.Message()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
         throw;
     }
+    EditHistory->setClean();
     ShowUnsavedMark();
     SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки"));
     return true;

@@ -7,6 +7,7 @@
 #include "RelayEditor.h"
 #include "RowMusicPanel.h"
 #include "ScheduleTimeGrid.h"
+#include "ZoneEdit.h"
 
 #include "card/Kv3Card.h"
 #include "device_files/ValueText.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,9 +40,14 @@ TScheduleItem NewScheduleItem()
 
 } // namespace
 
-TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
+TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QUndoStack& editHistory,
                              std::function<QString()> musicFolderPath, QWidget* parent)
-    : QWidget(parent), Card(card), Dialogs(dialogs), Density(density), MusicFolderPath(std::move(musicFolderPath))
+    : QWidget(parent),
+      Card(card),
+      Dialogs(dialogs),
+      Density(density),
+      EditHistory(editHistory),
+      MusicFolderPath(std::move(musicFolderPath))
 {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -163,6 +170,10 @@ void TSchedulePage::BuildGrid(QWidget* gridPanel)
     connect(ScheduleGrid, &QTableWidget::currentCellChanged, this, &TSchedulePage::FollowCurrentRow);
     connect(ScheduleGrid, &TScheduleTimeGrid::EditTextSet, this, &TSchedulePage::GridSetEditText);
     connect(ScheduleGrid, &TScheduleTimeGrid::FocusLost, this, &TSchedulePage::GridExit);
+    connect(ScheduleGrid, &TScheduleTimeGrid::EditEnded, this, [this] {
+        if (!LoadingScheduleGrid)
+            RecordEdit(QStringLiteral("ввод времени"));
+    });
     connect(ScheduleGrid, &TScheduleTimeGrid::DeletePressed, this, [this](int col, int row) {
         RunCommand(Dialogs, this, [this, col, row] { DeleteCellMusic(col, row); });
     });
@@ -332,6 +343,7 @@ void TSchedulePage::ShowZone()
     ShownDay = day;
     ShownZone = zone;
     ScheduleGridDirty = false;
+    SettledRows = ScheduleGrid->Rows();
     FollowCurrentRow();
     emit ContentChanged();
 }
@@ -340,6 +352,16 @@ void TSchedulePage::MarkGridEdited()
 {
     ScheduleGridDirty = true;
     emit ContentChanged();
+}
+
+void TSchedulePage::RecordEdit(const QString& name)
+{
+    MarkGridEdited();
+    TGridRows rows = ScheduleGrid->Rows();
+    if (rows == SettledRows)
+        return;
+    EditHistory.push(new TZoneEdit(*this, name, ShownDay, ShownZone, SettledRows, rows, ScheduleGrid->CurrentRow()));
+    SettledRows = std::move(rows);
 }
 
 void TSchedulePage::CommitZone()
@@ -396,6 +418,8 @@ void TSchedulePage::CommitZone()
     ShownDay = day;
     ShownZone = zone;
     ScheduleGridDirty = false;
+    // The rows now carry what they were stored as; no edit of the user's.
+    SettledRows = ScheduleGrid->Rows();
     emit ContentChanged();
 }
 
