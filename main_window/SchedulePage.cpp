@@ -360,6 +360,15 @@ void TSchedulePage::RecordEdit(const QString& name)
     TGridRows rows = ScheduleGrid->Rows();
     if (rows == SettledRows)
         return;
+    // The rows the edit left as they were (moved by one at most, as after a
+    // row added or deleted) share their memory with the settled ones: the
+    // history of a day of editing holds little more than what changed.
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        for (const qsizetype j : {i, i + 1, i - 1})
+            if (j >= 0 && j < SettledRows.size() && rows[i] == SettledRows[j]) {
+                rows[i] = SettledRows[j];
+                break;
+            }
     EditHistory.push(new TZoneEdit(*this, name, ShownDay, ShownZone, SettledRows, rows, ScheduleGrid->CurrentRow()));
     SettledRows = std::move(rows);
 }

@@ -167,6 +167,12 @@ void TScheduleTimeGrid::SetRowOrigin(int row, const TScheduleItem& origin)
     item(row - 1, ScheduleColumn::Number)->setData(Qt::UserRole, QVariant::fromValue(origin));
 }
 
+bool TGridRow::operator==(const TGridRow& other) const
+{
+    return Cells == other.Cells && Origin.isValid() == other.Origin.isValid()
+           && (!Origin.isValid() || Origin.value<TScheduleItem>() == other.Origin.value<TScheduleItem>());
+}
+
 TGridRows TScheduleTimeGrid::Rows() const
 {
     TGridRows rows;
@@ -174,9 +180,7 @@ TGridRows TScheduleTimeGrid::Rows() const
         TGridRow shown;
         for (int col = 0; col < columnCount(); ++col)
             shown.Cells << Cell(col, row);
-        const QVariant origin = RowOrigin(row);
-        if (origin.isValid())
-            shown.Origin = origin.value<TScheduleItem>();
+        shown.Origin = RowOrigin(row);
         rows << shown;
     }
     return rows;
@@ -192,8 +196,7 @@ void TScheduleTimeGrid::SetRows(const TGridRows& rows)
         const TGridRow& shown = rows[row - 1];
         for (int col = 0; col < shown.Cells.size(); ++col)
             SetCell(col, row, shown.Cells[col]);
-        if (shown.Origin)
-            SetRowOrigin(row, *shown.Origin);
+        item(row - 1, ScheduleColumn::Number)->setData(Qt::UserRole, shown.Origin);
     }
 }
 

@@ -10,7 +10,6 @@
 
 #include <QTableWidget>
 #include <functional>
-#include <optional>
 
 Q_DECLARE_METATYPE(TScheduleItem)
 
@@ -40,12 +39,13 @@ inline const QString LessonText = QStringLiteral("урок");
 inline const QString EventText = QStringLiteral("событие");
 
 // One data row as the grid holds it: its cells, and the schedule row it was
-// shown from (none for a row the user added).
+// shown from as RowOrigin gives it. Copies share both, so snapshots of a zone
+// cost little beyond the rows that changed.
 struct TGridRow
 {
     QStringList Cells;
-    std::optional<TScheduleItem> Origin;
-    bool operator==(const TGridRow&) const = default;
+    QVariant Origin;
+    bool operator==(const TGridRow& other) const;
 };
 using TGridRows = QList<TGridRow>;
 
