@@ -316,36 +316,39 @@ void TSchedulePage::ShowZone()
     const int zone = ZoneCombo->currentIndex();
     if (day < 0 || zone < 0)
         return;
-    const TScheduleItems items = DecodeZone(Card.Schedule(day), zone);
+    const TGridRows rows = CardZoneRows(day, zone);
     ScheduleGrid->DropEditor();
-
-    const int rowCount = std::max(static_cast<int>(items.size()) + 1, 2);
-    ScheduleGrid->SetRowCount(rowCount);
-    for (int row = 1; row < rowCount; ++row)
-        ScheduleGrid->ClearRow(row);
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const TScheduleItem& item = items[k];
-        const int row = static_cast<int>(k) + 1;
-        ScheduleGrid->SetCell(ScheduleColumn::Number, row, QString::number(row));
-        ScheduleGrid->SetCell(ScheduleColumn::Type, row, item.IsLesson ? LessonText : EventText);
-        ScheduleGrid->SetCell(ScheduleColumn::Start, row, TimeToText(item.StartJob));
-        ScheduleGrid->SetCell(ScheduleColumn::End, row, item.IsLesson ? TimeToText(item.EndJob) : QString());
-        ScheduleGrid->SetCell(ScheduleColumn::StartMusic, row, MusicDisplayText(item.StartJob));
-        ScheduleGrid->SetCell(ScheduleColumn::EndMusic, row, item.IsLesson ? MusicDisplayText(item.EndJob)
-                                                                           : QString());
-        for (int relay = 0; relay < RelaysPerJob; ++relay)
-            ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + relay, row,
-                                  RelayToText(item.StartJob.Relays[relay]));
-        ScheduleGrid->SetRowOrigin(row, item);
-    }
+    ScheduleGrid->SetRows(rows);
     if (ScheduleGrid->CurrentRow() <= 0)
         ScheduleGrid->SetCurrent(ScheduleColumn::Type, 1);
     ShownDay = day;
     ShownZone = zone;
     ScheduleGridDirty = false;
-    SettledRows = ScheduleGrid->Rows();
+    SettledRows = rows;
     FollowCurrentRow();
     emit ContentChanged();
+}
+
+TGridRows TSchedulePage::CardZoneRows(int day, int zone) const
+{
+    using namespace Kv3Binary;
+    const TScheduleItems items = DecodeZone(Card.Schedule(day), zone);
+    TGridRows rows;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const TScheduleItem& item = items[k];
+        TGridRow row;
+        row.Cells << QString::number(k + 1) << (item.IsLesson ? LessonText : EventText) << TimeToText(item.StartJob)
+                  << (item.IsLesson ? TimeToText(item.EndJob) : QString()) << MusicDisplayText(item.StartJob)
+                  << (item.IsLesson ? MusicDisplayText(item.EndJob) : QString());
+        for (int relay = 0; relay < RelaysPerJob; ++relay)
+            row.Cells << RelayToText(item.StartJob.Relays[relay]);
+        row.Origin = QVariant::fromValue(item);
+        rows << row;
+    }
+    // An empty zone shows one empty row to type into.
+    if (rows.isEmpty())
+        rows << TGridRow{QStringList(ScheduleColumn::Count, QString()), QVariant()};
+    return rows;
 }
 
 void TSchedulePage::MarkGridEdited()

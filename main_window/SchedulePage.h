@@ -97,6 +97,8 @@ private:
     void LayoutScheduleColumns();
 
     void ShowZone();
+    // The rows ShowZone puts into the grid for a zone of the card.
+    TGridRows CardZoneRows(int day, int zone) const;
     // The grid's rows were edited and differ from the card's.
     void MarkGridEdited();
     // MarkGridEdited, and the change since the rows last settled goes onto

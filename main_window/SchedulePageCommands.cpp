@@ -258,7 +258,9 @@ void TSchedulePage::ShowEditedRows(int day, int zone, const TGridRows& rows, int
                                  std::clamp(row, 1, ScheduleGrid->RowCount() - 1));
     }
     SettledRows = rows;
-    MarkGridEdited();
+    // Undone back to what the card holds, the rows are no change.
+    ScheduleGridDirty = rows != CardZoneRows(day, zone);
+    emit ContentChanged();
     FollowCurrentRow();
     SetStatus(QStringLiteral("%1, зона %2, строка %3").arg(DayCombo->itemText(day)).arg(zone + 1)
                   .arg(ScheduleGrid->CurrentRow()));

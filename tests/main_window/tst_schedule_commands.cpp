@@ -338,13 +338,18 @@ void TestScheduleCommands::undoAndRedoEachEdit()
     QCOMPARE(Caption(undo), QStringLiteral("Отменить ") + name);
     QVERIFY(undo->isEnabled() && !redo->isEnabled());
 
+    QVERIFY(form->isWindowModified());
     undo->trigger();
     QCOMPARE(GridRows(*form), before);
     QCOMPARE(Grid(*form)->CurrentRow(), row);
+    // Back at the rows of the card, nothing is unsaved.
+    QVERIFY(!Page(*form).IsGridDirty());
+    QVERIFY(!form->isWindowModified());
     QCOMPARE(Caption(redo), QStringLiteral("Повторить ") + name);
     QVERIFY(!undo->isEnabled() && redo->isEnabled());
     redo->trigger();
     QCOMPARE(GridRows(*form), after);
+    QVERIFY(form->isWindowModified());
 
     // Undone, the rows save as the card held them before the edit.
     undo->trigger();
@@ -371,6 +376,7 @@ void TestScheduleCommands::undoShowsTheDayAndZoneOfTheEdit()
     undo->trigger();
     QCOMPARE(Grid(*form)->RowCount(), 2);
     QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 1), QStringLiteral("12:00"));
+    QVERIFY(!form->isWindowModified());
     Child<QTabWidget>(*form, QStringLiteral("Pages"))->setCurrentIndex(1);
     undo->trigger();
     QCOMPARE(Child<QTabWidget>(*form, QStringLiteral("Pages"))->currentWidget(), &Page(*form));
