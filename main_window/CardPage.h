@@ -2,10 +2,12 @@
 
 // What the main window asks of each page that shows a part of the card
 // (schedule, settings, music): the window loops over its pages for a load,
-// "Сохранить всё", the questions before unsaved changes are dropped, and
-// the layout, instead of naming each page.
+// "Сохранить всё", the question before unsaved changes are dropped, and
+// the layout, instead of naming each page. Each page also has a signal
+// ContentChanged, sent whenever what HasUnsavedChanges answers may have
+// changed (an edit, a load, a save), for the window's unsaved mark.
 
-#include <QString>
+#include <QStringList>
 
 class TCardPage
 {
@@ -20,8 +22,9 @@ public:
     virtual void CollectIntoCard() = 0;
     // The page or the card's part of it holds changes not on the card.
     virtual bool HasUnsavedChanges() const = 0;
-    // The question asked before such changes are dropped.
-    virtual QString UnsavedQuestion() const = 0;
+    // What holds such changes, as the one question before they are dropped
+    // lists them ("настройки"); none when nothing.
+    virtual QStringList UnsavedParts() const = 0;
     // The page's controls laid out at the current density.
     virtual void UpdateLayout() = 0;
 };

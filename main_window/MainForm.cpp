@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, const QString& startFolder, QWidget* parent)
@@ -48,7 +49,9 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
       FCard(Questions)
 {
     setObjectName(QStringLiteral("EditorMainForm"));
-    setWindowTitle(ApplicationTitle);
+    // The desktop shows the title alone while nothing is unsaved, and
+    // marks it while anything is.
+    setWindowTitle(ApplicationTitle + QStringLiteral("[*]"));
     // Tahoma 8 point at 96 DPI on the controller's own editor; the desktop's
     // sans-serif family at the same size here. Qt scales points by itself.
     QFont windowFont = font();
@@ -60,6 +63,7 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
     connect(&Preview, &TMusicPreview::Started, this, &TMainForm::PreviewStarted);
     connect(&Preview, &TMusicPreview::Failed, this, &TMainForm::PreviewFailed);
 
+    EditHistory = new QUndoStack(this);
     // Before the audio editor's wheel route, which Qt then asks first.
     new TWheelFocusGuard(this);
     BuildFolderBar();
@@ -163,6 +167,8 @@ void TMainForm::BuildMenu()
     quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitItem, &QAction::triggered, this, &QWidget::close);
 
+    BuildEditMenu();
+
     // Every command of the schedule page's toolbar, each access letter once
     // in the menu, and the way back into the grid from anywhere.
     QMenu* scheduleMenu = AppMenu->addMenu(QStringLiteral("&Расписание"));
@@ -199,6 +205,39 @@ void TMainForm::BuildMenu()
     addItem(helpMenu, QStringLiteral("&Компоненты и лицензии"), formCommand(&TMainForm::ShowLicences));
 }
 
+void TMainForm::BuildEditMenu()
+{
+    // The items name the edit they undo or redo, and are greyed when there
+    // is none; an undo shows the schedule page, where the edit was made.
+    QMenu* editMenu = AppMenu->addMenu(QStringLiteral("&Правка"));
+    UndoItem = editMenu->addAction(QStringLiteral("&Отменить"));
+    UndoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    RedoItem = editMenu->addAction(QStringLiteral("&Повторить"));
+    RedoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    const std::pair<QAction*, void (TSchedulePage::*)()> items[] = {{UndoItem, &TSchedulePage::Undo},
+                                                                    {RedoItem, &TSchedulePage::Redo}};
+    for (const auto& [item, command] : items) {
+        item->setEnabled(false);
+        connect(item, &QAction::triggered, this, [this, command] {
+            RunCommand(Dialogs, this, [this, command] {
+                Pages->setCurrentWidget(ScheduleTab);
+                (ScheduleTab->*command)();
+            });
+        });
+    }
+    connect(EditHistory, &QUndoStack::canUndoChanged, UndoItem, &QAction::setEnabled);
+    connect(EditHistory, &QUndoStack::canRedoChanged, RedoItem, &QAction::setEnabled);
+    auto caption = [](const QString& verb, const QString& edit) {
+        return edit.isEmpty() ? verb : verb + QLatin1Char(' ') + edit;
+    };
+    connect(EditHistory, &QUndoStack::undoTextChanged, UndoItem, [this, caption](const QString& text) {
+        UndoItem->setText(caption(QStringLiteral("&Отменить"), text));
+    });
+    connect(EditHistory, &QUndoStack::redoTextChanged, RedoItem, [this, caption](const QString& text) {
+        RedoItem->setText(caption(QStringLiteral("&Повторить"), text));
+    });
+}
+
 void TMainForm::BuildFolderBar()
 {
     auto* central = new QWidget(this);
@@ -230,7 +269,7 @@ void TMainForm::BuildPages(TWaveOut& soundDevice)
     Pages->setObjectName(QStringLiteral("Pages"));
     centralWidget()->layout()->addWidget(Pages);
     auto musicFolderPath = [this] { return MusicFolderPath(); };
-    ScheduleTab = new TSchedulePage(FCard, Dialogs, Density, musicFolderPath, Pages);
+    ScheduleTab = new TSchedulePage(FCard, Dialogs, Density, *EditHistory, musicFolderPath, Pages);
     ScheduleTab->setObjectName(QStringLiteral("ScheduleTab"));
     connect(ScheduleTab, &TSchedulePage::StatusChanged, this, &TMainForm::SetStatus);
     connect(ScheduleTab, &TSchedulePage::LayoutRequested, this, &TMainForm::UpdateLayout);
@@ -249,6 +288,9 @@ void TMainForm::BuildPages(TWaveOut& soundDevice)
     connect(MusicTab, &TMusicPage::OpenInEditorRequested, this,
             CommandOf(Dialogs, this, &TMainForm::OpenInAudioEditor));
     CardPages = {ScheduleTab, SettingsTab, MusicTab};
+    connect(ScheduleTab, &TSchedulePage::ContentChanged, this, &TMainForm::ShowUnsavedMark);
+    connect(SettingsTab, &TSettingsPage::ContentChanged, this, &TMainForm::ShowUnsavedMark);
+    connect(MusicTab, &TMusicPage::ContentChanged, this, &TMainForm::ShowUnsavedMark);
     SoundEditor = new TAudioEditor(Dialogs, soundDevice, Pages);
     SoundEditor->setObjectName(QStringLiteral("SoundEditor"));
     connect(SoundEditor, &TAudioEditor::BeforeOpen, this, CommandOf(Dialogs, this, &TMainForm::AudioEditorBeforeOpen));
@@ -324,8 +366,9 @@ void TMainForm::ListMountedCards()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // Leaving loses the grid's uncommitted rows and changed settings; the
-    // same questions as before a load guard them.
-    bool mayClose = true;
+    // same question as before a load guards them. A save from there that
+    // fails keeps the window.
+    bool mayClose = false;
     RunCommand(Dialogs, this, [this, &mayClose] { mayClose = ConfirmDiscard(); });
     if (mayClose) {
         ClosePreview();

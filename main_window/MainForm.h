@@ -24,6 +24,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTabWidget;
+class QUndoStack;
 class TAudioEditor;
 class TCardPage;
 class TCardSearch;
@@ -99,6 +100,7 @@ protected:
 
 private:
     void BuildMenu();
+    void BuildEditMenu();
     void BuildFolderBar();
     void BuildPages(TWaveOut& soundDevice);
     void AudioEditorBeforeOpen();
@@ -123,8 +125,14 @@ private:
     void AskAboutStartUpFailure();
     void ShowLoadedCard();
     // Asks before unsaved changes of any page, and a fragment the audio
-    // editor is still opening or saving, are dropped; true when all may go.
+    // editor is still opening or saving, are dropped; the changes may be
+    // saved first. True when all may go.
     bool ConfirmDiscard();
+    // The title's mark follows whether any page holds unsaved changes.
+    void ShowUnsavedMark();
+    // SaveAll: true when everything was written, false when the user
+    // stopped the save; raises when a file was refused or failed.
+    bool SaveEverything();
     void ShowTargetFirmware(TKv3FirmwareFormat value);
 
     TStatusLine FStatusLine;
@@ -139,6 +147,9 @@ private:
     // No folder was known at start: the first answer of the search decides.
     bool AwaitingStartFolder = false;
     TKv3Card FCard;
+    // The edits of the loaded card, for "Отменить" and "Повторить"; clean
+    // where the card was last saved.
+    QUndoStack* EditHistory = nullptr;
     TLayoutDensity Density;
     bool UiReady = false;
     bool UpdatingLayout = false;
@@ -147,6 +158,8 @@ private:
     QAction* FirmwareLegacyItem = nullptr;
     QAction* FirmwareCurrentItem = nullptr;
     QMenu* MountedCardsMenu = nullptr;
+    QAction* UndoItem = nullptr;
+    QAction* RedoItem = nullptr;
     QWidget* TopPanel = nullptr;
     QLineEdit* RootEdit = nullptr;
     QPushButton* BrowseButton = nullptr;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
+#include <QUndoStack>
 
 namespace {
 
@@ -73,9 +74,25 @@ bool TMainForm::AskToLoadWithout(const ECardFileError& error)
 
 bool TMainForm::ConfirmDiscard()
 {
+    // One question lists everything unsaved; saving from there goes on only
+    // when everything was written.
+    QStringList unsaved;
     for (const TCardPage* page : CardPages)
-        if (page->HasUnsavedChanges() && !Dialogs.Question(this, page->UnsavedQuestion()))
+        unsaved << page->UnsavedParts();
+    if (!unsaved.isEmpty()) {
+        const QString question = QStringLiteral("Есть несохранённые изменения:\r\n• ")
+                                 + unsaved.join(QStringLiteral("\r\n• ")) + QStringLiteral("\r\n\r\nСохранить их?");
+        switch (Dialogs.AskToSave(this, question)) {
+        case TSaveChoice::SaveAll:
+            if (!SaveEverything())
+                return false;
+            break;
+        case TSaveChoice::DontSave:
+            break;
+        case TSaveChoice::Cancel:
             return false;
+        }
+    }
     // A fragment half-saved or a file half-opened would be lost with the
     // window; No keeps both running.
     return !SoundEditor->Working()
@@ -83,9 +100,22 @@ bool TMainForm::ConfirmDiscard()
                                                     "Прервать это?"));
 }
 
+void TMainForm::ShowUnsavedMark()
+{
+    // While the window goes, its pages are freed one by one.
+    if (!UiReady)
+        return;
+    bool unsaved = false;
+    for (const TCardPage* page : CardPages)
+        unsaved = unsaved || page->HasUnsavedChanges();
+    setWindowModified(unsaved);
+}
+
 void TMainForm::ShowLoadedCard()
 {
     CardLocations::RememberCardFolder(FCard.RootDir());
+    // Edits of the card shown before are not this card's.
+    EditHistory->clear();
     // The settings page announces its relay count, which the schedule page
     // then applies.
     for (TCardPage* page : CardPages)
@@ -94,6 +124,8 @@ void TMainForm::ShowLoadedCard()
         RootEdit->setText(FCard.RootDir());
     SoundEditor->SetMusicFolder(MusicFolderPath());
     SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir() + FCard.LoadNotice());
+    // Pages whose controls are not made yet have shown nothing.
+    ShowUnsavedMark();
 }
 
 bool TMainForm::HasChosenRoot() const
@@ -183,6 +215,11 @@ void TMainForm::FirmwareItemClick(QAction* sender)
 
 void TMainForm::SaveAll()
 {
+    SaveEverything();
+}
+
+bool TMainForm::SaveEverything()
+{
     FCard.RequireLoaded();
     try {
         // A page whose controls the card cannot take (a bad time, a bad NTP
@@ -191,11 +228,16 @@ void TMainForm::SaveAll()
             page->CollectIntoCard();
         if (!FCard.SaveAll()) {
             SetStatus(QStringLiteral("Сохранение отменено: ничего не записано"));
-            return;
+            return false;
         }
     } catch (const Exception& error) {
+        // What was written part-way is no longer unsaved.
+        ShowUnsavedMark();
         SetStatus(QStringLiteral("Не сохранено: ") + QString(error.Message()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
         throw;
     }
+    EditHistory->setClean();
+    ShowUnsavedMark();
     SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки"));
+    return true;
 }

@@ -149,6 +149,7 @@ void TMusicPage::ShowCard()
         SetCell(NameColumn, int(i) + 1, entries[i].FileName);
     }
     ShownEntries = GridEntries();
+    emit ContentChanged();
 }
 
 TMusicEntries TMusicPage::GridEntries() const
@@ -169,6 +170,7 @@ void TMusicPage::CollectIntoCard()
         return;
     ShownEntries = GridEntries();
     Card.SetMusicEntries(ShownEntries);
+    emit ContentChanged();
 }
 
 bool TMusicPage::HasUnsavedChanges() const
@@ -176,9 +178,9 @@ bool TMusicPage::HasUnsavedChanges() const
     return (HasControls() && GridEntries() != ShownEntries) || Card.Unsaved(CardFile::MusicListFile);
 }
 
-QString TMusicPage::UnsavedQuestion() const
+QStringList TMusicPage::UnsavedParts() const
 {
-    return QStringLiteral("В списке музыки есть несохранённые изменения. Отменить их?");
+    return HasUnsavedChanges() ? QStringList{QStringLiteral("список музыки")} : QStringList();
 }
 
 void TMusicPage::SaveMusicList()
@@ -186,6 +188,7 @@ void TMusicPage::SaveMusicList()
     CollectIntoCard();
     if (Card.SaveMusicList())
         SetStatus(QStringLiteral("Сохранено: ") + Card.MusicListPath());
+    emit ContentChanged();
 }
 
 void TMusicPage::ScanMusicFolder()
@@ -230,6 +233,7 @@ void TMusicPage::RenameUnstorableFiles()
     if (!warning.isEmpty())
         Dialogs.Warning(this, warning);
     Card.SaveMusicList();
+    emit ContentChanged();
     SetStatus(QStringLiteral("Переименовано файлов KV_MUSIC: %1").arg(outcomes.size() - failures.size()));
     if (!failures.isEmpty())
         throw Exception(QStringLiteral("Не удалось переименовать:\r\n") + failures.join(QStringLiteral("\r\n")));
@@ -318,6 +322,7 @@ void TMusicPage::AddMusicFiles()
         Dialogs.Warning(this, warning);
     CollectIntoCard();
     Card.SaveMusicList();
+    emit ContentChanged();
     emit MusicFolderChanged();
     SetStatus(QStringLiteral("Добавлено в KV_MUSIC: %1, в список музыки: %2").arg(copied).arg(added));
 }
@@ -335,6 +340,7 @@ void TMusicPage::DeleteMusicRow()
     } else {
         MusicGrid->removeRow(row - 1);
     }
+    emit ContentChanged();
 }
 
 QString TMusicPage::CurrentFileName() const
@@ -358,6 +364,7 @@ bool TMusicPage::AudioEditorFileSaved(const QString& fileName)
     if (Card.AddMusicFile(name)) {
         ShowCard();
         Card.SaveMusicList();
+        emit ContentChanged();
     }
     return true;
 }

@@ -38,7 +38,7 @@ public:
     void CollectIntoCard() override;
     // The grid differs from the list last loaded or written.
     bool HasUnsavedChanges() const override;
-    QString UnsavedQuestion() const override;
+    QStringList UnsavedParts() const override;
     void UpdateLayout() override;
 
     // The toolbar's and the menu's commands.
@@ -61,6 +61,7 @@ signals:
     // Files were copied into the music folder: the schedule page lists it anew.
     void MusicFolderChanged();
     void OpenInEditorRequested();
+    void ContentChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -7,6 +7,7 @@
 #include "RelayEditor.h"
 #include "RowMusicPanel.h"
 #include "ScheduleTimeGrid.h"
+#include "ZoneEdit.h"
 
 #include "card/Kv3Card.h"
 #include "device_files/ValueText.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,9 +40,14 @@ TScheduleItem NewScheduleItem()
 
 } // namespace
 
-TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
+TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QUndoStack& editHistory,
                              std::function<QString()> musicFolderPath, QWidget* parent)
-    : QWidget(parent), Card(card), Dialogs(dialogs), Density(density), MusicFolderPath(std::move(musicFolderPath))
+    : QWidget(parent),
+      Card(card),
+      Dialogs(dialogs),
+      Density(density),
+      EditHistory(editHistory),
+      MusicFolderPath(std::move(musicFolderPath))
 {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -163,6 +170,10 @@ void TSchedulePage::BuildGrid(QWidget* gridPanel)
     connect(ScheduleGrid, &QTableWidget::currentCellChanged, this, &TSchedulePage::FollowCurrentRow);
     connect(ScheduleGrid, &TScheduleTimeGrid::EditTextSet, this, &TSchedulePage::GridSetEditText);
     connect(ScheduleGrid, &TScheduleTimeGrid::FocusLost, this, &TSchedulePage::GridExit);
+    connect(ScheduleGrid, &TScheduleTimeGrid::EditEnded, this, [this] {
+        if (!LoadingScheduleGrid)
+            RecordEdit(QStringLiteral("ввод времени"));
+    });
     connect(ScheduleGrid, &TScheduleTimeGrid::DeletePressed, this, [this](int col, int row) {
         RunCommand(Dialogs, this, [this, col, row] { DeleteCellMusic(col, row); });
     });
@@ -205,13 +216,18 @@ bool TSchedulePage::HasUnsavedChanges() const
     return false;
 }
 
-QString TSchedulePage::UnsavedQuestion() const
+QStringList TSchedulePage::UnsavedParts() const
 {
-    // Rows in the grid, or days committed but not written (a save that
-    // failed part-way).
-    return ScheduleGridDirty
-               ? QStringLiteral("В текущей таблице расписания есть несохранённые изменения. Отменить их?")
-               : QStringLiteral("В расписаниях есть несохранённые изменения. Отменить их?");
+    // The grid's rows belong to the zone shown; the card knows its changes
+    // by day (days committed but not written, as after a save that failed
+    // part-way).
+    QStringList parts;
+    if (ScheduleGridDirty)
+        parts << QStringLiteral("расписание %1, зона %2").arg(DayCombo->itemText(ShownDay)).arg(ShownZone + 1);
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        if (Card.Unsaved(day))
+            parts << QStringLiteral("расписание ") + DayCombo->itemText(day);
+    return parts;
 }
 
 void TSchedulePage::UpdateLayout()
@@ -300,34 +316,64 @@ void TSchedulePage::ShowZone()
     const int zone = ZoneCombo->currentIndex();
     if (day < 0 || zone < 0)
         return;
-    const TScheduleItems items = DecodeZone(Card.Schedule(day), zone);
+    const TGridRows rows = CardZoneRows(day, zone);
     ScheduleGrid->DropEditor();
-
-    const int rowCount = std::max(static_cast<int>(items.size()) + 1, 2);
-    ScheduleGrid->SetRowCount(rowCount);
-    for (int row = 1; row < rowCount; ++row)
-        ScheduleGrid->ClearRow(row);
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const TScheduleItem& item = items[k];
-        const int row = static_cast<int>(k) + 1;
-        ScheduleGrid->SetCell(ScheduleColumn::Number, row, QString::number(row));
-        ScheduleGrid->SetCell(ScheduleColumn::Type, row, item.IsLesson ? LessonText : EventText);
-        ScheduleGrid->SetCell(ScheduleColumn::Start, row, TimeToText(item.StartJob));
-        ScheduleGrid->SetCell(ScheduleColumn::End, row, item.IsLesson ? TimeToText(item.EndJob) : QString());
-        ScheduleGrid->SetCell(ScheduleColumn::StartMusic, row, MusicDisplayText(item.StartJob));
-        ScheduleGrid->SetCell(ScheduleColumn::EndMusic, row, item.IsLesson ? MusicDisplayText(item.EndJob)
-                                                                           : QString());
-        for (int relay = 0; relay < RelaysPerJob; ++relay)
-            ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + relay, row,
-                                  RelayToText(item.StartJob.Relays[relay]));
-        ScheduleGrid->SetRowOrigin(row, item);
-    }
+    ScheduleGrid->SetRows(rows);
     if (ScheduleGrid->CurrentRow() <= 0)
         ScheduleGrid->SetCurrent(ScheduleColumn::Type, 1);
     ShownDay = day;
     ShownZone = zone;
     ScheduleGridDirty = false;
+    SettledRows = rows;
     FollowCurrentRow();
+    emit ContentChanged();
+}
+
+TGridRows TSchedulePage::CardZoneRows(int day, int zone) const
+{
+    using namespace Kv3Binary;
+    const TScheduleItems items = DecodeZone(Card.Schedule(day), zone);
+    TGridRows rows;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const TScheduleItem& item = items[k];
+        TGridRow row;
+        row.Cells << QString::number(k + 1) << (item.IsLesson ? LessonText : EventText) << TimeToText(item.StartJob)
+                  << (item.IsLesson ? TimeToText(item.EndJob) : QString()) << MusicDisplayText(item.StartJob)
+                  << (item.IsLesson ? MusicDisplayText(item.EndJob) : QString());
+        for (int relay = 0; relay < RelaysPerJob; ++relay)
+            row.Cells << RelayToText(item.StartJob.Relays[relay]);
+        row.Origin = QVariant::fromValue(item);
+        rows << row;
+    }
+    // An empty zone shows one empty row to type into.
+    if (rows.isEmpty())
+        rows << TGridRow{QStringList(ScheduleColumn::Count, QString()), QVariant()};
+    return rows;
+}
+
+void TSchedulePage::MarkGridEdited()
+{
+    ScheduleGridDirty = true;
+    emit ContentChanged();
+}
+
+void TSchedulePage::RecordEdit(const QString& name)
+{
+    MarkGridEdited();
+    TGridRows rows = ScheduleGrid->Rows();
+    if (rows == SettledRows)
+        return;
+    // The rows the edit left as they were (moved by one at most, as after a
+    // row added or deleted) share their memory with the settled ones: the
+    // history of a day of editing holds little more than what changed.
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        for (const qsizetype j : {i, i + 1, i - 1})
+            if (j >= 0 && j < SettledRows.size() && rows[i] == SettledRows[j]) {
+                rows[i] = SettledRows[j];
+                break;
+            }
+    EditHistory.push(new TZoneEdit(*this, name, ShownDay, ShownZone, SettledRows, rows, ScheduleGrid->CurrentRow()));
+    SettledRows = std::move(rows);
 }
 
 void TSchedulePage::CommitZone()
@@ -384,6 +430,9 @@ void TSchedulePage::CommitZone()
     ShownDay = day;
     ShownZone = zone;
     ScheduleGridDirty = false;
+    // The rows now carry what they were stored as; no edit of the user's.
+    SettledRows = ScheduleGrid->Rows();
+    emit ContentChanged();
 }
 
 bool TSchedulePage::IsCellValid(int col, int row) const
@@ -424,7 +473,7 @@ void TSchedulePage::GridSetEditText(int col, int row)
 {
     if (LoadingScheduleGrid)
         return;
-    ScheduleGridDirty = true;
+    MarkGridEdited();
     SetStatus(IsCellValid(col, row) ? QString() : TimeErrorText(col, row));
     ScheduleGrid->viewport()->update();
 }

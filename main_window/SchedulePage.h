@@ -8,6 +8,7 @@
 // puts them into the selected row's music cells.
 
 #include "CardPage.h"
+#include "ScheduleTimeGrid.h"
 
 #include <QWidget>
 #include <functional>
@@ -15,11 +16,11 @@
 class QComboBox;
 class QPushButton;
 class QScrollArea;
+class QUndoStack;
 class TKv3Card;
 class TLayoutDensity;
 class TRelayEditor;
 class TRowMusicPanel;
-class TScheduleTimeGrid;
 class TUserDialogs;
 
 class TSchedulePage : public QWidget, public TCardPage
@@ -27,8 +28,9 @@ class TSchedulePage : public QWidget, public TCardPage
     Q_OBJECT
 
 public:
-    // musicFolderPath gives the music folder of the folder bar's card.
-    TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
+    // musicFolderPath gives the music folder of the folder bar's card; each
+    // edit of the grid goes onto editHistory.
+    TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QUndoStack& editHistory,
                   std::function<QString()> musicFolderPath, QWidget* parent = nullptr);
 
     // The zone the boxes select, and the music folder's files.
@@ -36,7 +38,7 @@ public:
     // The grid's rows into the card's day image (CommitZone).
     void CollectIntoCard() override;
     bool HasUnsavedChanges() const override;
-    QString UnsavedQuestion() const override;
+    QStringList UnsavedParts() const override;
     // The toolbar's rows, the relay editor and the side column for the
     // current relay count, and the grid's column widths.
     void UpdateLayout() override;
@@ -58,6 +60,15 @@ public:
     // The keyboard focus into the grid, on its current cell.
     void FocusGrid();
 
+    // "Отменить" and "Повторить": a time being typed is recorded first, and
+    // rows of another zone in the grid go into the card before the edit's
+    // day and zone are shown.
+    void Undo();
+    void Redo();
+    // The rows of an edit (undone or redone) shown in its day and zone, with
+    // its row selected.
+    void ShowEditedRows(int day, int zone, const TGridRows& rows, int row);
+
     // "Внешние реле включены": five relay columns or one.
     void ApplyRelayCount(bool externalRelays);
     void RefreshMusicFileList();
@@ -71,6 +82,7 @@ signals:
     void PreviewStopRequested();
     // A panel of the page changed its size; the window lays itself out.
     void LayoutRequested();
+    void ContentChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +97,15 @@ private:
     void LayoutScheduleColumns();
 
     void ShowZone();
+    // The rows ShowZone puts into the grid for a zone of the card.
+    TGridRows CardZoneRows(int day, int zone) const;
+    // The grid's rows were edited and differ from the card's.
+    void MarkGridEdited();
+    // MarkGridEdited, and the change since the rows last settled goes onto
+    // the undo stack as one edit called name.
+    void RecordEdit(const QString& name);
+    // Before an undo or redo of an edit of day and zone.
+    void PrepareToShowEdit(int day, int zone);
     // Checks the rows and stores them into the card's day image; a refusal
     // leaves the image and the grid as they were.
     void CommitZone();
@@ -127,11 +148,15 @@ private:
     // The current row when a row music operation may write it, else 0 after
     // saying why.
     int RowForMusic(bool end);
-    void WriteRowMusic(bool end, const QString& text, const QString& status);
+    void WriteRowMusic(bool end, const QString& text, const QString& status, const QString& editName);
 
     TKv3Card& Card;
     TUserDialogs& Dialogs;
     TLayoutDensity& Density;
+    QUndoStack& EditHistory;
+    // The grid's rows as last shown, committed or recorded: an edit is what
+    // differs from them.
+    TGridRows SettledRows;
 
     QWidget* ScheduleToolbar = nullptr;
     QWidget* ScheduleSelectors = nullptr;

@@ -9,6 +9,8 @@
 #include "RepeatDaysDialog.h"
 #include "SchedulePage.h"
 #include "ScheduleTimeGrid.h"
+#include "ZoneEdit.h"
+#include "ui_support/FlagScope.h"
 #include "ui_support/UserDialogs.h"
 
 #include "card/Kv3Card.h"
@@ -16,6 +18,9 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QUndoStack>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,7 +122,7 @@ void TSchedulePage::AddScheduleRow(bool lesson)
     if (row == ScheduleGrid->CurrentRow() || MayLeaveCurrentCell())
         ScheduleGrid->SetCurrent(col, row);
     FollowCurrentRow();
-    ScheduleGridDirty = true;
+    RecordEdit(lesson ? QStringLiteral("добавление урока") : QStringLiteral("добавление события"));
 }
 
 void TSchedulePage::AddEvent()
@@ -142,7 +147,7 @@ void TSchedulePage::DeleteRow()
     else
         ScheduleGrid->removeRow(row - 1);
     FollowCurrentRow();
-    ScheduleGridDirty = true;
+    RecordEdit(QStringLiteral("удаление строки"));
 }
 
 void TSchedulePage::ClearZone()
@@ -152,7 +157,7 @@ void TSchedulePage::ClearZone()
     ScheduleGrid->SetRowCount(2);
     ScheduleGrid->ClearRow(1);
     FollowCurrentRow();
-    ScheduleGridDirty = true;
+    RecordEdit(QStringLiteral("очистку зоны"));
 }
 
 void TSchedulePage::SaveDay()
@@ -160,8 +165,11 @@ void TSchedulePage::SaveDay()
     Card.RequireLoaded();
     CommitZone();
     const int day = DayCombo->currentIndex();
-    if (Card.SaveDays({day}))
+    if (Card.SaveDays({day})) {
+        EditHistory.setClean();
         SetStatus(QStringLiteral("Сохранено: ") + Card.DayFilePath(day));
+    }
+    emit ContentChanged();
 }
 
 void TSchedulePage::RepeatToDays()
@@ -196,8 +204,66 @@ void TSchedulePage::RepeatToDays()
     Card.CopyDay(source, days);
     std::vector<int> written{source};
     written.insert(written.end(), days.begin(), days.end());
-    if (Card.SaveDays(written))
+    if (Card.SaveDays(written)) {
+        EditHistory.setClean();
         SetStatus(QStringLiteral("Расписание скопировано на выбранные дни: ") + QString::number(days.size()));
+    }
+    emit ContentChanged();
+}
+
+void TSchedulePage::PrepareToShowEdit(int day, int zone)
+{
+    if (ScheduleGridDirty && (day != ShownDay || zone != ShownZone))
+        CommitZone();
+}
+
+void TSchedulePage::Undo()
+{
+    // Closing the editor records the time being typed as an edit of its own,
+    // which is then the one undone.
+    ScheduleGrid->DropEditor();
+    if (!EditHistory.canUndo())
+        return;
+    if (const auto* edit = dynamic_cast<const TZoneEdit*>(EditHistory.command(EditHistory.index() - 1)))
+        PrepareToShowEdit(edit->Day(), edit->Zone());
+    EditHistory.undo();
+}
+
+void TSchedulePage::Redo()
+{
+    ScheduleGrid->DropEditor();
+    if (!EditHistory.canRedo())
+        return;
+    if (const auto* edit = dynamic_cast<const TZoneEdit*>(EditHistory.command(EditHistory.index())))
+        PrepareToShowEdit(edit->Day(), edit->Zone());
+    EditHistory.redo();
+}
+
+void TSchedulePage::ShowEditedRows(int day, int zone, const TGridRows& rows, int row)
+{
+    if (day != ShownDay || zone != ShownZone) {
+        {
+            const QSignalBlocker dayBlocker(DayCombo);
+            const QSignalBlocker zoneBlocker(ZoneCombo);
+            DayCombo->setCurrentIndex(day);
+            ZoneCombo->setCurrentIndex(zone);
+        }
+        ShowZone();
+    }
+    {
+        TFlagScope loading(LoadingScheduleGrid);
+        ScheduleGrid->DropEditor();
+        ScheduleGrid->SetRows(rows);
+        ScheduleGrid->SetCurrent(std::max(ScheduleGrid->CurrentCol(), int(ScheduleColumn::Type)),
+                                 std::clamp(row, 1, ScheduleGrid->RowCount() - 1));
+    }
+    SettledRows = rows;
+    // Undone back to what the card holds, the rows are no change.
+    ScheduleGridDirty = rows != CardZoneRows(day, zone);
+    emit ContentChanged();
+    FollowCurrentRow();
+    SetStatus(QStringLiteral("%1, зона %2, строка %3").arg(DayCombo->itemText(day)).arg(zone + 1)
+                  .arg(ScheduleGrid->CurrentRow()));
 }
 
 void TSchedulePage::FocusGrid()
@@ -261,7 +327,7 @@ void TSchedulePage::ApplyRelayEditor()
     const TRowRelays relays = RelayEditorPanel->ChosenRelays(RelayCount());
     for (int i = 0; i < RelayCount(); ++i)
         ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + i, row, Kv3Binary::RelayToText(relays[i]));
-    ScheduleGridDirty = true;
+    RecordEdit(QStringLiteral("применение реле"));
     LoadRelayEditor(row);
     SetStatus(QStringLiteral("Реле применено к строке ") + QString::number(row));
 }
@@ -273,7 +339,7 @@ void TSchedulePage::ClearRelayEditor()
         return;
     for (int i = 0; i < RelayCount(); ++i)
         ScheduleGrid->SetCell(ScheduleColumn::FirstRelay + i, row, Kv3Binary::RelayToText({}));
-    ScheduleGridDirty = true;
+    RecordEdit(QStringLiteral("очистку реле"));
     LoadRelayEditor(ScheduleGrid->CurrentRow());
     SetStatus(QStringLiteral("Реле строки очищены: ") + QString::number(row));
 }

@@ -80,31 +80,32 @@ int TSchedulePage::RowForMusic(bool end)
     return row;
 }
 
-void TSchedulePage::WriteRowMusic(bool end, const QString& text, const QString& status)
+void TSchedulePage::WriteRowMusic(bool end, const QString& text, const QString& status, const QString& editName)
 {
     const int row = RowForMusic(end);
     if (row == 0)
         return;
     ScheduleGrid->SetCell(MusicColumn(end), row, text);
     ScheduleGrid->SetCurrent(MusicColumn(end), row);
-    ScheduleGridDirty = true;
+    RecordEdit(editName);
     SyncMusicFileList(row);
     SetStatus(status + QString::number(row));
 }
 
 void TSchedulePage::AssignRowMusic(const QString& name, bool end)
 {
-    WriteRowMusic(end, name, QStringLiteral("Музыка выбрана для строки "));
+    WriteRowMusic(end, name, QStringLiteral("Музыка выбрана для строки "), QStringLiteral("выбор музыки"));
 }
 
 void TSchedulePage::ClearRowMusic(bool end)
 {
-    WriteRowMusic(end, QString(), QStringLiteral("Музыка очищена в строке "));
+    WriteRowMusic(end, QString(), QStringLiteral("Музыка очищена в строке "), QStringLiteral("очистку музыки"));
 }
 
 void TSchedulePage::StopRowMusic(bool end)
 {
-    WriteRowMusic(end, StopMark, QStringLiteral("Остановка воспроизведения задана в строке "));
+    WriteRowMusic(end, StopMark, QStringLiteral("Остановка воспроизведения задана в строке "),
+                  QStringLiteral("остановку музыки"));
 }
 
 void TSchedulePage::DeleteCellMusic(int col, int row)

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -166,6 +167,39 @@ void TScheduleTimeGrid::SetRowOrigin(int row, const TScheduleItem& origin)
     item(row - 1, ScheduleColumn::Number)->setData(Qt::UserRole, QVariant::fromValue(origin));
 }
 
+bool TGridRow::operator==(const TGridRow& other) const
+{
+    return Cells == other.Cells && Origin.isValid() == other.Origin.isValid()
+           && (!Origin.isValid() || Origin.value<TScheduleItem>() == other.Origin.value<TScheduleItem>());
+}
+
+TGridRows TScheduleTimeGrid::Rows() const
+{
+    TGridRows rows;
+    for (int row = 1; row < RowCount(); ++row) {
+        TGridRow shown;
+        for (int col = 0; col < columnCount(); ++col)
+            shown.Cells << Cell(col, row);
+        shown.Origin = RowOrigin(row);
+        rows << shown;
+    }
+    return rows;
+}
+
+void TScheduleTimeGrid::SetRows(const TGridRows& rows)
+{
+    SetRowCount(int(rows.size()) + 1);
+    for (int row = 1; row < RowCount(); ++row) {
+        ClearRow(row);
+        if (row > rows.size())
+            continue;
+        const TGridRow& shown = rows[row - 1];
+        for (int col = 0; col < shown.Cells.size(); ++col)
+            SetCell(col, row, shown.Cells[col]);
+        item(row - 1, ScheduleColumn::Number)->setData(Qt::UserRole, shown.Origin);
+    }
+}
+
 void TScheduleTimeGrid::SetCurrent(int col, int row)
 {
     setCurrentCell(row - 1, col);
@@ -219,6 +253,8 @@ void TScheduleTimeGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
     QTableWidget::closeEditor(editor, hint);
     if (!index.isValid() || !IsTimeCell(index.column(), index.row() + 1))
         return;
+    // Told once the time is completed below, however this returns.
+    const auto ended = qScopeGuard([this] { emit EditEnded(); });
     const int col = index.column();
     const int row = index.row() + 1;
     // While typing, "8:05" stays as typed: completing it at once would move

@@ -38,6 +38,17 @@ constexpr int MinMusicWidth = 120;
 inline const QString LessonText = QStringLiteral("урок");
 inline const QString EventText = QStringLiteral("событие");
 
+// One data row as the grid holds it: its cells, and the schedule row it was
+// shown from as RowOrigin gives it. Copies share both, so snapshots of a zone
+// cost little beyond the rows that changed.
+struct TGridRow
+{
+    QStringList Cells;
+    QVariant Origin;
+    bool operator==(const TGridRow& other) const;
+};
+using TGridRows = QList<TGridRow>;
+
 class TScheduleTimeGrid : public QTableWidget
 {
     Q_OBJECT
@@ -57,6 +68,10 @@ public:
     // invalid value for a row the user added.
     QVariant RowOrigin(int row) const;
     void SetRowOrigin(int row, const TScheduleItem& item);
+
+    // Every data row; and the rows put back, an empty row when none.
+    TGridRows Rows() const;
+    void SetRows(const TGridRows& rows);
 
     // 0 when no data row is current.
     int CurrentRow() const { return currentRow() + 1; }
@@ -83,6 +98,8 @@ signals:
     void EditTextSet(int col, int row);
     // The focus has left the grid and its in-place editor.
     void FocusLost();
+    // The in-place editor of a time cell has closed: the typing is over.
+    void EditEnded();
     // Delete was pressed on the current cell (not while typing a time).
     void DeletePressed(int col, int row);
 

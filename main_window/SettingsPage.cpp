@@ -238,8 +238,10 @@ void TSettingsPage::UpdateLayout()
 
 void TSettingsPage::ControlChanged()
 {
-    if (!LoadingSettings)
-        SettingsDirty = true;
+    if (LoadingSettings)
+        return;
+    SettingsDirty = true;
+    emit ContentChanged();
 }
 
 bool TSettingsPage::HasUnsavedChanges() const
@@ -247,9 +249,9 @@ bool TSettingsPage::HasUnsavedChanges() const
     return SettingsDirty || Card.Unsaved(CardFile::SettingsFile);
 }
 
-QString TSettingsPage::UnsavedQuestion() const
+QStringList TSettingsPage::UnsavedParts() const
 {
-    return QStringLiteral("В настройках есть несохранённые изменения. Отменить их?");
+    return HasUnsavedChanges() ? QStringList{QStringLiteral("настройки")} : QStringList();
 }
 
 void TSettingsPage::ShowTargetFirmware(TKv3FirmwareFormat target)
@@ -322,6 +324,7 @@ void TSettingsPage::ShowCard()
     }
     SettingsDirty = false;
     ExternalRelaysToggled();
+    emit ContentChanged();
 }
 
 void TSettingsPage::CollectIntoCard()
@@ -364,6 +367,7 @@ void TSettingsPage::CollectIntoCard()
     RestampSettingsImage(image);
     Card.SetSettingsData(image);
     SettingsDirty = false;
+    emit ContentChanged();
 }
 
 void TSettingsPage::SaveSettings()
@@ -372,4 +376,5 @@ void TSettingsPage::SaveSettings()
     CollectIntoCard();
     if (Card.SaveSettings())
         SetStatus(QStringLiteral("Сохранено: ") + Card.SettingsFilePath());
+    emit ContentChanged();
 }

@@ -43,7 +43,7 @@ public:
     // refuses and leaves the card's image as it was.
     void CollectIntoCard() override;
     bool HasUnsavedChanges() const override;
-    QString UnsavedQuestion() const override;
+    QStringList UnsavedParts() const override;
     // The scrolled area is as large as the controls at the current density,
     // and each check box as wide as its caption needs.
     void UpdateLayout() override;
@@ -60,6 +60,7 @@ signals:
     void StatusChanged(const QString& text);
     // "Внешние реле включены" was switched or shown anew: five relays or one.
     void ExternalRelaysChanged(bool on);
+    void ContentChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -40,6 +40,11 @@ bool TStatusLine::Question(QWidget* parent, const QString& text)
     return Dialogs.Question(parent, text);
 }
 
+TSaveChoice TStatusLine::AskToSave(QWidget* parent, const QString& text)
+{
+    return Dialogs.AskToSave(parent, text);
+}
+
 void TStatusLine::ErrorBox(QWidget* parent, const QString& text)
 {
     ForgetUnreportedStatus();

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <algorithm>
 
 namespace {
@@ -28,6 +29,26 @@ bool TSystemDialogs::Question(QWidget* parent, const QString& text)
     return QMessageBox::question(parent, ApplicationTitle, BoxText(text), QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+TSaveChoice TSystemDialogs::AskToSave(QWidget* parent, const QString& text)
+{
+    // Qt's standard buttons keep the desktop's order and roles (Escape is
+    // "Отмена"); only their captions are ours.
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle, BoxText(text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить всё"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return TSaveChoice::SaveAll;
+    case QMessageBox::Discard:
+        return TSaveChoice::DontSave;
+    default:
+        return TSaveChoice::Cancel;
+    }
 }
 
 void TSystemDialogs::ErrorBox(QWidget* parent, const QString& text)

@@ -21,6 +21,10 @@ struct TSaveFileRequest
     QString FileName;
 };
 
+// The answers before unsaved changes would be dropped: save them first,
+// drop them, or stay where one was.
+enum class TSaveChoice { SaveAll, DontSave, Cancel };
+
 // What the user chose in a file-save dialog; an empty FileName means cancel.
 struct TSaveFileChoice
 {
@@ -37,6 +41,9 @@ public:
     virtual void Warning(QWidget* parent, const QString& text) = 0;
     // A confirmation box with Yes and No; true only for Yes.
     virtual bool Question(QWidget* parent, const QString& text) = 0;
+    // The question before unsaved changes are dropped, with "Сохранить всё",
+    // "Не сохранять" and "Отмена"; closing the box is "Отмена".
+    virtual TSaveChoice AskToSave(QWidget* parent, const QString& text) = 0;
     // The message of a command that failed.
     virtual void ErrorBox(QWidget* parent, const QString& text) = 0;
     // An information box with OK.
@@ -68,6 +75,7 @@ class TSystemDialogs : public TUserDialogs
 public:
     void Warning(QWidget* parent, const QString& text) override;
     bool Question(QWidget* parent, const QString& text) override;
+    TSaveChoice AskToSave(QWidget* parent, const QString& text) override;
     void ErrorBox(QWidget* parent, const QString& text) override;
     void Information(QWidget* parent, const QString& text) override;
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startFolder) override;

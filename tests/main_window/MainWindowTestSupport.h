@@ -285,6 +285,13 @@ inline void TypeIntoCell(TMainForm& form, int col, int row, const QString& text)
     QTest::keyClicks(editor, text.mid(1));
 }
 
+// The one question before closing or loading, listing what is unsaved.
+inline QString UnsavedQuestion(const QStringList& parts)
+{
+    return QStringLiteral("Есть несохранённые изменения:\r\n• ") + parts.join(QStringLiteral("\r\n• "))
+           + QStringLiteral("\r\n\r\nСохранить их?");
+}
+
 // A window shown on screen with its start-up load done on programFolder.
 inline std::unique_ptr<TMainForm> ShownForm(TScriptedDialogs& dialogs, const QString& programFolder)
 {

@@ -326,9 +326,9 @@ private slots:
         QCOMPARE(form->StatusText(), QStringLiteral("Выберите музыкальный файл в списке"));
 
         // The emptied grid is an unsaved edit: the load asks before dropping it.
-        dialogs.Answers = {true};
+        dialogs.SaveAnswers = {TSaveChoice::DontSave};
         form->LoadAll();
-        QCOMPARE(dialogs.Questions.size(), 1);
+        QCOMPARE(dialogs.SaveQuestions, QStringList{UnsavedQuestion({QStringLiteral("список музыки")})});
         TestMusic::ShowPage(*form, QStringLiteral("MusicTab"));
         TestMusic::MusicGrid(*form)->setCurrentCell(0, 1);
         Button(*form, QStringLiteral("Открыть в редакторе аудиофайла"))->click();

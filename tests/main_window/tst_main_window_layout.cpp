@@ -76,11 +76,14 @@ int CaptionWidth(const QPushButton* button)
 void TestMainWindowLayout::menuHoldsEveryItem()
 {
     TMainForm form(Dialogs, TestSoundOutputs(), Root.path());
-    QCOMPARE(form.windowTitle(), QStringLiteral("Редактор расписания KV3"));
+    // With the place of the unsaved mark, which the desktop leaves out while
+    // nothing is unsaved.
+    QCOMPARE(form.windowTitle(), QStringLiteral("Редактор расписания KV3[*]"));
     QCOMPARE(form.objectName(), QStringLiteral("EditorMainForm"));
     QCOMPARE(MenuOutline(Child<QMenuBar>(form, "AppMenu")),
              QStringList({"Файл: Загрузить | Сохранить всё | Открыть папку карты... | "
                           "Прошивка Belvox > FW12.02.2026, FW09.09.2026* | - | Выход",
+                          "Правка: Отменить(off) | Повторить(off)",
                           "Расписание: Сохранить выбранный день | Добавить событие | Добавить урок | Удалить строку | "
                           "Очистить зону | Повторить на остальные дни | Применить все реле | Очистить реле | - | "
                           "Перейти в таблицу",

@@ -152,17 +152,19 @@ void TestMusicPage::deletedRowsAreGuardedAndComeBackByScan()
     // The list on the card is unchanged until a save.
     QCOMPARE(ReadMusicList(root.path()).size(), std::size_t(1));
 
-    // Unsaved rows are not dropped unasked: No keeps the window and the grid.
+    // Unsaved rows are not dropped unasked: "Отмена" keeps the window and
+    // the grid.
     QVERIFY(!form->close());
-    QCOMPARE(dialogs.Questions, QStringList{"В списке музыки есть несохранённые изменения. Отменить их?"});
+    QCOMPARE(dialogs.SaveQuestions, QStringList{UnsavedQuestion({"список музыки"})});
     Button(*form, QStringLiteral("Загрузить"))->click();
-    QCOMPARE(dialogs.Questions.size(), 2);
+    QCOMPARE(dialogs.SaveQuestions.size(), 2);
     QCOMPARE(GridRows(*form), QStringList{"|"});
 
     Button(*form, QStringLiteral("Сохранить музыку"))->click();
     QVERIFY(ReadMusicList(root.path()).empty());
     QVERIFY(form->close());
-    QCOMPARE(dialogs.Questions.size(), 2);
+    QCOMPARE(dialogs.SaveQuestions.size(), 2);
+    QVERIFY(dialogs.Questions.isEmpty());
 
     form = ShownForm(dialogs, root.path());
     QCOMPARE(GridRows(*form), QStringList{"SD|a.mp3"});

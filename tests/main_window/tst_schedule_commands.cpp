@@ -1,12 +1,14 @@
-// The schedule toolbar's commands and the question before uncommitted rows
-// are dropped.
+// The schedule toolbar's commands, their undo and redo, and the question
+// before uncommitted rows are dropped.
 
 #include "MainWindowTestSupport.h"
 #include "main_window/RepeatDaysDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 using namespace TestCard;
@@ -25,6 +27,10 @@ private slots:
     void discardQuestionBothWays();
     void declinedDiscardKeepsRowsWithTheirZone();
     void closingAsksAboutUncommittedRows();
+    void undoAndRedoEachEdit_data();
+    void undoAndRedoEachEdit();
+    void undoShowsTheDayAndZoneOfTheEdit();
+    void undoWhileTypingEndsTheTypingFirst();
 
 private:
     std::unique_ptr<TMainForm> FormOn(const TScheduleItems& zone0, const TScheduleItems& zone1 = {});
@@ -37,6 +43,29 @@ namespace {
 
 const QString DiscardQuestion =
     QStringLiteral("В текущей таблице расписания есть несохранённые изменения. Отменить их?");
+
+// Every data row of the grid, as texts.
+QStringList GridRows(const TMainForm& form)
+{
+    QStringList rows;
+    for (int row = 1; row < Grid(form)->RowCount(); ++row)
+        rows << GridRow(form, row).join(QLatin1Char('|'));
+    return rows;
+}
+
+// "Правка" ▸ "Отменить …" (0) or "Повторить …" (1).
+QAction* EditItem(const TMainForm& form, int index)
+{
+    for (QAction* top : Child<QMenuBar>(form, QStringLiteral("AppMenu"))->actions())
+        if (top->text().remove(QLatin1Char('&')) == QStringLiteral("Правка"))
+            return top->menu()->actions().at(index);
+    qFatal("no menu \"Правка\"");
+}
+
+QString Caption(const QAction* item)
+{
+    return item->text().remove(QLatin1Char('&'));
+}
 
 } // namespace
 
@@ -231,18 +260,163 @@ void TestScheduleCommands::closingAsksAboutUncommittedRows()
 {
     auto form = FormOn({Event(Job(8, 0))});
     Button(*form, "Добавить событие")->click();
-    Dialogs.Answers = {false};
+    const QString question = UnsavedQuestion({QStringLiteral("расписание DAY0 Понедельник, зона 1")});
+    Dialogs.SaveAnswers = {TSaveChoice::Cancel};
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
-    QCOMPARE(Dialogs.Questions, QStringList{DiscardQuestion});
+    QCOMPARE(Dialogs.SaveQuestions, QStringList{question});
 
-    Dialogs.Answers = {true};
+    Dialogs.SaveAnswers = {TSaveChoice::DontSave};
     QVERIFY(form->close());
     QVERIFY(!form->isVisible());
+    QCOMPARE(Dialogs.SaveQuestions, QStringList({question, question}));
+    QVERIFY(Dialogs.Questions.isEmpty());
 
     auto clean = FormOn({Event(Job(8, 0))});
     QVERIFY(clean->close());
+    QVERIFY(Dialogs.SaveQuestions.isEmpty());
+}
+
+void TestScheduleCommands::undoAndRedoEachEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    // The edit as "Отменить" and "Повторить" name it.
+    QTest::addColumn<QString>("name");
+    // The row selected once it is undone.
+    QTest::addColumn<int>("row");
+    QTest::newRow("event added") << "event added" << "добавление события" << 2;
+    QTest::newRow("lesson added") << "lesson added" << "добавление урока" << 2;
+    QTest::newRow("row deleted") << "row deleted" << "удаление строки" << 1;
+    QTest::newRow("zone cleared") << "zone cleared" << "очистку зоны" << 1;
+    QTest::newRow("time typed") << "time typed" << "ввод времени" << 1;
+    QTest::newRow("relays applied") << "relays applied" << "применение реле" << 1;
+    QTest::newRow("relays cleared") << "relays cleared" << "очистку реле" << 1;
+    QTest::newRow("music cleared") << "music cleared" << "очистку музыки" << 1;
+}
+
+void TestScheduleCommands::undoAndRedoEachEdit()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    TScheduleItem lesson = Lesson(Job(8, 0, 0, QStringLiteral("звонок.mp3"), 1), Job(8, 45));
+    lesson.StartJob.Relays[0] = TRelaySetting{2, 0};
+    const TScheduleItems rows{lesson, Event(Job(9, 0))};
+    auto form = FormOn(rows);
+    QAction* undo = EditItem(*form, 0);
+    QAction* redo = EditItem(*form, 1);
+    QCOMPARE(Caption(undo), QStringLiteral("Отменить"));
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    const QStringList before = GridRows(*form);
+
+    ClickCell(*form, ScheduleColumn::Type, 1);
+    if (edit == QStringLiteral("event added")) {
+        Button(*form, "Добавить событие")->click();
+    } else if (edit == QStringLiteral("lesson added")) {
+        Button(*form, "Добавить урок")->click();
+    } else if (edit == QStringLiteral("row deleted")) {
+        Button(*form, "Удалить строку")->click();
+    } else if (edit == QStringLiteral("zone cleared")) {
+        Dialogs.Answers = {true};
+        Button(*form, "Очистить зону")->click();
+    } else if (edit == QStringLiteral("time typed")) {
+        TypeIntoCell(*form, ScheduleColumn::Start, 1, QStringLiteral("0930"));
+        // The editor closes once the event loop has taken the key.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), Grid(*form));
+    } else if (edit == QStringLiteral("relays applied")) {
+        RelayActions(*form)[0]->setCurrentIndex(1);
+        Button(*form, "Применить все реле")->click();
+    } else if (edit == QStringLiteral("relays cleared")) {
+        Button(*form, "Очистить реле")->click();
+    } else {
+        ClickCell(*form, ScheduleColumn::StartMusic, 1);
+        QTest::keyClick(Grid(*form), Qt::Key_Delete);
+    }
+    const QStringList after = GridRows(*form);
+    QVERIFY(after != before);
+    QCOMPARE(Caption(undo), QStringLiteral("Отменить ") + name);
+    QVERIFY(undo->isEnabled() && !redo->isEnabled());
+
+    QVERIFY(form->isWindowModified());
+    undo->trigger();
+    QCOMPARE(GridRows(*form), before);
+    QCOMPARE(Grid(*form)->CurrentRow(), row);
+    // Back at the rows of the card, nothing is unsaved.
+    QVERIFY(!Page(*form).IsGridDirty());
+    QVERIFY(!form->isWindowModified());
+    QCOMPARE(Caption(redo), QStringLiteral("Повторить ") + name);
+    QVERIFY(!undo->isEnabled() && redo->isEnabled());
+    redo->trigger();
+    QCOMPARE(GridRows(*form), after);
+    QVERIFY(form->isWindowModified());
+
+    // Undone, the rows save as the card held them before the edit.
+    undo->trigger();
+    Button(*form, "Сохранить день")->click();
+    QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
+    QCOMPARE(ReadZone(DayPath(0), 0), rows);
+    QVERIFY(!form->isWindowModified());
+}
+
+void TestScheduleCommands::undoShowsTheDayAndZoneOfTheEdit()
+{
+    auto form = FormOn({Event(Job(8, 0))}, {Event(Job(12, 0))});
+    QAction* undo = EditItem(*form, 0);
+    QAction* redo = EditItem(*form, 1);
+    Button(*form, "Добавить событие")->click();
+    Button(*form, "Сохранить день")->click();
+    ZoneCombo(*form)->setCurrentIndex(1);
+    Button(*form, "Добавить событие")->click();
+    const QStringList secondZone = GridRows(*form);
+
+    // The second zone's edit is undone where it is; the first zone's brings
+    // its day and zone back into the grid, from another page too, while the
+    // second zone's rows go into the card.
+    undo->trigger();
+    QCOMPARE(Grid(*form)->RowCount(), 2);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 1), QStringLiteral("12:00"));
+    QVERIFY(!form->isWindowModified());
+    Child<QTabWidget>(*form, QStringLiteral("Pages"))->setCurrentIndex(1);
+    undo->trigger();
+    QCOMPARE(Child<QTabWidget>(*form, QStringLiteral("Pages"))->currentWidget(), &Page(*form));
+    QCOMPARE(DayCombo(*form)->currentIndex(), 0);
+    QCOMPARE(ZoneCombo(*form)->currentIndex(), 0);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 1), QStringLiteral("08:00"));
+    QCOMPARE(Grid(*form)->RowCount(), 2);
+    QCOMPARE(Grid(*form)->CurrentRow(), 1);
+    QVERIFY(Page(*form).IsGridDirty());
+    QVERIFY(form->isWindowModified());
     QVERIFY(Dialogs.Questions.isEmpty());
+
+    redo->trigger();
+    redo->trigger();
+    QCOMPARE(ZoneCombo(*form)->currentIndex(), 1);
+    QCOMPARE(GridRows(*form), secondZone);
+    QVERIFY(!redo->isEnabled());
+    Button(*form, "Сохранить день")->click();
+    QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
+    for (const auto& [zone, hour] : {std::pair{0, 8}, std::pair{1, 12}}) {
+        const TScheduleItems saved = ReadZone(DayPath(0), zone);
+        QCOMPARE(saved.size(), std::size_t(2));
+        QCOMPARE(saved[1].StartJob.Hour, hour);
+        QCOMPARE(saved[1].StartJob.Minute, 5);
+    }
+}
+
+void TestScheduleCommands::undoWhileTypingEndsTheTypingFirst()
+{
+    auto form = FormOn({Event(Job(8, 0))});
+    Button(*form, "Добавить событие")->click();
+    const QStringList added = GridRows(*form);
+    TypeIntoCell(*form, ScheduleColumn::Start, 1, QStringLiteral("0930"));
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 1), QStringLiteral("09:30"));
+
+    // As in a spreadsheet: the time being typed is the edit undone.
+    EditItem(*form, 0)->trigger();
+    QCOMPARE(GridRows(*form), added);
+    QCOMPARE(Caption(EditItem(*form, 1)), QStringLiteral("Повторить ввод времени"));
+    QCOMPARE(Caption(EditItem(*form, 0)), QStringLiteral("Отменить добавление события"));
 }
 
 QTEST_MAIN(TestScheduleCommands)

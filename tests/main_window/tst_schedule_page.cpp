@@ -338,8 +338,9 @@ void TestSchedulePage::loadDropsTheCellBeingTyped()
     // rows of the card loaded then must not receive that cell's text.
     TypeIntoCell(*Form, ScheduleColumn::Start, 2, QStringLiteral("1"));
     WriteDay(Root->filePath(QStringLiteral("KV_SCHED")), 0, DayImage({Event(Job(10, 0)), Event(Job(11, 0))}));
-    Dialogs->Answers = {true};
+    Dialogs->SaveAnswers = {TSaveChoice::DontSave};
     Form->LoadAll();
+    QCOMPARE(Dialogs->SaveQuestions.size(), 1);
     QCOMPARE(Grid(*Form)->Cell(ScheduleColumn::Start, 2), QStringLiteral("11:00"));
     QVERIFY(!Page(*Form).IsGridDirty());
     QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));

@@ -60,7 +60,7 @@ private:
 
 namespace {
 
-const QString DiscardQuestion = QStringLiteral("В настройках есть несохранённые изменения. Отменить их?");
+const QString DiscardQuestion = UnsavedQuestion({QStringLiteral("настройки")});
 
 // Every named field away from its default and within its range, and every
 // unnamed byte of the settings block holding a byte of its own.
@@ -739,19 +739,19 @@ void TestSettingsPage::unsavedSettingsQuestionOnLoad()
     TMainForm& form = FormOn(FileOf(RichImage(), SettingsV5Size));
     // Loading is no edit.
     Button(form, "Загрузить")->click();
-    QVERIFY(Dialogs.Questions.isEmpty());
+    QVERIFY(Dialogs.SaveQuestions.isEmpty());
     QVERIFY(!SettingsPage(form).IsSettingsDirty());
 
     QComboBox* volume = SettingsControl<QComboBox>(form, "Громкость встроенного динамика");
     Choose(volume, "1");
-    Dialogs.Answers = {false};
+    Dialogs.SaveAnswers = {TSaveChoice::Cancel};
     Button(form, "Загрузить")->click();
-    QCOMPARE(Dialogs.Questions, QStringList{DiscardQuestion});
+    QCOMPARE(Dialogs.SaveQuestions, QStringList{DiscardQuestion});
     QCOMPARE(volume->currentText(), QStringLiteral("1"));
 
-    Dialogs.Answers = {true};
+    Dialogs.SaveAnswers = {TSaveChoice::DontSave};
     Button(form, "Загрузить")->click();
-    QCOMPARE(Dialogs.Questions, QStringList({DiscardQuestion, DiscardQuestion}));
+    QCOMPARE(Dialogs.SaveQuestions, QStringList({DiscardQuestion, DiscardQuestion}));
     QCOMPARE(volume->currentText(), QStringLiteral("7"));
     QVERIFY(!SettingsPage(form).IsSettingsDirty());
 
@@ -760,24 +760,25 @@ void TestSettingsPage::unsavedSettingsQuestionOnLoad()
     QVERIFY(SettingsPage(form).IsSettingsDirty());
     SettingsPage(form).SaveSettings();
     Button(form, "Загрузить")->click();
-    QCOMPARE(Dialogs.Questions.size(), 2);
+    QCOMPARE(Dialogs.SaveQuestions.size(), 2);
     QVERIFY(RelayZone(form, 2, 3)->isChecked());
+    QVERIFY(Dialogs.Questions.isEmpty());
 }
 
 void TestSettingsPage::unsavedSettingsQuestionOnClose()
 {
     TMainForm& form = FormOn({});
     QVERIFY(form.close());
-    QVERIFY(Dialogs.Questions.isEmpty());
+    QVERIFY(Dialogs.SaveQuestions.isEmpty());
 
     TMainForm& edited = FormOn({});
     SettingsControl<QLineEdit>(edited, "NTP сервер 2")->setText("10.1.1.1");
-    Dialogs.Answers = {false};
+    Dialogs.SaveAnswers = {TSaveChoice::Cancel};
     QVERIFY(!edited.close());
     QVERIFY(edited.isVisible());
-    QCOMPARE(Dialogs.Questions, QStringList{DiscardQuestion});
+    QCOMPARE(Dialogs.SaveQuestions, QStringList{DiscardQuestion});
     QCOMPARE(SettingsControl<QLineEdit>(edited, "NTP сервер 2")->text(), QStringLiteral("10.1.1.1"));
-    Dialogs.Answers = {true};
+    Dialogs.SaveAnswers = {TSaveChoice::DontSave};
     QVERIFY(edited.close());
     QVERIFY(!edited.isVisible());
 }

@@ -2,6 +2,7 @@
 // failed load leaves behind.
 
 #include "MainWindowTestSupport.h"
+#include "MusicTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,8 +12,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QWindow>
 
 using namespace TestCard;
+
+Q_DECLARE_METATYPE(TSaveChoice)
 
 class TestWorkspace : public QObject
 {
@@ -26,6 +30,10 @@ private slots:
     void brokenDayFileAtStartUp();
     void startUpLoadsTheRestWithoutBrokenFiles();
     void loadAsksBeforeDroppingUncommittedRows();
+    void oneQuestionBeforeClosingOrLoading_data();
+    void oneQuestionBeforeClosingOrLoading();
+    void titleMarksUnsavedChanges_data();
+    void titleMarksUnsavedChanges();
     void saveAllKeepsTheRelaysOfExternalRelays();
     void refusedDaySaveLeavesTheDayWhole();
     void refusedFileInSaveAllWritesNothing();
@@ -228,19 +236,158 @@ void TestWorkspace::loadAsksBeforeDroppingUncommittedRows()
     TScriptedDialogs dialogs;
     auto form = ShownForm(dialogs, root.path());
     Button(*form, "Добавить событие")->click();
-    const QString question = QStringLiteral("В текущей таблице расписания есть несохранённые изменения. Отменить их?");
+    const QString question = UnsavedQuestion({QStringLiteral("расписание DAY0 Понедельник, зона 1")});
 
-    dialogs.Answers = {false};
+    dialogs.SaveAnswers = {TSaveChoice::Cancel};
     Button(*form, "Загрузить")->click();
-    QCOMPARE(dialogs.Questions, QStringList{question});
+    QCOMPARE(dialogs.SaveQuestions, QStringList{question});
     QCOMPARE(Grid(*form)->RowCount(), 4);
     QVERIFY(Page(*form).IsGridDirty());
 
-    dialogs.Answers = {true};
+    dialogs.SaveAnswers = {TSaveChoice::DontSave};
     Button(*form, "Загрузить")->click();
-    QCOMPARE(dialogs.Questions, QStringList({question, question}));
+    QCOMPARE(dialogs.SaveQuestions, QStringList({question, question}));
     QCOMPARE(Grid(*form)->RowCount(), 3);
     QVERIFY(!Page(*form).IsGridDirty());
+    QVERIFY(dialogs.Questions.isEmpty());
+}
+
+void TestWorkspace::oneQuestionBeforeClosingOrLoading_data()
+{
+    QTest::addColumn<bool>("closing");
+    QTest::addColumn<TSaveChoice>("answer");
+    // How the save goes: "refused" when a question of the card is answered
+    // No, "failed" when a file cannot be written.
+    QTest::addColumn<QString>("saveFault");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<bool>("written");
+    for (const bool closing : {true, false}) {
+        const char* action = closing ? "close" : "load";
+        QTest::addRow("%s, saved", action) << closing << TSaveChoice::SaveAll << QString() << true << true;
+        QTest::addRow("%s, save refused", action) << closing << TSaveChoice::SaveAll << "refused" << false << false;
+        QTest::addRow("%s, save failed", action) << closing << TSaveChoice::SaveAll << "failed" << false << true;
+        QTest::addRow("%s, not saved", action) << closing << TSaveChoice::DontSave << QString() << true << false;
+        QTest::addRow("%s, cancelled", action) << closing << TSaveChoice::Cancel << QString() << false << false;
+    }
+}
+
+void TestWorkspace::oneQuestionBeforeClosingOrLoading()
+{
+    QFETCH(bool, closing);
+    QFETCH(TSaveChoice, answer);
+    QFETCH(QString, saveFault);
+    QFETCH(bool, goesOn);
+    QFETCH(bool, written);
+    QTemporaryDir root;
+    const QString days = root.filePath(QStringLiteral("KV_SCHED"));
+    const QString settingsPath = root.filePath(QStringLiteral("KV_SETNG/STNG.BIN"));
+    WriteDay(days, 0, DayImage(MondayRows));
+    WriteSettings(root.filePath(QStringLiteral("KV_SETNG")), TKv3FirmwareFormat::ffSeptember2026);
+    const TBytes settingsBefore = Kv3Binary::ReadFileBytes(settingsPath);
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, root.path());
+
+    // Tuesday's rows in the card but not written (as a failed save leaves
+    // them), a row added to Monday's first zone, and the settings changed.
+    DayCombo(*form)->setCurrentIndex(1);
+    Button(*form, "Добавить событие")->click();
+    Page(*form).CollectIntoCard();
+    DayCombo(*form)->setCurrentIndex(0);
+    Button(*form, "Добавить событие")->click();
+    SetExternalRelays(*form, true);
+    // A file changed on the card since the load makes the save ask first;
+    // a folder where MUSIC.TXT belongs makes its write fail after the rest.
+    if (saveFault == QStringLiteral("refused"))
+        WriteDay(days, 0, DayImage({Event(Job(7, 0))}));
+    if (saveFault == QStringLiteral("failed"))
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("MUSIC.TXT")));
+
+    dialogs.SaveAnswers = {answer};
+    dialogs.Answers = {saveFault == QStringLiteral("failed")};
+    if (closing)
+        QCOMPARE(form->close(), goesOn);
+    else
+        Button(*form, "Загрузить")->click();
+    QCOMPARE(dialogs.SaveQuestions,
+             QStringList{UnsavedQuestion({QStringLiteral("расписание DAY0 Понедельник, зона 1"),
+                                          QStringLiteral("расписание DAY1 Вторник"), QStringLiteral("настройки")})});
+    // Only the card's own question ("changed on the card since it was
+    // loaded") and the failed write's error box come on top.
+    QCOMPARE(dialogs.Questions.size(), saveFault.isEmpty() ? 0 : 1);
+    QCOMPARE(dialogs.Errors.size(), saveFault == QStringLiteral("failed") ? 1 : 0);
+    QCOMPARE(QFile::exists(days + QStringLiteral("/DAY1.BIN")), written);
+    QCOMPARE(Kv3Binary::ReadFileBytes(settingsPath) != settingsBefore, written);
+    QCOMPARE(form->isVisible(), !closing || !goesOn);
+    if (!closing) {
+        // A load shows the card as it now is; staying keeps the edits.
+        const bool edited = !goesOn || written;
+        QCOMPARE(Grid(*form)->RowCount(), edited ? 4 : 3);
+        QCOMPARE(SettingsPage(*form).UsesExternalRelays(), edited);
+    }
+}
+
+void TestWorkspace::titleMarksUnsavedChanges_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("save");
+    QTest::newRow("row added") << "row added" << "Сохранить день";
+    QTest::newRow("time typed") << "time typed" << "Сохранить день";
+    QTest::newRow("relays applied") << "relays applied" << "Сохранить всё";
+    QTest::newRow("settings changed") << "settings changed" << "Сохранить настройки";
+    QTest::newRow("music row deleted") << "music row deleted" << "Сохранить музыку";
+}
+
+void TestWorkspace::titleMarksUnsavedChanges()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, save);
+    QTemporaryDir root;
+    WriteDay(root.filePath(QStringLiteral("KV_SCHED")), 0, DayImage(MondayRows));
+    WriteSettings(root.filePath(QStringLiteral("KV_SETNG")), TKv3FirmwareFormat::ffSeptember2026);
+    TestMusic::WriteFile(TestMusic::MusicFolder(root.path()) + QStringLiteral("/a.mp3"));
+    TestMusic::WriteMusicList(root.path(), {{1, QStringLiteral("a.mp3")}});
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, root.path());
+    // The title as the desktop shows it.
+    auto title = [&form] { return form->windowHandle()->title(); };
+    const QString plain = QStringLiteral("Редактор расписания KV3");
+    const QString marked = plain + QLatin1Char('*');
+    QCOMPARE(title(), plain);
+
+    if (edit == QStringLiteral("row added")) {
+        Button(*form, "Добавить событие")->click();
+    } else if (edit == QStringLiteral("time typed")) {
+        TypeIntoCell(*form, ScheduleColumn::Start, 2, QStringLiteral("0930"));
+        QCOMPARE(title(), marked);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else if (edit == QStringLiteral("relays applied")) {
+        ClickCell(*form, ScheduleColumn::Type, 1);
+        RelayActions(*form)[0]->setCurrentIndex(1);
+        QCOMPARE(title(), plain);
+        Button(*form, "Применить все реле")->click();
+    } else if (edit == QStringLiteral("settings changed")) {
+        SetExternalRelays(*form, true);
+    } else {
+        TestMusic::ShowPage(*form, QStringLiteral("MusicTab"));
+        TestMusic::MusicGrid(*form)->setCurrentCell(0, 1);
+        Button(*form, "Удалить")->click();
+    }
+    QVERIFY(form->isWindowModified());
+    QCOMPARE(title(), marked);
+
+    Button(*form, save)->click();
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
+    QVERIFY(!form->isWindowModified());
+    QCOMPARE(title(), plain);
+
+    // An edit of the settings marks it again; a load that drops it clears
+    // the mark.
+    SettingsControl<QLineEdit>(*form, "NTP сервер 2")->setText("10.1.1.1");
+    QCOMPARE(title(), marked);
+    dialogs.SaveAnswers = {TSaveChoice::DontSave};
+    Button(*form, "Загрузить")->click();
+    QCOMPARE(dialogs.SaveQuestions.size(), 1);
+    QCOMPARE(title(), plain);
 }
 
 void TestWorkspace::saveAllKeepsTheRelaysOfExternalRelays()
@@ -316,9 +463,8 @@ void TestWorkspace::refusedFileInSaveAllWritesNothing()
     QVERIFY(!QFile::exists(days + QStringLiteral("/DAY1.BIN")));
     QVERIFY(!QFile::exists(root.filePath(QStringLiteral("MUSIC.TXT"))));
 
-    dialogs.Answers = {false};
     Button(*form, "Загрузить")->click();
-    QCOMPARE(dialogs.Questions, QStringList{"В настройках есть несохранённые изменения. Отменить их?"});
+    QCOMPARE(dialogs.SaveQuestions, QStringList{UnsavedQuestion({QStringLiteral("настройки")})});
 }
 
 // A card that cannot take the last file: what was written is no longer
@@ -346,6 +492,7 @@ void TestWorkspace::saveAllFailingPartWayMarksWhatWasWritten()
     QVERIFY(QDir(root.path()).rmdir(QStringLiteral("MUSIC.TXT")));
     Button(*form, "Загрузить")->click();
     QCOMPARE(dialogs.Questions.size(), 1);
+    QVERIFY(dialogs.SaveQuestions.isEmpty());
     QCOMPARE(form->StatusText(), QStringLiteral("Загружено из ") + root.path());
 }
 

@@ -20,6 +20,10 @@ public:
     QStringList Questions;
     QStringList Informations;
     std::deque<bool> Answers;
+    // The questions before unsaved changes are dropped, and their answers
+    // ("Отмена" when it runs dry).
+    QStringList SaveQuestions;
+    std::deque<TSaveChoice> SaveAnswers;
     QString FolderChoice;
     QString FolderCaption;
     QString FolderStart;
@@ -42,6 +46,15 @@ public:
             return false;
         const bool answer = Answers.front();
         Answers.pop_front();
+        return answer;
+    }
+    TSaveChoice AskToSave(QWidget*, const QString& text) override
+    {
+        SaveQuestions << text;
+        if (SaveAnswers.empty())
+            return TSaveChoice::Cancel;
+        const TSaveChoice answer = SaveAnswers.front();
+        SaveAnswers.pop_front();
         return answer;
     }
     void ErrorBox(QWidget*, const QString& text) override { Errors << text; }

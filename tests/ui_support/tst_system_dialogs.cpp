@@ -1,0 +1,73 @@
+// The desktop's own boxes behind TUserDialogs, answered by clicking them as a
+// user does.
+
+#include "ui_support/UserDialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(TSaveChoice)
+
+class TestSystemDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveQuestionAnswers_data();
+    void saveQuestionAnswers();
+};
+
+namespace {
+
+QMessageBox* ShownBox()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+void TestSystemDialogs::saveQuestionAnswers_data()
+{
+    // The caption of the button clicked; none: Escape.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<TSaveChoice>("choice");
+    QTest::newRow("save all") << QStringLiteral("Сохранить всё") << TSaveChoice::SaveAll;
+    QTest::newRow("don't save") << QStringLiteral("Не сохранять") << TSaveChoice::DontSave;
+    QTest::newRow("cancel") << QStringLiteral("Отмена") << TSaveChoice::Cancel;
+    QTest::newRow("escape") << QString() << TSaveChoice::Cancel;
+}
+
+void TestSystemDialogs::saveQuestionAnswers()
+{
+    QFETCH(QString, button);
+    QFETCH(TSaveChoice, choice);
+    QString shownText;
+    QStringList captions;
+    QTimer::singleShot(0, this, [&] {
+        QMessageBox* box = ShownBox();
+        QVERIFY(box);
+        shownText = box->text();
+        for (QAbstractButton* shown : box->buttons())
+            captions << shown->text();
+        if (button.isEmpty())
+            QTest::keyClick(box, Qt::Key_Escape);
+        for (QAbstractButton* shown : box->buttons())
+            if (shown->text() == button)
+                shown->click();
+    });
+    TSystemDialogs dialogs;
+    QCOMPARE(dialogs.AskToSave(nullptr, QStringLiteral("Есть несохранённые изменения:\r\n• настройки")), choice);
+    QCOMPARE(shownText, QStringLiteral("Есть несохранённые изменения:\n• настройки"));
+    captions.sort();
+    QCOMPARE(captions, QStringList({QStringLiteral("Не сохранять"), QStringLiteral("Отмена"),
+                                    QStringLiteral("Сохранить всё")}));
+}
+
+QTEST_MAIN(TestSystemDialogs)
+#include "tst_system_dialogs.moc"
