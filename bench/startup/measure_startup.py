@@ -43,7 +43,9 @@ def one_run(executable, card, display, installed):
         if os.path.isdir(card):
             shutil.copytree(card, work, dirs_exist_ok=True)
         command = [executable, work] if installed else [shutil.copy(executable, work)]
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        # The card the editor remembers stays in the run's folder, out of the
+        # user's own settings.
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=os.path.join(work, ".config"))
         started = time.monotonic()
         process = subprocess.Popen(command, env=env, stderr=subprocess.DEVNULL)
         try:

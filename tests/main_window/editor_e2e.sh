@@ -20,7 +20,9 @@ fi
 cp "$exe" "$work/"
 before=$(cd "$work" && find . -type f ! -name "$(basename "$exe")" -exec md5sum {} + | sort)
 
-export QT_QPA_PLATFORM=xcb EDITOR="$work/$(basename "$exe")" X11="$x11" TMPDIR="$temp" XDG_RUNTIME_DIR="$runtime"
+# The card it remembers goes to a settings folder of the run, not the user's.
+export QT_QPA_PLATFORM=xcb EDITOR="$work/$(basename "$exe")" X11="$x11" TMPDIR="$temp" XDG_RUNTIME_DIR="$runtime" \
+  XDG_CONFIG_HOME="$runtime/config"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   title="Редактор расписания KV3"
   "$EDITOR" & pid=$!

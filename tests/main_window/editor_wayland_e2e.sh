@@ -21,7 +21,8 @@ if [ -d "$card" ]; then
   cp -r "$card/." "$work/"
 fi
 
-export XDG_RUNTIME_DIR=$runtime
+# The card it remembers goes to a settings folder of the run, not the user's.
+export XDG_RUNTIME_DIR=$runtime XDG_CONFIG_HOME=$runtime/config
 weston --backend=headless-backend.so --socket=kv3-e2e --idle-time=0 >"$runtime/weston.log" 2>&1 &
 weston_pid=$!
 for _ in $(seq 100); do [ -S "$runtime/kv3-e2e" ] && break; sleep 0.1; done
