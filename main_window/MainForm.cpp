@@ -214,27 +214,32 @@ void TMainForm::BuildEditMenu()
     UndoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     RedoItem = editMenu->addAction(QStringLiteral("&Повторить"));
     RedoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    const std::pair<QAction*, void (TSchedulePage::*)()> items[] = {{UndoItem, &TSchedulePage::Undo},
-                                                                    {RedoItem, &TSchedulePage::Redo}};
-    for (const auto& [item, command] : items) {
-        item->setEnabled(false);
-        connect(item, &QAction::triggered, this, [this, command] {
-            RunCommand(Dialogs, this, [this, command] {
-                Pages->setCurrentWidget(ScheduleTab);
-                (ScheduleTab->*command)();
-            });
+    UndoItem->setEnabled(false);
+    RedoItem->setEnabled(false);
+    connect(UndoItem, &QAction::triggered, this, [this] {
+        RunCommand(Dialogs, this, [this] {
+            Pages->setCurrentWidget(ScheduleTab);
+            ScheduleTab->Undo();
         });
-    }
+    });
+    connect(RedoItem, &QAction::triggered, this, [this] {
+        RunCommand(Dialogs, this, [this] {
+            Pages->setCurrentWidget(ScheduleTab);
+            ScheduleTab->Redo();
+        });
+    });
     connect(EditHistory, &QUndoStack::canUndoChanged, UndoItem, &QAction::setEnabled);
     connect(EditHistory, &QUndoStack::canRedoChanged, RedoItem, &QAction::setEnabled);
     auto caption = [](const QString& verb, const QString& edit) {
         return edit.isEmpty() ? verb : verb + QLatin1Char(' ') + edit;
     };
-    connect(EditHistory, &QUndoStack::undoTextChanged, UndoItem, [this, caption](const QString& text) {
-        UndoItem->setText(caption(QStringLiteral("&Отменить"), text));
+    // The items, not the window: the history empties itself while the window
+    // is already being torn down.
+    connect(EditHistory, &QUndoStack::undoTextChanged, UndoItem, [item = UndoItem, caption](const QString& text) {
+        item->setText(caption(QStringLiteral("&Отменить"), text));
     });
-    connect(EditHistory, &QUndoStack::redoTextChanged, RedoItem, [this, caption](const QString& text) {
-        RedoItem->setText(caption(QStringLiteral("&Повторить"), text));
+    connect(EditHistory, &QUndoStack::redoTextChanged, RedoItem, [item = RedoItem, caption](const QString& text) {
+        item->setText(caption(QStringLiteral("&Повторить"), text));
     });
 }
 
