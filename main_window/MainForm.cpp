@@ -8,6 +8,7 @@
 #include "ui_support/CommandRunner.h"
 #include "ui_support/FlagScope.h"
 #include "MusicPage.h"
+#include "PageEdit.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
 #include "WheelFocusGuard.h"
@@ -216,18 +217,8 @@ void TMainForm::BuildEditMenu()
     RedoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     UndoItem->setEnabled(false);
     RedoItem->setEnabled(false);
-    connect(UndoItem, &QAction::triggered, this, [this] {
-        RunCommand(Dialogs, this, [this] {
-            Pages->setCurrentWidget(ScheduleTab);
-            ScheduleTab->Undo();
-        });
-    });
-    connect(RedoItem, &QAction::triggered, this, [this] {
-        RunCommand(Dialogs, this, [this] {
-            Pages->setCurrentWidget(ScheduleTab);
-            ScheduleTab->Redo();
-        });
-    });
+    connect(UndoItem, &QAction::triggered, this, [this] { RunCommand(Dialogs, this, [this] { StepThroughHistory(true); }); });
+    connect(RedoItem, &QAction::triggered, this, [this] { RunCommand(Dialogs, this, [this] { StepThroughHistory(false); }); });
     connect(EditHistory, &QUndoStack::canUndoChanged, UndoItem, &QAction::setEnabled);
     connect(EditHistory, &QUndoStack::canRedoChanged, RedoItem, &QAction::setEnabled);
     auto caption = [](const QString& verb, const QString& edit) {
@@ -241,6 +232,20 @@ void TMainForm::BuildEditMenu()
     connect(EditHistory, &QUndoStack::redoTextChanged, RedoItem, [item = RedoItem, caption](const QString& text) {
         item->setText(caption(QStringLiteral("&Повторить"), text));
     });
+}
+
+void TMainForm::StepThroughHistory(bool back)
+{
+    ScheduleTab->EndTyping();
+    const int index = back ? EditHistory->index() - 1 : EditHistory->index();
+    if (index < 0 || index >= EditHistory->count())
+        return;
+    if (const auto* edit = dynamic_cast<const TPageEdit*>(EditHistory->command(index)))
+        Pages->setCurrentWidget(&edit->Page());
+    if (back)
+        EditHistory->undo();
+    else
+        EditHistory->redo();
 }
 
 void TMainForm::BuildFolderBar()
@@ -281,11 +286,11 @@ void TMainForm::BuildPages(TWaveOut& soundDevice)
     connect(ScheduleTab, &TSchedulePage::PreviewRequested, this, CommandOf(Dialogs, this, &TMainForm::PlayPreview));
     connect(ScheduleTab, &TSchedulePage::PreviewStopRequested, this,
             CommandOf(Dialogs, this, &TMainForm::StopPreview));
-    SettingsTab = new TSettingsPage(FCard, Dialogs, Density, Pages);
+    SettingsTab = new TSettingsPage(FCard, Dialogs, Density, *EditHistory, Pages);
     SettingsTab->setObjectName(QStringLiteral("SettingsTab"));
     connect(SettingsTab, &TSettingsPage::StatusChanged, this, &TMainForm::SetStatus);
     connect(SettingsTab, &TSettingsPage::ExternalRelaysChanged, ScheduleTab, &TSchedulePage::ApplyRelayCount);
-    MusicTab = new TMusicPage(FCard, Dialogs, Density, musicFolderPath, Pages);
+    MusicTab = new TMusicPage(FCard, Dialogs, Density, *EditHistory, musicFolderPath, Pages);
     MusicTab->setObjectName(QStringLiteral("MusicTab"));
     connect(MusicTab, &TMusicPage::StatusChanged, this, &TMainForm::SetStatus);
     connect(MusicTab, &TMusicPage::MusicFolderChanged, ScheduleTab,

@@ -101,6 +101,8 @@ protected:
 private:
     void BuildMenu();
     void BuildEditMenu();
+    // "Отменить" (back) or "Повторить": the page of the edit is shown first.
+    void StepThroughHistory(bool back);
     void BuildFolderBar();
     void BuildPages(TWaveOut& soundDevice);
     void AudioEditorBeforeOpen();

@@ -71,6 +71,7 @@ void TMultizonePanel::BuildControls()
         QComboBox* mode = new QComboBox(this);
         mode->setObjectName(QStringLiteral("MultizoneRelayMode%1").arg(relay + 1));
         mode->addItems({QStringLiteral("По расписанию"), QStringLiteral("По зонам")});
+        mode->setToolTip(QStringLiteral("Режим реле %1").arg(relay + 1));
         Density.Place(mode, 54, y, 174, 24);
         MzRelayModes[relay] = mode;
         for (int zone = 0; zone < MzZones; ++zone) {
@@ -79,35 +80,48 @@ void TMultizonePanel::BuildControls()
             check->setToolTip(QStringLiteral("Реле %1, зона %2").arg(relay + 1).arg(zone + 1));
             Density.Place(check, 258 + 70 * zone, y + 3, 20, 20);
             MzRelayZones[MzZones * relay + zone] = check;
-            connect(check, &QCheckBox::toggled, this, &TMultizonePanel::ControlChanged);
+            connect(check, &QCheckBox::toggled, this, [this, check] { ControlChanged(check); });
         }
         MzRelayRoles[relay] = new QLabel(QStringLiteral("Усилитель"), this);
         Density.Place(MzRelayRoles[relay], 540, y + 4, 110, 20);
-        connect(mode, &QComboBox::currentIndexChanged, this, [this] {
-            ControlChanged();
+        connect(mode, &QComboBox::currentIndexChanged, this, [this, mode] {
             if (!LoadingMultizoneControls)
                 UpdateMultizoneState();
+            ControlChanged(mode);
         });
     }
 
     connect(CbMzEnabled, &QCheckBox::toggled, this, [this] {
-        ControlChanged();
         if (!LoadingMultizoneControls)
             UpdateMultizoneState();
+        ControlChanged(CbMzEnabled);
     });
-    connect(EdMzCount, &QComboBox::currentIndexChanged, this, [this] {
-        ControlChanged();
-        ZoneCountChanged();
-    });
-    connect(EdMzDelay, &QComboBox::currentIndexChanged, this, &TMultizonePanel::ControlChanged);
+    connect(EdMzCount, &QComboBox::currentIndexChanged, this, &TMultizonePanel::ZoneCountChanged);
+    connect(EdMzDelay, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(EdMzDelay); });
     for (QComboBox* box : MzOrderCombos)
-        connect(box, &QComboBox::currentIndexChanged, this, &TMultizonePanel::ControlChanged);
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box] { ControlChanged(box); });
 }
 
-void TMultizonePanel::ControlChanged()
+void TMultizonePanel::ControlChanged(QWidget* control)
 {
     if (!LoadingMultizoneControls)
-        emit Edited();
+        emit Edited(control);
+}
+
+TMultizonePanel::TState TMultizonePanel::State() const
+{
+    return {ReadControlValues(*this), CapturedOrders(), MzDisplayedCount};
+}
+
+void TMultizonePanel::ShowState(const TState& state)
+{
+    {
+        TFlagScope loading(LoadingMultizoneControls);
+        ShowControlValues(*this, state.Controls);
+        MzOrders = state.Orders;
+        MzDisplayedCount = state.DisplayedCount;
+    }
+    UpdateMultizoneState();
 }
 
 int TMultizonePanel::ChosenZoneCount() const
@@ -145,13 +159,20 @@ void TMultizonePanel::ShowZoneOrder()
         MzOrderCombos[position]->setCurrentIndex(Clamp(order[position], 0, MzZones - 1));
 }
 
-void TMultizonePanel::CaptureZoneOrder()
+TMultizonePanel::TOrders TMultizonePanel::CapturedOrders() const
 {
+    TOrders orders = MzOrders;
     if (MzDisplayedCount < 1 || MzDisplayedCount > MzZones)
-        return;
-    TOrderRow& order = MzOrders[MzDisplayedCount - 1];
+        return orders;
+    TOrderRow& order = orders[MzDisplayedCount - 1];
     for (int position = 0; position < MzDisplayedCount; ++position)
         order[position] = static_cast<std::uint8_t>(Clamp(MzOrderCombos[position]->currentIndex(), 0, MzZones - 1));
+    return orders;
+}
+
+void TMultizonePanel::CaptureZoneOrder()
+{
+    MzOrders = CapturedOrders();
 }
 
 void TMultizonePanel::ZoneCountChanged()
@@ -161,8 +182,13 @@ void TMultizonePanel::ZoneCountChanged()
     // The order edited for the old length is kept under that length.
     CaptureZoneOrder();
     MzDisplayedCount = ChosenZoneCount();
-    ShowZoneOrder();
+    {
+        // The order shown for the new length is part of this one edit.
+        TFlagScope loading(LoadingMultizoneControls);
+        ShowZoneOrder();
+    }
     UpdateMultizoneState();
+    emit Edited(EdMzCount);
 }
 
 void TMultizonePanel::SetRelayRoles(int relayCount, int ampRelay)

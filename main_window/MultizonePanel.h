@@ -7,6 +7,8 @@
 // the chosen length. Which relays exist and which one drives the amplifier
 // come from the settings column beside it.
 
+#include "ControlValues.h"
+
 #include "device_files/SettingsFields.h"
 
 #include <QWidget>
@@ -21,7 +23,21 @@ class TMultizonePanel : public QWidget
 {
     Q_OBJECT
 
+    using TOrderRow = std::array<std::uint8_t, Kv3Binary::MzZones>;
+    using TOrders = std::array<TOrderRow, Kv3Binary::MzZones>;
+
 public:
+    // What the user has set in the panel, with the order kept for every
+    // queue length: an edit's state before and after it.
+    struct TState
+    {
+        TControlValues Controls;
+        TOrders Orders{};
+        int DisplayedCount = 0;
+
+        bool operator==(const TState&) const = default;
+    };
+
     TMultizonePanel(TLayoutDensity& density, QWidget* parent);
 
     // The multizone block of a settings image into the controls.
@@ -37,20 +53,24 @@ public:
     // True while ShowMultizone fills the controls.
     bool IsLoading() const { return LoadingMultizoneControls; }
 
+    TState State() const;
+    // A state taken by State back into the controls, as no edit of the user's.
+    void ShowState(const TState& state);
+
 signals:
-    // The user changed a value of the panel.
-    void Edited();
+    // The user changed the value of control, once for each change.
+    void Edited(QWidget* control);
 
 private:
     void BuildControls();
+    // MzOrders with the row shown taken from the order combos.
+    TOrders CapturedOrders() const;
     void CaptureZoneOrder();
     void ZoneCountChanged();
     // The order combos show row MzDisplayedCount - 1 of MzOrders.
     void ShowZoneOrder();
     int ChosenZoneCount() const;
-    void ControlChanged();
-
-    using TOrderRow = std::array<std::uint8_t, Kv3Binary::MzZones>;
+    void ControlChanged(QWidget* control);
 
     TLayoutDensity& Density;
     QCheckBox* CbMzEnabled = nullptr;
@@ -65,7 +85,7 @@ private:
 
     // A working copy of the image's order table: row k is the order for a
     // queue of k + 1 zones, byte p the zone at position p.
-    std::array<TOrderRow, Kv3Binary::MzZones> MzOrders{};
+    TOrders MzOrders{};
     // The queue length whose order row the combos show; 0 before any show.
     int MzDisplayedCount = 0;
     bool LoadingMultizoneControls = false;

@@ -20,7 +20,10 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,13 +32,14 @@ constexpr int NameColumn = 1;
 
 } // namespace
 
-TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
+TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QUndoStack& editHistory,
                        std::function<QString()> musicFolderPath, QWidget* parent)
     : QWidget(parent),
       TDeferredControls(static_cast<QWidget&>(*this)),
       Card(card),
       Dialogs(dialogs),
       Density(density),
+      EditHistory(editHistory),
       MusicFolderPath(std::move(musicFolderPath))
 {
 }
@@ -138,7 +142,14 @@ void TMusicPage::ShowCard()
     // Controls not made yet show the card when they are.
     if (!HasControls())
         return;
-    const TMusicEntries& entries = Card.MusicEntries();
+    ShowEntries(Card.MusicEntries());
+    ShownEntries = GridEntries();
+    SettledEntries = std::make_shared<const TMusicEntries>(ShownEntries);
+    emit ContentChanged();
+}
+
+void TMusicPage::ShowEntries(const TMusicEntries& entries)
+{
     MusicGrid->setRowCount(std::max<int>(int(entries.size()), 1));
     for (int row = 1; row <= DataRowCount(); ++row) {
         SetCell(MediaColumn, row, QString());
@@ -148,7 +159,26 @@ void TMusicPage::ShowCard()
         SetCell(MediaColumn, int(i) + 1, Kv3Binary::MediaTypeToText(entries[i].MediaType));
         SetCell(NameColumn, int(i) + 1, entries[i].FileName);
     }
-    ShownEntries = GridEntries();
+}
+
+void TMusicPage::RecordEdit(const QString& name, int row)
+{
+    auto entries = std::make_shared<const TMusicEntries>(GridEntries());
+    if (*entries == *SettledEntries)
+        return;
+    EditHistory.push(new TMusicEdit(*this, name, SettledEntries, entries, row));
+    SettledEntries = std::move(entries);
+}
+
+void TMusicPage::ShowEditedEntries(const TSharedMusicEntries& entries, int row)
+{
+    ShowEntries(*entries);
+    // The card's list follows, so that undoing back to the list on the card
+    // leaves nothing unsaved.
+    ShownEntries = *entries;
+    Card.SetMusicEntries(ShownEntries);
+    SettledEntries = entries;
+    MusicGrid->setCurrentCell(std::clamp(row, 1, DataRowCount()) - 1, NameColumn);
     emit ContentChanged();
 }
 
@@ -170,6 +200,8 @@ void TMusicPage::CollectIntoCard()
         return;
     ShownEntries = GridEntries();
     Card.SetMusicEntries(ShownEntries);
+    if (ShownEntries != *SettledEntries)
+        SettledEntries = std::make_shared<const TMusicEntries>(ShownEntries);
     emit ContentChanged();
 }
 
@@ -186,8 +218,10 @@ QStringList TMusicPage::UnsavedParts() const
 void TMusicPage::SaveMusicList()
 {
     CollectIntoCard();
-    if (Card.SaveMusicList())
+    if (Card.SaveMusicList()) {
+        EditHistory.setClean();
         SetStatus(QStringLiteral("Сохранено: ") + Card.MusicListPath());
+    }
     emit ContentChanged();
 }
 
@@ -200,7 +234,10 @@ void TMusicPage::ScanMusicFolder()
     // The files found are a change of the card's list the user has yet to
     // save.
     Card.MergeMusicFolder();
-    ShowCard();
+    ShowEntries(Card.MusicEntries());
+    ShownEntries = GridEntries();
+    RecordEdit(QStringLiteral("сканирование папки музыки"), 1);
+    emit ContentChanged();
     SetStatus(QStringLiteral("Просканировано: ") + folder + Card.LoadNotice());
 }
 
@@ -340,6 +377,7 @@ void TMusicPage::DeleteMusicRow()
     } else {
         MusicGrid->removeRow(row - 1);
     }
+    RecordEdit(QStringLiteral("удаление строки музыки"), row);
     emit ContentChanged();
 }
 

@@ -8,6 +8,7 @@
 // the page is first shown or needed.
 
 #include "CardPage.h"
+#include "MusicEdit.h"
 #include "ui_support/DeferredControls.h"
 
 #include "device_files/MusicList.h"
@@ -18,6 +19,7 @@
 
 class QPushButton;
 class QTableWidget;
+class QUndoStack;
 class TKv3Card;
 class TLayoutDensity;
 class TUserDialogs;
@@ -28,7 +30,7 @@ class TMusicPage : public QWidget, public TCardPage, public TDeferredControls
 
 public:
     // musicFolderPath gives the music folder of the folder bar's card.
-    TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density,
+    TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QUndoStack& editHistory,
                std::function<QString()> musicFolderPath, QWidget* parent = nullptr);
 
     // The card's music list (as loaded, completed with the music folder's
@@ -55,6 +57,9 @@ public:
     // list is written) when it lies in the music folder; false when it lies
     // elsewhere and nothing changed.
     bool AudioEditorFileSaved(const QString& fileName);
+    // The entries of an edit (undone or redone) into the grid and the card's
+    // list, with its row selected.
+    void ShowEditedEntries(const TSharedMusicEntries& entries, int row);
 
 signals:
     void StatusChanged(const QString& text);
@@ -74,6 +79,10 @@ private:
     QString Cell(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
     int DataRowCount() const;
+    void ShowEntries(const TMusicEntries& entries);
+    // The grid's change since its entries last settled goes onto the undo
+    // stack as one edit called name, made in row.
+    void RecordEdit(const QString& name, int row);
     // What the grid's rows stand for, as CollectIntoCard takes them.
     TMusicEntries GridEntries() const;
     // Copies source to target in the music folder, asking before a file
@@ -87,6 +96,7 @@ private:
     TKv3Card& Card;
     TUserDialogs& Dialogs;
     TLayoutDensity& Density;
+    QUndoStack& EditHistory;
     std::function<QString()> MusicFolderPath;
 
     QWidget* MusicToolbar = nullptr;
@@ -98,4 +108,7 @@ private:
     QTableWidget* MusicGrid = nullptr;
     // The grid's entries as last shown from or collected into the card.
     TMusicEntries ShownEntries;
+    // The grid's entries after the last edit on the undo stack, or as last
+    // shown or collected.
+    TSharedMusicEntries SettledEntries = std::make_shared<const TMusicEntries>();
 };

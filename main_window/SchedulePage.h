@@ -60,13 +60,12 @@ public:
     // The keyboard focus into the grid, on its current cell.
     void FocusGrid();
 
-    // "Отменить" and "Повторить": a time being typed is recorded first, and
-    // rows of another zone in the grid go into the card before the edit's
-    // day and zone are shown.
-    void Undo();
-    void Redo();
+    // Before "Отменить" and "Повторить": a time being typed is recorded as
+    // an edit of its own, which is then the one undone, as in a spreadsheet.
+    void EndTyping();
     // The rows of an edit (undone or redone) shown in its day and zone, with
-    // its row selected.
+    // its row selected; rows of another zone in the grid go into the card
+    // first.
     void ShowEditedRows(int day, int zone, const TGridRows& rows, int row);
 
     // "Внешние реле включены": five relay columns or one.
@@ -104,8 +103,6 @@ private:
     // MarkGridEdited, and the change since the rows last settled goes onto
     // the undo stack as one edit called name.
     void RecordEdit(const QString& name);
-    // Before an undo or redo of an edit of day and zone.
-    void PrepareToShowEdit(int day, int zone);
     // Checks the rows and stores them into the card's day image; a refusal
     // leaves the image and the grid as they were.
     void CommitZone();

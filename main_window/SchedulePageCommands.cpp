@@ -9,7 +9,6 @@
 #include "RepeatDaysDialog.h"
 #include "SchedulePage.h"
 #include "ScheduleTimeGrid.h"
-#include "ZoneEdit.h"
 #include "ui_support/FlagScope.h"
 #include "ui_support/UserDialogs.h"
 
@@ -211,37 +210,16 @@ void TSchedulePage::RepeatToDays()
     emit ContentChanged();
 }
 
-void TSchedulePage::PrepareToShowEdit(int day, int zone)
-{
-    if (ScheduleGridDirty && (day != ShownDay || zone != ShownZone))
-        CommitZone();
-}
-
-void TSchedulePage::Undo()
-{
-    // Closing the editor records the time being typed as an edit of its own,
-    // which is then the one undone.
-    ScheduleGrid->DropEditor();
-    if (!EditHistory.canUndo())
-        return;
-    if (const auto* edit = dynamic_cast<const TZoneEdit*>(EditHistory.command(EditHistory.index() - 1)))
-        PrepareToShowEdit(edit->Day(), edit->Zone());
-    EditHistory.undo();
-}
-
-void TSchedulePage::Redo()
+void TSchedulePage::EndTyping()
 {
     ScheduleGrid->DropEditor();
-    if (!EditHistory.canRedo())
-        return;
-    if (const auto* edit = dynamic_cast<const TZoneEdit*>(EditHistory.command(EditHistory.index())))
-        PrepareToShowEdit(edit->Day(), edit->Zone());
-    EditHistory.redo();
 }
 
 void TSchedulePage::ShowEditedRows(int day, int zone, const TGridRows& rows, int row)
 {
     if (day != ShownDay || zone != ShownZone) {
+        if (ScheduleGridDirty)
+            CommitZone();
         {
             const QSignalBlocker dayBlocker(DayCombo);
             const QSignalBlocker zoneBlocker(ZoneCombo);

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -95,8 +96,10 @@ constexpr int ButtonBarHeight = 42;
 
 } // namespace
 
-TSettingsPage::TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QWidget* parent)
-    : QWidget(parent), TDeferredControls(static_cast<QWidget&>(*this)), Card(card), Dialogs(dialogs), Density(density)
+TSettingsPage::TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QUndoStack& editHistory,
+                             QWidget* parent)
+    : QWidget(parent), TDeferredControls(static_cast<QWidget&>(*this)), Card(card), Dialogs(dialogs), Density(density),
+      EditHistory(editHistory)
 {
     connect(&Card, &TKv3Card::TargetFirmwareChanged, this, &TSettingsPage::ShowTargetFirmware);
 }
@@ -134,10 +137,12 @@ void TSettingsPage::BuildControls()
     ShowTargetFirmware(Card.TargetFirmware());
     // Before any card the controls keep their first items, as they always
     // have; after a load they show what was loaded.
-    if (Card.Loaded())
+    if (Card.Loaded()) {
         ShowCard();
-    else
+    } else {
         UpdateMultizoneState();
+        SettleWithCard();
+    }
 }
 
 void TSettingsPage::BuildColumn(QWidget* content)
@@ -199,12 +204,13 @@ void TSettingsPage::BuildColumn(QWidget* content)
 void TSettingsPage::Bind(const TSettingsField& field, QWidget* control, bool byItemIndex)
 {
     Controls.push_back({&field, control, byItemIndex});
+    auto changed = [this, control] { ControlChanged(control); };
     if (auto* box = qobject_cast<QComboBox*>(control))
-        connect(box, &QComboBox::currentIndexChanged, this, &TSettingsPage::ControlChanged);
+        connect(box, &QComboBox::currentIndexChanged, this, changed);
     else if (auto* check = qobject_cast<QCheckBox*>(control))
-        connect(check, &QCheckBox::toggled, this, &TSettingsPage::ControlChanged);
+        connect(check, &QCheckBox::toggled, this, changed);
     else if (auto* edit = qobject_cast<QLineEdit*>(control))
-        connect(edit, &QLineEdit::textChanged, this, &TSettingsPage::ControlChanged);
+        connect(edit, &QLineEdit::textChanged, this, changed);
 }
 
 const TSettingsPage::TBoundControl* TSettingsPage::BoundControlOf(const TSettingsField& field) const
@@ -236,11 +242,44 @@ void TSettingsPage::UpdateLayout()
         }
 }
 
-void TSettingsPage::ControlChanged()
+TSettingsState TSettingsPage::State() const
+{
+    return {ReadControlValues(*SettingsContent), MzPanel->State()};
+}
+
+void TSettingsPage::ControlChanged(QWidget* control)
 {
     if (LoadingSettings)
         return;
-    SettingsDirty = true;
+    TSettingsState state = State();
+    if (state == SettledState)
+        return;
+    SettingsDirty = state != CardState;
+    EditHistory.push(new TSettingsEdit(*this, *control, SettledState, state));
+    SettledState = std::move(state);
+    emit ContentChanged();
+}
+
+void TSettingsPage::SettleWithCard()
+{
+    CardState = State();
+    SettledState = CardState;
+    SettingsDirty = false;
+}
+
+void TSettingsPage::ShowEditedState(const TSettingsState& state, QWidget& control)
+{
+    {
+        TFlagScope loading(LoadingSettings);
+        ShowControlValues(*SettingsContent, state.Column);
+        MzPanel->ShowState(state.Multizone);
+    }
+    SettledState = state;
+    // Undone back to what the card holds, the controls are no change.
+    SettingsDirty = state != CardState;
+    ExternalRelaysToggled();
+    SettingsScroll->ensureWidgetVisible(&control);
+    control.setFocus();
     emit ContentChanged();
 }
 
@@ -322,7 +361,7 @@ void TSettingsPage::ShowCard()
         }
         MzPanel->ShowMultizone(image);
     }
-    SettingsDirty = false;
+    SettleWithCard();
     ExternalRelaysToggled();
     emit ContentChanged();
 }
@@ -366,7 +405,8 @@ void TSettingsPage::CollectIntoCard()
     }
     RestampSettingsImage(image);
     Card.SetSettingsData(image);
-    SettingsDirty = false;
+    // Collected, the multizone panel keeps the order shown under its length.
+    SettleWithCard();
     emit ContentChanged();
 }
 
@@ -374,7 +414,9 @@ void TSettingsPage::SaveSettings()
 {
     Card.RequireLoaded();
     CollectIntoCard();
-    if (Card.SaveSettings())
+    if (Card.SaveSettings()) {
+        EditHistory.setClean();
         SetStatus(QStringLiteral("Сохранено: ") + Card.SettingsFilePath());
+    }
     emit ContentChanged();
 }

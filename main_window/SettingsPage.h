@@ -12,6 +12,7 @@
 #include "device_files/SettingsFields.h"
 
 #include "CardPage.h"
+#include "SettingsEdit.h"
 #include "ui_support/DeferredControls.h"
 
 #include <QWidget>
@@ -22,6 +23,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QUndoStack;
 class TKv3Card;
 class TLayoutDensity;
 class TMultizonePanel;
@@ -32,7 +34,8 @@ class TSettingsPage : public QWidget, public TCardPage, public TDeferredControls
     Q_OBJECT
 
 public:
-    TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QWidget* parent = nullptr);
+    TSettingsPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QUndoStack& editHistory,
+                  QWidget* parent = nullptr);
 
     // The card's settings image into every control (an image of another
     // length is shown as converted to the 9864-byte form); then the
@@ -53,8 +56,15 @@ public:
     void SaveSettings();
 
     bool UsesExternalRelays() const;
-    // A control was changed since the settings were last shown or collected.
+    // The controls differ from what the settings were last shown or
+    // collected as.
     bool IsSettingsDirty() const { return SettingsDirty; }
+
+    // What the controls hold, as an edit on the undo stack keeps it.
+    TSettingsState State() const;
+    // The controls of an edit (undone or redone) as they were, with the
+    // control it changed in sight and focused.
+    void ShowEditedState(const TSettingsState& state, QWidget& control);
 
 signals:
     void StatusChanged(const QString& text);
@@ -82,7 +92,10 @@ private:
     QWidget* ControlOf(const Kv3Binary::TSettingsField& field) const;
     const TBoundControl* BoundControlOf(const Kv3Binary::TSettingsField& field) const;
     void ShowTargetFirmware(TKv3FirmwareFormat target);
-    void ControlChanged();
+    // The user changed control: one edit onto the undo stack.
+    void ControlChanged(QWidget* control);
+    // What the controls now hold is what the card's image holds.
+    void SettleWithCard();
     // Five relays with external relays, otherwise relay 1 only.
     int RelayCount() const;
     // The relay that drives the amplifier, 0..4, or -1 for none.
@@ -94,6 +107,7 @@ private:
     TKv3Card& Card;
     TUserDialogs& Dialogs;
     TLayoutDensity& Density;
+    QUndoStack& EditHistory;
 
     QScrollArea* SettingsScroll = nullptr;
     QWidget* SettingsContent = nullptr;
@@ -108,4 +122,8 @@ private:
 
     bool LoadingSettings = false;
     bool SettingsDirty = false;
+    // The controls as the card's image holds them, and as they were after
+    // the last edit on the undo stack.
+    TSettingsState CardState;
+    TSettingsState SettledState;
 };

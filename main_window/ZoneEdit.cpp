@@ -4,21 +4,12 @@
 
 TZoneEdit::TZoneEdit(TSchedulePage& page, const QString& name, int day, int zone, TGridRows before, TGridRows after,
                      int row)
-    : QUndoCommand(name), Page(page), FDay(day), FZone(zone), Before(std::move(before)), After(std::move(after)),
-      Row(row)
+    : TPageEdit(page, name), Schedule(page), FDay(day), FZone(zone), Before(std::move(before)),
+      After(std::move(after)), Row(row)
 {
 }
 
-void TZoneEdit::undo()
+void TZoneEdit::ShowEdit(bool after)
 {
-    Page.ShowEditedRows(FDay, FZone, Before, Row);
-}
-
-void TZoneEdit::redo()
-{
-    if (!Pushed) {
-        Pushed = true;
-        return;
-    }
-    Page.ShowEditedRows(FDay, FZone, After, Row);
+    Schedule.ShowEditedRows(FDay, FZone, after ? After : Before, Row);
 }

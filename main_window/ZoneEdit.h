@@ -5,13 +5,12 @@
 // a zone holds at most 50 rows, and every kind of edit (rows added, deleted
 // or cleared, a time typed, relays, music) is undone the same way.
 
+#include "PageEdit.h"
 #include "ScheduleTimeGrid.h"
-
-#include <QUndoCommand>
 
 class TSchedulePage;
 
-class TZoneEdit : public QUndoCommand
+class TZoneEdit : public TPageEdit
 {
 public:
     // row is the grid row the edit was made in, selected when it is undone
@@ -19,19 +18,14 @@ public:
     TZoneEdit(TSchedulePage& page, const QString& name, int day, int zone, TGridRows before, TGridRows after,
               int row);
 
-    int Day() const { return FDay; }
-    int Zone() const { return FZone; }
-
-    void undo() override;
-    void redo() override;
+protected:
+    void ShowEdit(bool after) override;
 
 private:
-    TSchedulePage& Page;
+    TSchedulePage& Schedule;
     int FDay;
     int FZone;
     TGridRows Before;
     TGridRows After;
     int Row;
-    // The stack redoes a command as it is pushed; the grid already shows it.
-    bool Pushed = false;
 };

@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringList>
@@ -290,6 +292,20 @@ inline QString UnsavedQuestion(const QStringList& parts)
 {
     return QStringLiteral("Есть несохранённые изменения:\r\n• ") + parts.join(QStringLiteral("\r\n• "))
            + QStringLiteral("\r\n\r\nСохранить их?");
+}
+
+// "Правка" ▸ "Отменить …" (0) or "Повторить …" (1).
+QAction* EditItem(const TMainForm& form, int index)
+{
+    for (QAction* top : Child<QMenuBar>(form, QStringLiteral("AppMenu"))->actions())
+        if (top->text().remove(QLatin1Char('&')) == QStringLiteral("Правка"))
+            return top->menu()->actions().at(index);
+    qFatal("no menu \"Правка\"");
+}
+
+QString Caption(const QAction* item)
+{
+    return item->text().remove(QLatin1Char('&'));
 }
 
 // A window shown on screen with its start-up load done on programFolder.

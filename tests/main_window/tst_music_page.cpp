@@ -19,6 +19,8 @@ private slots:
     void addFilesCopiesAsksAndCounts();
     void aFailedCopyLeavesTheOldFileAndNoTemporary();
     void deletedRowsAreGuardedAndComeBackByScan();
+    void undoAndRedoEachMusicEdit_data();
+    void undoAndRedoEachMusicEdit();
 };
 
 void TestMusicPage::loadMergesTheFolderAndSavesUnknownCodesAsNone()
@@ -179,6 +181,72 @@ void TestMusicPage::deletedRowsAreGuardedAndComeBackByScan()
     QVERIFY(QDir(MusicFolder(root.path())).removeRecursively());
     MenuItem(*form, QStringLiteral("Сканировать KV_MUSIC"))->trigger();
     QCOMPARE(dialogs.Errors, QStringList{"Папка KV_MUSIC не существует"});
+}
+
+void TestMusicPage::undoAndRedoEachMusicEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("name");
+    // The grid row selected once it is undone.
+    QTest::addColumn<int>("row");
+    QTest::newRow("row deleted") << "row deleted" << "удаление строки музыки" << 1;
+    QTest::newRow("last row deleted") << "last row deleted" << "удаление строки музыки" << 0;
+    QTest::newRow("folder scanned") << "folder scanned" << "сканирование папки музыки" << 0;
+}
+
+void TestMusicPage::undoAndRedoEachMusicEdit()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    QTemporaryDir root;
+    WriteFile(MusicFolder(root.path()) + QStringLiteral("/a.mp3"));
+    WriteFile(MusicFolder(root.path()) + QStringLiteral("/b.wav"));
+    WriteMusicList(root.path(), {{1, QStringLiteral("a.mp3")}, {2, QStringLiteral("b.wav")}});
+    const TBytes savedBefore = Kv3Binary::ReadFileBytes(root.filePath(QStringLiteral("MUSIC.TXT")));
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, root.path());
+    ShowPage(*form, QStringLiteral("MusicTab"));
+    QAction* undo = EditItem(*form, 0);
+    QAction* redo = EditItem(*form, 1);
+    const QStringList before = GridRows(*form);
+
+    if (edit == QStringLiteral("folder scanned")) {
+        WriteFile(MusicFolder(root.path()) + QStringLiteral("/c.mp3"));
+        MenuItem(*form, QStringLiteral("Сканировать KV_MUSIC"))->trigger();
+    } else if (edit == QStringLiteral("last row deleted")) {
+        for (int i = 0; i < 2; ++i) {
+            MusicGrid(*form)->setCurrentCell(0, 1);
+            Button(*form, QStringLiteral("Удалить"))->click();
+        }
+        // Two deletions, two edits: the first is undone here.
+        undo->trigger();
+    } else {
+        MusicGrid(*form)->setCurrentCell(1, 1);
+        Button(*form, QStringLiteral("Удалить"))->click();
+    }
+    const QStringList after = GridRows(*form);
+    QVERIFY(after != before);
+    QCOMPARE(Caption(undo), QStringLiteral("Отменить ") + name);
+    QVERIFY(form->isWindowModified());
+
+    ShowPage(*form, QStringLiteral("ScheduleTab"));
+    undo->trigger();
+    QCOMPARE(Child<QTabWidget>(*form, QStringLiteral("Pages"))->currentWidget()->objectName(), QStringLiteral("MusicTab"));
+    QCOMPARE(GridRows(*form), before);
+    QCOMPARE(MusicGrid(*form)->currentRow(), row);
+    QVERIFY(!form->isWindowModified());
+    QCOMPARE(Caption(redo), QStringLiteral("Повторить ") + name);
+    redo->trigger();
+    QCOMPARE(GridRows(*form), after);
+    QVERIFY(form->isWindowModified());
+
+    // Undone, the list saves as the card held it before the edit.
+    undo->trigger();
+    Button(*form, QStringLiteral("Сохранить музыку"))->click();
+    QVERIFY(Kv3Binary::ReadFileBytes(root.filePath(QStringLiteral("MUSIC.TXT"))) == savedBefore);
+    QVERIFY(!form->isWindowModified());
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
 }
 
 QTEST_MAIN(TestMusicPage)

@@ -53,20 +53,6 @@ QStringList GridRows(const TMainForm& form)
     return rows;
 }
 
-// "Правка" ▸ "Отменить …" (0) or "Повторить …" (1).
-QAction* EditItem(const TMainForm& form, int index)
-{
-    for (QAction* top : Child<QMenuBar>(form, QStringLiteral("AppMenu"))->actions())
-        if (top->text().remove(QLatin1Char('&')) == QStringLiteral("Правка"))
-            return top->menu()->actions().at(index);
-    qFatal("no menu \"Правка\"");
-}
-
-QString Caption(const QAction* item)
-{
-    return item->text().remove(QLatin1Char('&'));
-}
-
 } // namespace
 
 std::unique_ptr<TMainForm> TestScheduleCommands::FormOn(const TScheduleItems& zone0, const TScheduleItems& zone1)

@@ -46,6 +46,9 @@ private slots:
     void settingsFolderThatCannotBeCreated();
     void unsavedSettingsQuestionOnLoad();
     void unsavedSettingsQuestionOnClose();
+    void undoAndRedoEachSettingsEdit_data();
+    void undoAndRedoEachSettingsEdit();
+    void changesOfOneControlInARowAreOneEdit();
 
 private:
     // A window on a card folder whose STNG.BIN holds fileBytes (none when
@@ -781,6 +784,137 @@ void TestSettingsPage::unsavedSettingsQuestionOnClose()
     Dialogs.SaveAnswers = {TSaveChoice::DontSave};
     QVERIFY(edited.close());
     QVERIFY(!edited.isVisible());
+}
+
+void TestSettingsPage::undoAndRedoEachSettingsEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    // The control's caption as "Отменить изменение «…»" names it.
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("list") << "list" << "Яркость LCD";
+    QTest::newRow("external relays") << "external relays" << "Внешние реле включены";
+    QTest::newRow("address typed") << "address typed" << "NTP сервер 1";
+    QTest::newRow("multizone off") << "multizone off" << "Включить зональность";
+    QTest::newRow("queue length") << "queue length" << "Количество зон в очереди";
+    QTest::newRow("zone order") << "zone order" << "Позиция 2";
+    QTest::newRow("relay mode") << "relay mode" << "Режим реле 4";
+    QTest::newRow("relay zone") << "relay zone" << "Реле 2, зона 4";
+}
+
+void TestSettingsPage::undoAndRedoEachSettingsEdit()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, caption);
+    TMainForm& form = FormOn(FileOf(RichImage(), SettingsV5Size));
+    auto* pages = Child<QTabWidget>(form, QStringLiteral("Pages"));
+    pages->setCurrentWidget(&SettingsPage(form));
+    SettingsPage(form).SaveSettings();
+    const TBytes savedBefore = ReadFileBytes(SettingsPath());
+    QAction* undo = EditItem(form, 0);
+    QAction* redo = EditItem(form, 1);
+    const QList<int> relayRows = ShownRelayRows(form);
+    const auto orders = [&form] {
+        QStringList texts;
+        for (int position = 1; position <= 4; ++position)
+            texts << OrderCombo(form, position)->currentText();
+        return texts;
+    };
+    const QStringList ordersBefore = orders();
+
+    QWidget* control = nullptr;
+    if (edit == QStringLiteral("list")) {
+        control = SettingsControl<QComboBox>(form, caption);
+        Choose(static_cast<QComboBox*>(control), "3");
+    } else if (edit == QStringLiteral("external relays")) {
+        control = SettingsCheck(form, caption);
+        static_cast<QCheckBox*>(control)->click();
+        QCOMPARE(ShownRelayRows(form), QList<int>({1, 1, 1}));
+    } else if (edit == QStringLiteral("address typed")) {
+        auto* address = SettingsControl<QLineEdit>(form, caption);
+        control = address;
+        address->setFocus();
+        address->end(false);
+        QTest::keyClick(address, Qt::Key_Backspace);
+        QTest::keyClicks(address, "99");
+        QCOMPARE(address->text(), QStringLiteral("192.168.1.199"));
+    } else if (edit == QStringLiteral("multizone off")) {
+        control = Child<QCheckBox>(form, "MultizoneEnabledCheck");
+        static_cast<QCheckBox*>(control)->click();
+    } else if (edit == QStringLiteral("queue length")) {
+        control = Child<QComboBox>(form, "MultizoneCountCombo");
+        Choose(static_cast<QComboBox*>(control), "2");
+        QVERIFY(orders() != ordersBefore);
+    } else if (edit == QStringLiteral("zone order")) {
+        control = OrderCombo(form, 2);
+        Choose(static_cast<QComboBox*>(control), "Зона 4");
+    } else if (edit == QStringLiteral("relay mode")) {
+        control = RelayMode(form, 4);
+        static_cast<QComboBox*>(control)->setCurrentIndex(1);
+        QVERIFY(RelayZone(form, 4, 1)->isEnabled());
+    } else {
+        control = RelayZone(form, 2, 4);
+        static_cast<QCheckBox*>(control)->click();
+    }
+    const TSettingsState after = SettingsPage(form).State();
+    const QString name = QStringLiteral("изменение «%1»").arg(caption);
+    QCOMPARE(Caption(undo), QStringLiteral("Отменить ") + name);
+    QVERIFY(form.isWindowModified());
+
+    // Undone from another page, the settings page shows the control as it
+    // was, in focus, and nothing is unsaved.
+    pages->setCurrentIndex(0);
+    undo->trigger();
+    QCOMPARE(pages->currentWidget(), &SettingsPage(form));
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QVERIFY(!SettingsPage(form).IsSettingsDirty());
+    QVERIFY(!form.isWindowModified());
+    QCOMPARE(ShownRelayRows(form), relayRows);
+    QCOMPARE(orders(), ordersBefore);
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(Caption(redo), QStringLiteral("Повторить ") + name);
+
+    redo->trigger();
+    QVERIFY(SettingsPage(form).State() == after);
+    QVERIFY(form.isWindowModified());
+
+    // Undone, the settings save as they were saved before the edit.
+    undo->trigger();
+    SettingsPage(form).SaveSettings();
+    QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
+    QCOMPARE(Differences(ReadFileBytes(SettingsPath()), savedBefore), QList<int>());
+}
+
+void TestSettingsPage::changesOfOneControlInARowAreOneEdit()
+{
+    TMainForm& form = FormOn(FileOf(RichImage(), SettingsV5Size));
+    QAction* undo = EditItem(form, 0);
+    auto* lcd = SettingsControl<QComboBox>(form, "Яркость LCD");
+    auto* slw = SettingsControl<QComboBox>(form, "Яркость вторичных часов");
+    Choose(lcd, "3");
+    Choose(lcd, "4");
+    Choose(slw, "5");
+    Choose(lcd, "1");
+    undo->trigger();
+    QCOMPARE(lcd->currentText(), QStringLiteral("4"));
+    undo->trigger();
+    QCOMPARE(slw->currentText(), QStringLiteral("2"));
+    undo->trigger();
+    QCOMPARE(lcd->currentText(), QStringLiteral("8"));
+    QVERIFY(!undo->isEnabled());
+
+    // Changed back to what it held, a control leaves no edit behind.
+    Choose(slw, "6");
+    Choose(slw, "2");
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!form.isWindowModified());
+
+    // A save in between keeps the edits before it apart.
+    Choose(slw, "6");
+    SettingsPage(form).SaveSettings();
+    Choose(slw, "7");
+    undo->trigger();
+    QCOMPARE(slw->currentText(), QStringLiteral("6"));
+    QVERIFY(!form.isWindowModified());
 }
 
 QTEST_MAIN(TestSettingsPage)

@@ -1,0 +1,36 @@
+#pragma once
+
+// One edit on the undo stack, made on one page of the window. The window
+// turns to that page before the edit is undone or redone, so the user sees
+// what changed. The stack redoes a command as it is pushed; the page
+// already shows the edit then, so that first redo does nothing.
+
+#include <QUndoCommand>
+
+class QWidget;
+
+class TPageEdit : public QUndoCommand
+{
+public:
+    TPageEdit(QWidget& page, const QString& name) : QUndoCommand(name), FPage(page) {}
+
+    QWidget& Page() const { return FPage; }
+
+    void undo() final { ShowEdit(false); }
+    void redo() final
+    {
+        if (!Pushed) {
+            Pushed = true;
+            return;
+        }
+        ShowEdit(true);
+    }
+
+protected:
+    // The page shows what it held before the edit, or after it.
+    virtual void ShowEdit(bool after) = 0;
+
+private:
+    QWidget& FPage;
+    bool Pushed = false;
+};
