@@ -278,6 +278,7 @@ void TestScheduleCommands::undoAndRedoEachEdit_data()
     QTest::newRow("relays applied") << "relays applied" << "применение реле" << 1;
     QTest::newRow("relays cleared") << "relays cleared" << "очистку реле" << 1;
     QTest::newRow("music cleared") << "music cleared" << "очистку музыки" << 1;
+    QTest::newRow("music set to stop") << "music set to stop" << "остановку музыки" << 1;
 }
 
 void TestScheduleCommands::undoAndRedoEachEdit()
@@ -294,6 +295,8 @@ void TestScheduleCommands::undoAndRedoEachEdit()
     QCOMPARE(Caption(undo), QStringLiteral("Отменить"));
     QVERIFY(!undo->isEnabled() && !redo->isEnabled());
     const QStringList before = GridRows(*form);
+    Button(*form, "Сохранить день")->click();
+    const TBytes savedBefore = Kv3Binary::ReadFileBytes(DayPath(0));
 
     ClickCell(*form, ScheduleColumn::Type, 1);
     if (edit == QStringLiteral("event added")) {
@@ -315,6 +318,8 @@ void TestScheduleCommands::undoAndRedoEachEdit()
         Button(*form, "Применить все реле")->click();
     } else if (edit == QStringLiteral("relays cleared")) {
         Button(*form, "Очистить реле")->click();
+    } else if (edit == QStringLiteral("music set to stop")) {
+        Child<QPushButton>(*form, QStringLiteral("StopStartMusicButton"))->click();
     } else {
         ClickCell(*form, ScheduleColumn::StartMusic, 1);
         QTest::keyClick(Grid(*form), Qt::Key_Delete);
@@ -337,11 +342,12 @@ void TestScheduleCommands::undoAndRedoEachEdit()
     QCOMPARE(GridRows(*form), after);
     QVERIFY(form->isWindowModified());
 
-    // Undone, the rows save as the card held them before the edit.
+    // Undone, the day saves byte for byte as it was saved before the edit.
     undo->trigger();
     Button(*form, "Сохранить день")->click();
     QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
     QCOMPARE(ReadZone(DayPath(0), 0), rows);
+    QVERIFY(Kv3Binary::ReadFileBytes(DayPath(0)) == savedBefore);
     QVERIFY(!form->isWindowModified());
 }
 
