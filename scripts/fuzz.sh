@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
-targets=(fuzz_day_file fuzz_day_zone fuzz_settings_file fuzz_music_list fuzz_music_names fuzz_value_text)
+targets=(fuzz_day_file fuzz_day_zone fuzz_settings_file fuzz_music_list fuzz_music_names fuzz_value_text
+  fuzz_audio_length)
 
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV3_FUZZ=ON
