@@ -114,7 +114,7 @@ int Pairs(const QString& kv3card, const QString& file, int pairs)
                              QFile::remove(out);
                              return seconds;
                          }};
-    Alternate(file, Peaks(QStringLiteral("kv3card peaks"), kv3card, file), bare, pairs);
+    Alternate(file, Peaks(kv3card + QStringLiteral(" peaks"), kv3card, file), bare, pairs);
     return 0;
 }
 
