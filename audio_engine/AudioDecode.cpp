@@ -60,21 +60,93 @@ TAudioDecode::TAudioDecode(const QString& tool, const QString& source, const QSt
         segment.Log = i == 0 ? logFile
                              : log.path() + QStringLiteral("/%1-%2.%3").arg(log.completeBaseName()).arg(i + 1).arg(log.suffix());
     }
-    const QByteArray path = QFile::encodeName(pcmFile);
     try {
-        // Never over a file that is there, as ffmpeg's "-n" would refuse.
-        FSegments[0].Output = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (FSegments[0].Output < 0)
-            throw SystemError(errno, QStringLiteral("Не удалось создать файл %1").arg(pcmFile));
-        FReader = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (FReader < 0)
-            throw SystemError(errno, QStringLiteral("Не удалось открыть %1").arg(pcmFile));
+        CreateOutput(pcmFile);
         for (int i = 0; i < Segments(); ++i)
-            Start(tool, source, path, i);
+            Start(tool, source, QFile::encodeName(pcmFile), i);
     } catch (...) {
         Stop();
         throw;
     }
+}
+
+TAudioDecode::TAudioDecode(const QString& source, qint64 offset, qint64 bytes, const QString& pcmFile)
+    : FSegments(1), FProven(1, false), FCopySource(source)
+{
+    try {
+        CreateOutput(pcmFile);
+        FCopyFrom = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+        if (FCopyFrom < 0)
+            throw SystemError(errno, QStringLiteral("Не удалось открыть %1").arg(source));
+        FCopier = std::thread([this, offset, bytes] { Copy(offset, bytes); });
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+void TAudioDecode::CreateOutput(const QString& pcmFile)
+{
+    const QByteArray path = QFile::encodeName(pcmFile);
+    // Never over a file that is there, as ffmpeg's "-n" would refuse.
+    FSegments[0].Output = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (FSegments[0].Output < 0)
+        throw SystemError(errno, QStringLiteral("Не удалось создать файл %1").arg(pcmFile));
+    FReader = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (FReader < 0)
+        throw SystemError(errno, QStringLiteral("Не удалось открыть %1").arg(pcmFile));
+}
+
+void TAudioDecode::Copy(qint64 offset, qint64 bytes)
+{
+    // In pieces that stay in the cache; a stop is seen after each one.
+    std::vector<char> buffer(1 << 20);
+    const int output = FSegments[0].Output;
+    qint64 copied = 0;
+    while (copied < bytes && !FCopyStopped) {
+        const size_t want = size_t(std::min<qint64>(qint64(buffer.size()), bytes - copied));
+        const ssize_t got = ::pread(FCopyFrom, buffer.data(), want, off_t(offset + copied));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            FCopyError = errno;
+            FCopyReadFailed = true;
+            break;
+        }
+        if (got == 0) // the file became shorter: what is there is the track
+            break;
+        // Whole frames only reach the file, as a decode writes them.
+        const size_t whole = size_t(got) / PcmBytesPerFrame * PcmBytesPerFrame;
+        for (size_t done = 0; done < whole;) {
+            const ssize_t put = ::write(output, buffer.data() + done, whole - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0) {
+                FCopyError = errno;
+                break;
+            }
+            done += size_t(put);
+        }
+        if (FCopyError != 0 || whole == 0)
+            break;
+        copied += qint64(whole);
+        FCopied = copied;
+    }
+    FCopyDone = true;
+}
+
+TAudioDecode::TState TAudioDecode::PollCopy()
+{
+    // Done first: the count it saw then is the final one.
+    const bool done = FCopyDone;
+    FSegments[0].Written = FCopied;
+    if (!done)
+        return dsRunning;
+    FCopier.join();
+    if (FCopyError != 0)
+        throw SystemError(FCopyError, FCopyReadFailed ? QStringLiteral("Не удалось прочитать %1").arg(FCopySource)
+                                                      : QStringLiteral("Не удалось записать звуковую дорожку во временную папку"));
+    return dsDecoded;
 }
 
 TAudioDecode::~TAudioDecode()
@@ -139,7 +211,7 @@ void TAudioDecode::Start(const QString& tool, const QString& source, const QByte
 TAudioDecode::TState TAudioDecode::Poll()
 {
     if (FState == dsRunning)
-        FState = PollSegments();
+        FState = FCopyFrom >= 0 ? PollCopy() : PollSegments();
     return FState;
 }
 
@@ -223,6 +295,11 @@ int64_t TAudioDecode::DecodedFrames() const
 
 void TAudioDecode::Stop()
 {
+    if (FCopier.joinable()) {
+        FCopyStopped = true;
+        FCopier.join();
+    }
+    CloseDescriptor(FCopyFrom);
     for (TSegment& segment : FSegments) {
         segment.Process.reset(); // kills it and waits until it is gone
         segment.Running = false;

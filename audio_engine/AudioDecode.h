@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // One decode of an audio file into the engine's PCM file by ffmpeg, in
@@ -19,7 +21,9 @@
 // the first starts a second early and drops that second, and every join is
 // proven: the 100 ms after it are decoded by both segments that meet there
 // and compared. A join that cannot be proven leaves the decode to one
-// child: the owner then starts a decode of one segment.
+// child: the owner then starts a decode of one segment. A WAV file whose
+// data is the engine's PCM already needs no ffmpeg at all: its data is
+// copied into the PCM file on a thread of its own.
 class TAudioDecode
 {
 public:
@@ -38,6 +42,9 @@ public:
     // child behind; the PCM file is the caller's to remove.
     TAudioDecode(const QString& tool, const QString& source, const QString& pcmFile, const QString& logFile,
                  const std::vector<int64_t>& starts);
+    // Creates pcmFile as above and copies bytes of source from offset into
+    // it.
+    TAudioDecode(const QString& source, qint64 offset, qint64 bytes, const QString& pcmFile);
     TAudioDecode(const TAudioDecode&) = delete;
     TAudioDecode& operator=(const TAudioDecode&) = delete;
     // Kills every child still running and removes the other segments' logs.
@@ -46,7 +53,8 @@ public:
     // dsRunning while a child runs; dsDecoded once all have ended well and
     // every join is proven; dsUnproven as soon as a join cannot be proven or
     // a later segment fails (its children are then killed); dsFailed when
-    // the first segment failed: ExitCode() and the log tell why.
+    // the first segment failed: ExitCode() and the log tell why. A copy
+    // that failed raises.
     TState Poll();
     uint32_t ExitCode() const { return FExitCode; }
 
@@ -74,8 +82,11 @@ private:
         bool Running = false;
     };
 
+    void CreateOutput(const QString& pcmFile);
     void Start(const QString& tool, const QString& source, const QByteArray& pcmFile, int index);
     TState PollSegments();
+    void Copy(qint64 offset, qint64 bytes);
+    TState PollCopy();
     void ReadOverlap(TSegment& segment);
     bool JoinProven(int index);
     void Stop();
@@ -83,6 +94,16 @@ private:
     std::vector<TSegment> FSegments;
     std::vector<bool> FProven;
     int FReader = -1;
+    // The copy: the source's descriptor, the thread, what it has copied, and
+    // how it ended (0 well, else an errno of the source or the PCM file).
+    QString FCopySource;
+    int FCopyFrom = -1;
+    std::thread FCopier;
+    std::atomic<int64_t> FCopied{0};
+    std::atomic<bool> FCopyDone{false};
+    std::atomic<bool> FCopyStopped{false};
+    int FCopyError = 0;
+    bool FCopyReadFailed = false;
     TState FState = dsRunning;
     uint32_t FExitCode = 0;
 };

@@ -133,12 +133,16 @@ void TAudioDocument::OpenFile(const QString& fileName)
 void TAudioDocument::StartDecode(const std::vector<int64_t>& segmentStarts)
 {
     FPending = MakeWorkFileName(FFolder, QStringLiteral(".pcm"));
-    FDecode = std::make_unique<TAudioDecode>(EnsureTool(), FNewSource, FPending, FLog, segmentStarts);
+    qint64 offset = 0, bytes = 0;
+    if (PinnedAudioFormat(FNewSource) == QLatin1String("wav") && FindEnginePcm(FNewSource, offset, bytes))
+        FDecode = std::make_unique<TAudioDecode>(FNewSource, offset, bytes, FPending);
+    else
+        FDecode = std::make_unique<TAudioDecode>(EnsureTool(), FNewSource, FPending, FLog, segmentStarts);
     FScan = std::make_unique<QFile>(FPending);
     if (!FScan->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Exception(QStringLiteral("Не удалось открыть %1: %2").arg(FPending, FScan->errorString()));
     FBuilder = std::make_unique<TAudioPeakBuilder>();
-    FRegionScanned.assign(segmentStarts.size(), 0);
+    FRegionScanned.assign(size_t(FDecode->Segments()), 0);
 }
 
 bool TAudioDocument::Poll()

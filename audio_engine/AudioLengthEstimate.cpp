@@ -33,34 +33,68 @@ int64_t ToPcmFrames(int64_t frames, int64_t sampleRate)
     return frames * PcmSampleRate / sampleRate;
 }
 
-int64_t WavFrames(QFile& file)
+// What the chunks of a WAV file before its first data chunk say about it.
+struct TWavLayout
+{
+    int Format = 0;
+    int Channels = 0;
+    int64_t SampleRate = 0;
+    int64_t BlockAlign = 0;
+    int Bits = 0;
+    qint64 DataOffset = 0;
+    // As the chunk declares it; 0 or all ones in streamed files.
+    qint64 DeclaredBytes = 0;
+    // What the data runs to: the declared length, or the end of the file
+    // when that is missing or beyond it.
+    qint64 DataBytes = 0;
+};
+
+bool ReadWavLayout(QFile& file, TWavLayout& layout)
 {
     const qint64 size = file.size();
-    int64_t sampleRate = 0, blockAlign = 0;
     qint64 at = 12;
     for (int chunk = 0; chunk < MostWavChunks && at + 8 <= size; ++chunk) {
         const QByteArray header = ReadAt(file, at, 8);
         if (header.size() != 8)
-            return -1;
+            return false;
         const qint64 length = qFromLittleEndian<quint32>(header.constData() + 4);
-        if (header.startsWith("fmt ")) {
+        if (header.startsWith("fmt ") && layout.BlockAlign == 0) { // the first one counts, as for ffmpeg
             const QByteArray format = ReadAt(file, at + 8, 16);
             if (format.size() != 16)
-                return -1;
-            sampleRate = qFromLittleEndian<quint32>(format.constData() + 4);
-            blockAlign = qFromLittleEndian<quint16>(format.constData() + 12);
+                return false;
+            layout.Format = qFromLittleEndian<quint16>(format.constData());
+            layout.Channels = qFromLittleEndian<quint16>(format.constData() + 2);
+            layout.SampleRate = qFromLittleEndian<quint32>(format.constData() + 4);
+            layout.BlockAlign = qFromLittleEndian<quint16>(format.constData() + 12);
+            layout.Bits = qFromLittleEndian<quint16>(format.constData() + 14);
+            if (layout.BlockAlign == 0)
+                return false;
         } else if (header.startsWith("data")) {
-            if (sampleRate <= 0 || blockAlign <= 0)
-                return -1;
-            // Streamed files leave the length 0 or all ones: the data then
-            // runs to the end of the file.
+            if (layout.SampleRate <= 0 || layout.BlockAlign <= 0)
+                return false;
             const qint64 rest = size - at - 8;
-            const qint64 bytes = length == 0 || length > rest ? rest : length;
-            return ToPcmFrames(bytes / blockAlign, sampleRate);
+            layout.DataOffset = at + 8;
+            layout.DeclaredBytes = length;
+            layout.DataBytes = length == 0 || length > rest ? rest : length;
+            return true;
         }
         at += 8 + length + (length & 1);
     }
-    return -1;
+    return false;
+}
+
+int64_t WavFrames(QFile& file)
+{
+    TWavLayout layout;
+    if (!ReadWavLayout(file, layout))
+        return -1;
+    return ToPcmFrames(layout.DataBytes / layout.BlockAlign, layout.SampleRate);
+}
+
+bool IsWav(QFile& file)
+{
+    const QByteArray riff = ReadAt(file, 0, 12);
+    return riff.size() == 12 && riff.startsWith("RIFF") && riff.mid(8, 4) == "WAVE";
 }
 
 // One MPEG audio frame header, as far as the estimate needs it.
@@ -148,8 +182,25 @@ int64_t EstimatePcmFrames(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray riff = file.read(12);
-    const int64_t frames =
-        riff.size() == 12 && riff.startsWith("RIFF") && riff.mid(8, 4) == "WAVE" ? WavFrames(file) : Mp3Frames(file);
+    const int64_t frames = IsWav(file) ? WavFrames(file) : Mp3Frames(file);
     return frames >= 0 && frames <= LongestLengthFrames ? frames : -1;
+}
+
+bool FindEnginePcm(const QString& path, qint64& offset, qint64& bytes)
+{
+    QFile file(path);
+    TWavLayout layout;
+    if (!file.open(QIODevice::ReadOnly) || !IsWav(file) || !ReadWavLayout(file, layout))
+        return false;
+    // Plain PCM only: the extensible format and its channel masks are left
+    // to ffmpeg, as is a data chunk whose length is missing or runs past the
+    // end of the file.
+    constexpr int PlainPcm = 1;
+    if (layout.Format != PlainPcm || layout.Channels != 2 || layout.SampleRate != PcmSampleRate || layout.Bits != 16
+        || layout.BlockAlign != PcmBytesPerFrame || layout.DeclaredBytes == 0
+        || layout.DeclaredBytes != layout.DataBytes)
+        return false;
+    offset = layout.DataOffset;
+    bytes = layout.DataBytes / PcmBytesPerFrame * PcmBytesPerFrame;
+    return true;
 }

@@ -11,3 +11,9 @@
 // never trusts it for the result. -1 when the file is neither or its headers
 // make no sense.
 int64_t EstimatePcmFrames(const QString& path);
+
+// Whether the file is a WAV file whose data is the engine's PCM already
+// (16-bit stereo at 44.1 kHz, plainly declared): then the bytes of its data
+// chunk from offset are, to the last whole frame, what ffmpeg's decode of it
+// gives, and the load copies them instead.
+bool FindEnginePcm(const QString& path, qint64& offset, qint64& bytes);

@@ -84,10 +84,16 @@ QString QuoteArgument(const QString& path)
     return QLatin1Char('"') + CheckedArgument(path) + QLatin1Char('"');
 }
 
-QStringList AudioFileInput(const QString& path)
+QString PinnedAudioFormat(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("mp3") || suffix == QLatin1String("wav"))
-        return {QStringLiteral("-f"), suffix, QStringLiteral("-i"), CheckedArgument(path)};
+    return suffix == QLatin1String("mp3") || suffix == QLatin1String("wav") ? suffix : QString();
+}
+
+QStringList AudioFileInput(const QString& path)
+{
+    const QString format = PinnedAudioFormat(path);
+    if (!format.isEmpty())
+        return {QStringLiteral("-f"), format, QStringLiteral("-i"), CheckedArgument(path)};
     return {QStringLiteral("-format_whitelist"), QStringLiteral("mp3,wav"), QStringLiteral("-i"), CheckedArgument(path)};
 }

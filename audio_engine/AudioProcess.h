@@ -63,3 +63,6 @@ const QString& CheckedArgument(const QString& path);
 // .mp3 could be a playlist or a concat script that makes it read other
 // files.
 QStringList AudioFileInput(const QString& path);
+// The format an audio file is read as by its extension: "mp3", "wav", or
+// empty for another extension.
+QString PinnedAudioFormat(const QString& path);

@@ -422,7 +422,12 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("atStart");
         QTest::addColumn<QString>("atHalf");
-        QTest::newRow("length known") << FSquare << "Загрузка звуковой дорожки... 0 %"
+        // Mono, so that the load goes through the tool: a WAV file in the
+        // engine's own PCM is copied without one.
+        const QString mono = FDir.filePath(QStringLiteral("square mono.wav"));
+        if (!QFile::exists(mono))
+            TestAudio::RunFfmpeg({"-i", FSquare, "-ac", "1", "-c:a", "pcm_s16le", mono});
+        QTest::newRow("length known") << mono << "Загрузка звуковой дорожки... 0 %"
                                       << "Загрузка звуковой дорожки... 50 %";
         const QString unknown = FDir.filePath(QStringLiteral("no data chunk.wav"));
         QFile header(unknown);

@@ -38,6 +38,28 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray Chunk(const QByteArray& id, const QByteArray& body, quint32 declared)
+{
+    QByteArray chunk = id;
+    for (int shift = 0; shift < 32; shift += 8)
+        chunk.append(char((declared >> shift) & 0xFF));
+    chunk += body;
+    if (body.size() % 2)
+        chunk.append('\0');
+    return chunk;
+}
+
+// A WAV file of 16-bit stereo at 44.1 kHz holding pcm, written by hand:
+// an odd-sized chunk before the data, a chunk after it, and the data's
+// length as declared.
+QByteArray HandMadeWav(const QByteArray& pcm, quint32 declared)
+{
+    const QByteArray format("\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00", 16);
+    const QByteArray body = "WAVE" + Chunk("fmt ", format, 16) + Chunk("LIST", "INFOx", 5)
+                            + Chunk("data", pcm, declared) + Chunk("id3 ", "abcd", 4);
+    return Chunk("RIFF", body, quint32(body.size()));
+}
+
 } // namespace
 
 class TestAudioDecode : public QObject
@@ -46,7 +68,7 @@ class TestAudioDecode : public QObject
 
     QTemporaryDir FInputs;
     QTemporaryDir FTemp; // the documents' temporary directory
-    QString FSource, FCbr, FVbr, FWav, FMono48, FLow22, FShort, FJoined, FCover;
+    QString FSource, FCbr, FVbr, FWav, FMono48, FLow22, FShort, FJoined, FCover, FWavMono22, FWavChunks, FWavStreamed;
 
     QString Input(const QString& name) const { return FInputs.filePath(name); }
 
@@ -97,6 +119,16 @@ private slots:
         FCbr = Encode("cbr.mp3", lame + QStringList{"-b:a", "192k"}, Seconds);
         FVbr = Encode("vbr.mp3", lame + QStringList{"-q:a", "4"}, Seconds);
         FWav = Encode("pcm.wav", {"-c:a", "pcm_s16le"}, Seconds);
+        FWavMono22 = Encode("mono 22 kHz.wav", {"-c:a", "pcm_s16le", "-ar", "22050", "-ac", "1"}, Seconds);
+        // 70 s and half a frame of noise.
+        const QByteArray noise = Noise(70 * 44100).append("\x01\x02", 2);
+        FWavChunks = Input("chunks.wav");
+        FWavStreamed = Input("streamed.wav");
+        for (const auto& [path, declared] : {std::pair{FWavChunks, quint32(noise.size())}, std::pair{FWavStreamed, 0u}}) {
+            QFile wav(path);
+            QVERIFY(wav.open(QIODevice::WriteOnly));
+            wav.write(HandMadeWav(noise, declared));
+        }
         FMono48 = Encode("mono 48 kHz.mp3", lame + QStringList{"-ar", "48000", "-ac", "1", "-b:a", "128k"}, Seconds);
         FLow22 = Encode("22 kHz.mp3", lame + QStringList{"-ar", "22050", "-b:a", "64k"}, Seconds);
         FShort = Encode("short.mp3", lame + QStringList{"-b:a", "192k"}, 50);
@@ -128,23 +160,31 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("segments");
-        QTest::newRow("CBR MP3") << FCbr << Segments;
-        QTest::newRow("VBR MP3") << FVbr << Segments;
-        QTest::newRow("MP3 behind a cover picture") << FCover << Segments;
-        QTest::newRow("WAV") << FWav << Segments;
-        QTest::newRow("mono 48 kHz MP3") << FMono48 << Segments;
-        QTest::newRow("22.05 kHz MP3") << FLow22 << Segments;
-        QTest::newRow("shorter than a minute") << FShort << 1;
-        QTest::newRow("joins that cannot be proven") << FJoined << 1;
+        // The WAV file's data was copied, with no ffmpeg at all.
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("CBR MP3") << FCbr << Segments << false;
+        QTest::newRow("VBR MP3") << FVbr << Segments << false;
+        QTest::newRow("MP3 behind a cover picture") << FCover << Segments << false;
+        QTest::newRow("WAV in the engine's PCM") << FWav << 1 << true;
+        QTest::newRow("WAV with chunks around its data") << FWavChunks << 1 << true;
+        QTest::newRow("WAV without its data's length") << FWavStreamed << 2 << false;
+        QTest::newRow("mono 22.05 kHz WAV") << FWavMono22 << Segments << false;
+        QTest::newRow("mono 48 kHz MP3") << FMono48 << Segments << false;
+        QTest::newRow("22.05 kHz MP3") << FLow22 << Segments << false;
+        QTest::newRow("shorter than a minute") << FShort << 1 << false;
+        QTest::newRow("joins that cannot be proven") << FJoined << 1 << false;
     }
     void sameAsOneDecode()
     {
         QFETCH(QString, file);
         QFETCH(int, segments);
+        QFETCH(bool, copied);
         TAudioDocument document;
         document.SetMostSegments(Segments);
         Load(document, file);
         QCOMPARE(document.DecodedSegments(), segments);
+        // Copied, the tools were not even unpacked.
+        QCOMPARE(QDir(document.WorkFolder()).entryList({"ffmpeg-*"}, QDir::Dirs).isEmpty(), copied);
         const QByteArray pcm = ReadAll(document.PCMFile());
         const QByteArray serial = DecodeToPcm(file);
         QCOMPARE(pcm.size(), serial.size());
@@ -221,6 +261,12 @@ private slots:
         QCOMPARE(document.SourceFile(), FShort);
         QCOMPARE(document.Peaks(), peaks);
         QVERIFY(!document.Poll());
+
+        // A copy of a WAV file's data stops as well, its PCM gone.
+        document.OpenFile(FWav);
+        document.Cancel();
+        QCOMPARE(LoadFilesIn(document.WorkFolder()), QStringList{QFileInfo(pcm).fileName()});
+        QCOMPARE(document.SourceFile(), FShort);
     }
 
     // Every child reads only the file, as MP3, through the local protocols,

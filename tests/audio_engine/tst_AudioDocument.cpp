@@ -362,7 +362,7 @@ private slots:
         WriteStandInTool(tool, "#!/bin/sh\nhead -c 177 /dev/zero >&3\n");
         TAudioDocument document;
         document.SetToolPath(tool);
-        QCOMPARE(MessageOf([&] { Load(document, FConstantWav); }),
+        QCOMPARE(MessageOf([&] { Load(document, FSineMp3); }),
                  QStringLiteral("Пустая или слишком длинная звуковая дорожка"));
         QVERIFY(document.PCMFile().isEmpty());
         QCOMPARE(PcmFilesIn(document.WorkFolder()), QStringList());
@@ -375,7 +375,7 @@ private slots:
         WriteStandInTool(tool, "#!/bin/sh\nfor i in $(seq 50); do printf '%099d\\n' $i >&2; done\nexit 3\n");
         TAudioDocument document;
         document.SetToolPath(tool);
-        const QString message = MessageOf([&] { Load(document, FConstantWav); });
+        const QString message = MessageOf([&] { Load(document, FSineMp3); });
         QString log;
         for (int i = 1; i <= 50; ++i)
             log += QStringLiteral("%1\r\n").arg(i, 99, 10, QLatin1Char('0'));
@@ -401,7 +401,7 @@ private slots:
         WriteStandInTool(tool, script);
         TAudioDocument document;
         document.SetToolPath(tool);
-        QCOMPARE(MessageOf([&] { Load(document, FConstantWav); }), message);
+        QCOMPARE(MessageOf([&] { Load(document, FSineMp3); }), message);
         QFile::remove(tool);
     }
 
@@ -505,7 +505,7 @@ private slots:
         WriteBurstTool(tool, source, burstBytes, "0.05");
         TAudioDocument document;
         document.SetToolPath(tool);
-        const qint64 whileDecoding = LoadWatchingScan(document, FConstantWav);
+        const qint64 whileDecoding = LoadWatchingScan(document, FSineMp3);
         QVERIFY2(whileDecoding > 0, qPrintable(QString::number(whileDecoding)));
         QCOMPARE(document.Frames(), frames);
         ComparePeaksWithFile(document);
@@ -537,7 +537,7 @@ private slots:
         const QString tool = Input("slow tool");
         WriteBurstTool(tool, FLongWav, 100000, "0.2");
         document.SetToolPath(tool);
-        document.OpenFile(FRampWav);
+        document.OpenFile(FSineMp3);
         QElapsedTimer clock;
         clock.start();
         while (document.ScannedFrames() == 0 && clock.elapsed() < 10000) {
@@ -568,7 +568,7 @@ private slots:
         const QString tool = Input("failing slow tool");
         WriteBurstTool(tool, FLongWav, 100000, "0.05", 4);
         document.SetToolPath(tool);
-        document.OpenFile(FRampWav);
+        document.OpenFile(FSineMp3);
         qint64 scanned = 0;
         const QString message = MessageOf([&] {
             for (;;) {
@@ -594,7 +594,7 @@ private slots:
         file.write("PK but not really");
         file.close();
         TAudioDocument document(payload);
-        const QString message = MessageOf([&] { document.OpenFile(FConstantWav); });
+        const QString message = MessageOf([&] { document.OpenFile(FSineMp3); });
         QVERIFY2(message.startsWith(QStringLiteral("Не удалось подготовить встроенный FFmpeg: Cannot read the archive")),
                  qPrintable(message));
         QCOMPARE(document.Operation(), aoNone);

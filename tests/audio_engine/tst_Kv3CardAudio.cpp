@@ -33,6 +33,9 @@ class TestKv3CardAudio : public QObject
     QTemporaryDir FDir;
     QTemporaryDir FTemp;
     QString FSource;
+    // Long enough for a signal to reach the command while ffmpeg decodes it
+    // (a WAV file of the engine's PCM, like FSource, is only copied).
+    QString FLongSource;
 
     TRun Kv3Card(const QStringList& arguments)
     {
@@ -57,6 +60,9 @@ private slots:
                      const qint16 value = i / 50 % 2 ? Loud : -Loud;
                      return std::pair<qint16, qint16>(value, value);
                  }));
+        FLongSource = FDir.filePath("long mono.wav");
+        RunFfmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=600", "-ac", "1", "-c:a", "pcm_s16le",
+                   FLongSource});
     }
 
     void cleanup()
@@ -136,12 +142,12 @@ private slots:
     {
         QFETCH(int, signal);
         QProcess process;
-        StartUntilWorking(process, {"peaks", FSource});
+        StartUntilWorking(process, {"peaks", FLongSource});
         QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 128 + signal);
-        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), FSource + ": interrupted by a signal\n");
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), FLongSource + ": interrupted by a signal\n");
     }
 
     // A hang-up the parent ignores (nohup) stays ignored: the command ends
@@ -150,12 +156,12 @@ private slots:
     {
         QProcess process;
         process.setChildProcessModifier([] { std::signal(SIGHUP, SIG_IGN); });
-        StartUntilWorking(process, {"peaks", FSource});
+        StartUntilWorking(process, {"peaks", FLongSource});
         ::kill(pid_t(process.processId()), SIGHUP);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(QJsonDocument::fromJson(process.readAllStandardOutput()).object().value("frames").toInteger(), 3 * 44100);
+        QCOMPARE(QJsonDocument::fromJson(process.readAllStandardOutput()).object().value("frames").toInteger(), 600 * 44100);
     }
 
     // A card that fills up during a save: ffmpeg's words name the file the
@@ -183,7 +189,7 @@ private slots:
     void killLeavesNothingAfterTheNextRun()
     {
         QProcess process;
-        StartUntilWorking(process, {"peaks", FSource});
+        StartUntilWorking(process, {"peaks", FLongSource});
         QVERIFY(::kill(pid_t(process.processId()), SIGKILL) == 0);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(Entries(FTemp.path()).size(), 1);
