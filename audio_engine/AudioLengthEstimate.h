@@ -11,3 +11,10 @@
 // never trusts it for the result. -1 when the file is neither or its headers
 // make no sense.
 int64_t EstimatePcmFrames(const QString& path);
+
+// The file is an MP3 or WAV file whose headers make sense: what the card
+// check asks of every music file a schedule plays, without decoding it.
+inline bool HasAudioHeaders(const QString& path)
+{
+    return EstimatePcmFrames(path) >= 0;
+}
