@@ -71,9 +71,9 @@ TCardFindings ZoneFindings(const TScheduleItems& items, int zone)
             findings << Finding(TFindingSeverity::Warning,
                                 QStringLiteral("Время 23:59, вероятно, урезано до конца суток %1").arg(RowPlace(zone, row)),
                                 zone, row);
-        QList<int>& starting = rowsAt[MinuteOfDay(item.StartJob)];
-        starting << row;
-        // A lesson over within its minute is reported above, not again here.
+        rowsAt[MinuteOfDay(item.StartJob)] << row;
+        // A lesson that ends in the minute it starts is one row there, not
+        // two events (one ending before it starts is reported above).
         if (item.IsLesson && MinuteOfDay(item.EndJob) != MinuteOfDay(item.StartJob))
             rowsAt[MinuteOfDay(item.EndJob)] << row;
     }
