@@ -17,3 +17,10 @@ int64_t EstimatePcmFrames(const QString& path);
 // chunk from offset are, to the last whole frame, what ffmpeg's decode of it
 // gives, and the load copies them instead.
 bool FindEnginePcm(const QString& path, qint64& offset, qint64& bytes);
+
+// The file is an MP3 or WAV file whose headers make sense: what the card
+// check asks of every music file a schedule plays, without decoding it.
+inline bool HasAudioHeaders(const QString& path)
+{
+    return EstimatePcmFrames(path) >= 0;
+}

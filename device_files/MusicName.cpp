@@ -75,6 +75,16 @@ QString StoredMusicNameFault(const QString& name)
     return QString();
 }
 
+QString MusicNameProblem(const QString& name)
+{
+    const QString fault = StoredMusicNameFault(name);
+    if (!fault.isEmpty())
+        return fault;
+    if (EncodeCp866(name).size() > MaxMusicNameBytes)
+        return QStringLiteral("Имя музыки длиннее %1 байт").arg(MaxMusicNameBytes);
+    return QString();
+}
+
 QString MusicFileNameFault(const QString& name)
 {
     const QString fault = StoredMusicNameFault(name);

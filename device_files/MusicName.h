@@ -21,6 +21,16 @@ QString MusicNameFault(const QString& name);
 // MUSIC.TXT trims, would name another file than the one on the card.
 QString StoredMusicNameFault(const QString& name);
 
+// The longest music name an event record holds (a 256-byte field that always
+// keeps its terminating zero).
+constexpr int MaxMusicNameBytes = 255;
+
+// StoredMusicNameFault, and a name longer than an event's music field: the
+// field would silently cut it, and the controller would look for a file that
+// does not exist. What kv3card refuses in its JSON and the card check
+// reports in a card's list and music folder.
+QString MusicNameProblem(const QString& name);
+
 // The same for a file to be put into KV_MUSIC, which also has to be a name
 // a FAT card allows (no " * : < > ? |).
 QString MusicFileNameFault(const QString& name);

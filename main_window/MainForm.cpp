@@ -142,6 +142,8 @@ void TMainForm::BuildMenu()
         ->setShortcut(QKeySequence::Save);
     addItem(fileMenu, QStringLiteral("&Открыть папку карты..."), formCommand(&TMainForm::OpenCardFolder))
         ->setShortcut(QKeySequence::Open);
+    addItem(fileMenu, QStringLiteral("Про&верить карту"), formCommand(&TMainForm::CheckCard))
+        ->setShortcut(QKeySequence(Qt::Key_F7));
     MountedCardsMenu = fileMenu->addMenu(QStringLiteral("&Карты памяти"));
     MountedCardsMenu->menuAction()->setVisible(false);
     // The list shown is the last answer; opening the menu asks again, and the

@@ -11,6 +11,7 @@
 #include "MusicPreview.h"
 #include "StatusLine.h"
 
+#include "card/CardCheck.h"
 #include "card/Kv3Card.h"
 
 #include <QMainWindow>
@@ -85,6 +86,9 @@ public:
     void FirmwareItemClick(QAction* sender);
     // Every page into the card, then the card's files all or nothing.
     void SaveAll();
+    // "Проверить карту": the card as it would be saved, its findings listed;
+    // the one chosen is shown where it is.
+    void CheckCard();
 
     // Music: the audio editor and the preview
     void OpenInAudioEditor();
@@ -136,6 +140,15 @@ private:
     // stopped the save; raises when a file was refused or failed.
     bool SaveEverything();
     void ShowTargetFirmware(TKv3FirmwareFormat value);
+    // The card check on what the card holds now.
+    TCardFindings CardFindings() const;
+    // ". Замечаний: N" to follow a status, or nothing.
+    static QString FindingsNotice(const TCardFindings& findings);
+    // The page, day, zone and row of a finding.
+    void ShowFinding(const TCardFinding& finding);
+    // Before a save: errors of the card are asked about, warnings are not;
+    // true when the save may go on.
+    bool ConfirmSavingFindings();
 
     TStatusLine FStatusLine;
     // Every box and dialog of the window and its pages, through the status line.

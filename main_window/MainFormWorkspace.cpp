@@ -123,7 +123,7 @@ void TMainForm::ShowLoadedCard()
     if (!Kv3Binary::TrimText(RootEdit->text()).isEmpty())
         RootEdit->setText(FCard.RootDir());
     SoundEditor->SetMusicFolder(MusicFolderPath());
-    SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir() + FCard.LoadNotice());
+    SetStatus(QStringLiteral("Загружено из ") + FCard.RootDir() + FCard.LoadNotice() + FindingsNotice(CardFindings()));
     // Pages whose controls are not made yet have shown nothing.
     ShowUnsavedMark();
 }
@@ -226,7 +226,7 @@ bool TMainForm::SaveEverything()
         // address) stops the save before anything is written.
         for (TCardPage* page : CardPages)
             page->CollectIntoCard();
-        if (!FCard.SaveAll()) {
+        if (!ConfirmSavingFindings() || !FCard.SaveAll()) {
             SetStatus(QStringLiteral("Сохранение отменено: ничего не записано"));
             return false;
         }

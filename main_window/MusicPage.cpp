@@ -381,6 +381,14 @@ void TMusicPage::DeleteMusicRow()
     emit ContentChanged();
 }
 
+void TMusicPage::ShowRow(int row)
+{
+    EnsureControls();
+    if (row >= 1 && row <= DataRowCount())
+        MusicGrid->setCurrentCell(row - 1, NameColumn);
+    MusicGrid->setFocus(Qt::OtherFocusReason);
+}
+
 QString TMusicPage::CurrentFileName() const
 {
     if (!HasControls())

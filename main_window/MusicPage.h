@@ -51,6 +51,9 @@ public:
     // hold get the nearest storable names and join the list.
     void RenameUnstorableFiles();
     void DeleteMusicRow();
+    // The grid's row (from 1) made current, as a finding of the card check
+    // names it.
+    void ShowRow(int row);
     // The name in the grid's current row, or empty.
     QString CurrentFileName() const;
     // A fragment the audio editor saved as fileName joins the list (and the

@@ -68,6 +68,11 @@ public:
     // first.
     void ShowEditedRows(int day, int zone, const TGridRows& rows, int row);
 
+    // The rows of day and zone (the zone shown when -1) in the grid with
+    // row (from 1) current, as a finding of the card check names them.
+    // Rows of another zone still in the grid go into the card first.
+    void ShowRow(int day, int zone, int row);
+
     // "Внешние реле включены": five relay columns or one.
     void ApplyRelayCount(bool externalRelays);
     void RefreshMusicFileList();

@@ -244,6 +244,29 @@ void TSchedulePage::ShowEditedRows(int day, int zone, const TGridRows& rows, int
                   .arg(ScheduleGrid->CurrentRow()));
 }
 
+void TSchedulePage::ShowRow(int day, int zone, int row)
+{
+    if (zone < 0)
+        zone = std::max(ZoneCombo->currentIndex(), 0);
+    if (day != ShownDay || zone != ShownZone) {
+        PrepareToShowEdit(day, zone);
+        {
+            const QSignalBlocker dayBlocker(DayCombo);
+            const QSignalBlocker zoneBlocker(ZoneCombo);
+            DayCombo->setCurrentIndex(day);
+            ZoneCombo->setCurrentIndex(zone);
+        }
+        ShowZone();
+    }
+    if (row > 0 && row < ScheduleGrid->RowCount()) {
+        ScheduleGrid->SetCurrent(std::max(ScheduleGrid->CurrentCol(), int(ScheduleColumn::Type)), row);
+        FollowCurrentRow();
+    }
+    ScheduleGrid->setFocus(Qt::OtherFocusReason);
+    SetStatus(QStringLiteral("%1, зона %2, строка %3").arg(DayCombo->itemText(day)).arg(zone + 1)
+                  .arg(ScheduleGrid->CurrentRow()));
+}
+
 void TSchedulePage::FocusGrid()
 {
     if (ScheduleGrid->CurrentRow() <= 0)

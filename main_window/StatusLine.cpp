@@ -45,6 +45,11 @@ TSaveChoice TStatusLine::AskToSave(QWidget* parent, const QString& text)
     return Dialogs.AskToSave(parent, text);
 }
 
+bool TStatusLine::SaveDespiteErrors(QWidget* parent, const QString& text)
+{
+    return Dialogs.SaveDespiteErrors(parent, text);
+}
+
 void TStatusLine::ErrorBox(QWidget* parent, const QString& text)
 {
     ForgetUnreportedStatus();

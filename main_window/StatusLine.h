@@ -22,6 +22,7 @@ public:
     void Warning(QWidget* parent, const QString& text) override;
     bool Question(QWidget* parent, const QString& text) override;
     TSaveChoice AskToSave(QWidget* parent, const QString& text) override;
+    bool SaveDespiteErrors(QWidget* parent, const QString& text) override;
     void ErrorBox(QWidget* parent, const QString& text) override;
     void Information(QWidget* parent, const QString& text) override;
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startFolder) override;

@@ -51,6 +51,17 @@ TSaveChoice TSystemDialogs::AskToSave(QWidget* parent, const QString& text)
     }
 }
 
+bool TSystemDialogs::SaveDespiteErrors(QWidget* parent, const QString& text)
+{
+    // Saving a card the controller will play wrongly is never the default.
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle, BoxText(text), QMessageBox::Save | QMessageBox::Cancel,
+                    parent);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить всё равно"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
+}
+
 void TSystemDialogs::ErrorBox(QWidget* parent, const QString& text)
 {
     QMessageBox::critical(parent, ApplicationTitle, BoxText(text), QMessageBox::Ok);

@@ -44,6 +44,10 @@ public:
     // The question before unsaved changes are dropped, with "Сохранить всё",
     // "Не сохранять" and "Отмена"; closing the box is "Отмена".
     virtual TSaveChoice AskToSave(QWidget* parent, const QString& text) = 0;
+    // The question before a card with errors is saved, with "Сохранить всё
+    // равно" and "Отмена"; closing the box is "Отмена". True only for the
+    // first.
+    virtual bool SaveDespiteErrors(QWidget* parent, const QString& text) = 0;
     // The message of a command that failed.
     virtual void ErrorBox(QWidget* parent, const QString& text) = 0;
     // An information box with OK.
@@ -76,6 +80,7 @@ public:
     void Warning(QWidget* parent, const QString& text) override;
     bool Question(QWidget* parent, const QString& text) override;
     TSaveChoice AskToSave(QWidget* parent, const QString& text) override;
+    bool SaveDespiteErrors(QWidget* parent, const QString& text) override;
     void ErrorBox(QWidget* parent, const QString& text) override;
     void Information(QWidget* parent, const QString& text) override;
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startFolder) override;

@@ -172,7 +172,7 @@ void TestMusicNames::listNamesOutsideTheFolderAreFlagged()
     WriteFile(root.filePath(QStringLiteral("x.mp3")));
     TScriptedDialogs dialogs;
     auto form = ShownForm(dialogs, root.path());
-    QVERIFY2(form->StatusText().endsWith(QStringLiteral("имён в MUSIC.TXT вне папки KV_MUSIC: 1 (удалите эти строки)")),
+    QVERIFY2(form->StatusText().endsWith(QStringLiteral("имён в MUSIC.TXT вне папки KV_MUSIC: 1 (удалите эти строки). Замечаний: 2")),
              qPrintable(form->StatusText()));
 
     ShowPage(*form, QStringLiteral("MusicTab"));

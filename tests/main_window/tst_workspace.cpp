@@ -79,7 +79,7 @@ void TestWorkspace::loadsAndSavesFolderAndFlatCards()
 
     TScriptedDialogs dialogs;
     TMainForm form(dialogs, TestSoundOutputs(), root.path());
-    QCOMPARE(form.StatusText(), QStringLiteral("Загружено из ") + root.path());
+    QCOMPARE(form.StatusText(), QStringLiteral("Загружено из ") + root.path() + QStringLiteral(". Замечаний: 2"));
     QCOMPARE(form.Card().RootDir(), root.path());
     QCOMPARE(RootEdit(form)->text(), root.path());
     QVERIFY(form.Card().SchedulePresent(0));
@@ -217,7 +217,7 @@ void TestWorkspace::startUpLoadsTheRestWithoutBrokenFiles()
     QTRY_COMPARE(dialogs.Questions.size(), 2);
     QVERIFY(dialogs.Questions[0].startsWith("Файл " + dayFolder + "/DAY3.BIN не загружен:"));
     QVERIFY(dialogs.Questions[1].startsWith("Файл " + settingsPath + " не загружен:"));
-    QCOMPARE(form->StatusText(), QStringLiteral("Загружено из ") + root.path());
+    QCOMPARE(form->StatusText(), QStringLiteral("Загружено из ") + root.path() + QStringLiteral(". Замечаний: 1"));
     QCOMPARE(GridRow(*form, 1).mid(0, 4), QStringList({"1", "урок", "08:00", "08:45"}));
     QVERIFY(!form->Card().SchedulePresent(3));
     QVERIFY(!form->Card().SettingsPresent());
@@ -493,7 +493,7 @@ void TestWorkspace::saveAllFailingPartWayMarksWhatWasWritten()
     Button(*form, "Загрузить")->click();
     QCOMPARE(dialogs.Questions.size(), 1);
     QVERIFY(dialogs.SaveQuestions.isEmpty());
-    QCOMPARE(form->StatusText(), QStringLiteral("Загружено из ") + root.path());
+    QCOMPARE(form->StatusText(), QStringLiteral("Загружено из ") + root.path() + QStringLiteral(". Замечаний: 1"));
 }
 
 void TestWorkspace::failedLoadKeepsTheWorkspace()

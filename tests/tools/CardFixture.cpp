@@ -2,6 +2,8 @@
 
 #include "CardFixture.h"
 
+#include "tests/SilentAudio.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -139,8 +141,8 @@ void MakeCleanCard(const QString& root)
                    BuildDayFile(day == 6 ? NewDayImage() : RichDayImage()));
     WriteBytes(dir.filePath("KV_SETNG/STNG.BIN"),
                BuildSettingsFile(RichSettingsImage(), TKv3FirmwareFormat::ffSeptember2026));
-    WriteText(dir.filePath("KV_MUSIC/bell.mp3"), "tone");
-    WriteText(dir.filePath("KV_MUSIC/перемена.wav"), "tone");
+    WriteText(dir.filePath("KV_MUSIC/bell.mp3"), SilentAudio::Mp3());
+    WriteText(dir.filePath("KV_MUSIC/перемена.wav"), SilentAudio::Wav());
     WriteMusicListFile(dir.filePath("MUSIC.TXT"), {{1, "bell.mp3"}, {2, "перемена.wav"}});
 }
 

@@ -62,28 +62,29 @@ void TestKv3CardCheck::reportsEachProblem_data()
 {
     QTest::addColumn<TCardChange>("change");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("exitCode");
 
     const std::int32_t zone1Event1 = EventRecordOffset(0, 1);
-    QTest::newRow("clean card") << TCardChange([](const QDir&) {}) << QStringList();
+    QTest::newRow("clean card") << TCardChange([](const QDir&) {}) << QStringList() << 0;
     QTest::newRow("time out of range")
         << TCardChange([=](const QDir& root) { WriteDayImageWith(root.filePath("KV_SCHED/DAY3.BIN"), zone1Event1, 0x24); })
-        << QStringList{"KV_SCHED/DAY3.BIN: Неверное время: зона 1, событие 2"};
+        << QStringList{"KV_SCHED/DAY3.BIN: Неверное время: зона 1, событие 2"} << 1;
     QTest::newRow("start event not linked to its row")
         << TCardChange([=](const QDir& root) { WriteDayImageWith(root.filePath("KV_SCHED/DAY5.BIN"), zone1Event1 + 14, 0x7F); })
-        << QStringList{"KV_SCHED/DAY5.BIN: Неверная связь начала урока со строкой расписания"};
+        << QStringList{"KV_SCHED/DAY5.BIN: Неверная связь начала урока со строкой расписания"} << 1;
     QTest::newRow("counts")
         << TCardChange([](const QDir& root) { WriteDayImageWith(root.filePath("KV_SCHED/DAY0.BIN"), ZoneEventsOffset(1), 0); })
-        << QStringList{"KV_SCHED/DAY0.BIN: Неверное количество уроков или событий в зоне 2"};
+        << QStringList{"KV_SCHED/DAY0.BIN: Неверное количество уроков или событий в зоне 2"} << 1;
     QTest::newRow("day CRC")
         << TCardChange([](const QDir& root) {
                TBytes file = BuildDayFile(RichDayImage());
                file[100] ^= 1;
                WriteBytes(root.filePath("KV_SCHED/DAY4.BIN"), file);
            })
-        << QStringList{"KV_SCHED/DAY4.BIN: DAYx.BIN has unsupported size 110044"};
+        << QStringList{"KV_SCHED/DAY4.BIN: DAYx.BIN has unsupported size 110044"} << 1;
     QTest::newRow("day size")
         << TCardChange([](const QDir& root) { WriteText(root.filePath("KV_SCHED/DAY1.BIN"), "short"); })
-        << QStringList{"KV_SCHED/DAY1.BIN: DAYx.BIN has unsupported size 5"};
+        << QStringList{"KV_SCHED/DAY1.BIN: DAYx.BIN has unsupported size 5"} << 1;
     QTest::newRow("day version")
         << TCardChange([](const QDir& root) {
                TBytes image = RichDayImage();
@@ -91,10 +92,10 @@ void TestKv3CardCheck::reportsEachProblem_data()
                StampCrc(image, DayPlainFileSize);
                WriteBytes(root.filePath("KV_SCHED/DAY2.BIN"), image);
            })
-        << QStringList{"KV_SCHED/DAY2.BIN: DAYx.BIN has invalid version or CRC"};
+        << QStringList{"KV_SCHED/DAY2.BIN: DAYx.BIN has invalid version or CRC"} << 1;
     QTest::newRow("settings size")
         << TCardChange([](const QDir& root) { WriteBytes(root.filePath("KV_SETNG/STNG.BIN"), TBytes(100)); })
-        << QStringList{"KV_SETNG/STNG.BIN: STNG.BIN has unsupported size 100"};
+        << QStringList{"KV_SETNG/STNG.BIN: STNG.BIN has unsupported size 100"} << 1;
     QTest::newRow("settings version")
         << TCardChange([](const QDir& root) {
                TBytes image = RichSettingsImage();
@@ -102,32 +103,32 @@ void TestKv3CardCheck::reportsEachProblem_data()
                StampCrc(image, 9860);
                WriteBytes(root.filePath("KV_SETNG/STNG.BIN"), image);
            })
-        << QStringList{"KV_SETNG/STNG.BIN: STNG.BIN has invalid version or CRC"};
+        << QStringList{"KV_SETNG/STNG.BIN: STNG.BIN has invalid version or CRC"} << 1;
     QTest::newRow("music missing from KV_MUSIC")
         << TCardChange([](const QDir& root) { WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "gong.mp3"); })
-        << QStringList{"KV_SCHED/DAY7.BIN: Музыка отсутствует в KV_MUSIC: gong.mp3"};
+        << QStringList{"KV_SCHED/DAY7.BIN: Музыка отсутствует в KV_MUSIC: gong.mp3 (зона 1, строка 1)"} << 1;
     QTest::newRow("stop event with a leftover name")
         << TCardChange([](const QDir& root) { WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "gong.mp3", 3); })
-        << QStringList();
+        << QStringList() << 0;
     QTest::newRow("Latin letters match in any case")
         << TCardChange([](const QDir& root) { WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "BELL.MP3"); })
-        << QStringList();
+        << QStringList() << 0;
     QTest::newRow("Cyrillic letters must match exactly")
         << TCardChange([](const QDir& root) { WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "ПЕРЕМЕНА.wav"); })
-        << QStringList{"KV_SCHED/DAY7.BIN: Музыка отсутствует в KV_MUSIC: ПЕРЕМЕНА.wav"};
+        << QStringList{"KV_SCHED/DAY7.BIN: Музыка отсутствует в KV_MUSIC: ПЕРЕМЕНА.wav (зона 1, строка 1)"} << 1;
     QTest::newRow("music list name too long")
         << TCardChange([](const QDir& root) { WriteText(root.filePath("MUSIC.TXT"), "1\t" + QByteArray(300, 'a') + "\r\n"); })
-        << QStringList{"MUSIC.TXT: Имя музыки длиннее 255 байт: " + QString(300, 'a')};
+        << QStringList{"MUSIC.TXT: Имя музыки длиннее 255 байт: " + QString(300, 'a')} << 1;
     QTest::newRow("music folder name outside code page 866")
         << TCardChange([](const QDir& root) { WriteText(root.filePath("KV_MUSIC/日本.mp3"), "tone"); })
-        << QStringList{"KV_MUSIC/日本.mp3: Имя музыки не представимо в кодовой странице 866"};
+        << QStringList{"KV_MUSIC/日本.mp3: Имя музыки не представимо в кодовой странице 866"} << 0;
     QTest::newRow("flat card")
         << TCardChange([=](const QDir& root) {
                QDir(root.filePath("KV_SCHED")).removeRecursively();
                WriteBytes(root.filePath("DAY0.BIN"), BuildDayFile(RichDayImage()));
                WriteDayImageWith(root.filePath("DAY2.BIN"), zone1Event1, 0x1A);
            })
-        << QStringList{"DAY2.BIN: Неверное время: зона 1, событие 2"};
+        << QStringList{"DAY2.BIN: Неверное время: зона 1, событие 2"} << 1;
     // Its days, settings and music are found in their own lower-case names,
     // so only the two broken files are reported.
     QTest::newRow("lower-cased copy")
@@ -137,7 +138,7 @@ void TestKv3CardCheck::reportsEachProblem_data()
                WriteBytes(root.filePath("kv_setng/stng.bin"), TBytes(100));
            })
         << QStringList{"kv_sched/day3.bin: Неверное время: зона 1, событие 2",
-                       "kv_setng/stng.bin: STNG.BIN has unsupported size 100"};
+                       "kv_setng/stng.bin: STNG.BIN has unsupported size 100"} << 1;
     // What is not a readable regular file is reported as such, never read
     // whole nor waited for, and a loop of links is no missing file.
     QTest::newRow("FIFO as a day file")
@@ -146,22 +147,22 @@ void TestKv3CardCheck::reportsEachProblem_data()
                QVERIFY(::mkfifo(QFile::encodeName(root.filePath("KV_SCHED/DAY0.BIN")).constData(), 0600) == 0);
            })
         << QStringList{"KV_SCHED/DAY0.BIN: Не удалось прочитать файл ROOT/KV_SCHED/DAY0.BIN: это не обычный файл "
-                       "(папка, канал или устройство)"};
+                       "(папка, канал или устройство)"} << 1;
     QTest::newRow("2 GiB sparse day file")
         << TCardChange([](const QDir& root) {
                QFile file(root.filePath("KV_SCHED/DAY0.BIN"));
                QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(2) << 30));
            })
-        << QStringList{"KV_SCHED/DAY0.BIN: File is too large: ROOT/KV_SCHED/DAY0.BIN"};
+        << QStringList{"KV_SCHED/DAY0.BIN: File is too large: ROOT/KV_SCHED/DAY0.BIN"} << 1;
     QTest::newRow("loop of links as the settings file")
         << TCardChange([](const QDir& root) {
                QFile::remove(root.filePath("KV_SETNG/STNG.BIN"));
                QVERIFY(QFile::link("STNG.BIN", root.filePath("KV_SETNG/STNG.BIN")));
            })
-        << QStringList{"KV_SETNG/STNG.BIN: Не удалось открыть файл ROOT/KV_SETNG/STNG.BIN: Too many levels of symbolic links"};
+        << QStringList{"KV_SETNG/STNG.BIN: Не удалось открыть файл ROOT/KV_SETNG/STNG.BIN: Too many levels of symbolic links"} << 1;
     QTest::newRow("control character in the music list")
         << TCardChange([](const QDir& root) { WriteText(root.filePath("MUSIC.TXT"), "1\tbell.mp3\r\n2\tgong\x01.mp3\r\n"); })
-        << QStringList{"MUSIC.TXT: Имя музыки содержит управляющий символ: gong\\x01.mp3"};
+        << QStringList{"MUSIC.TXT: Имя музыки содержит управляющий символ: gong\\x01.mp3"} << 1;
     QTest::newRow("day music outside the music folder")
         << TCardChange([](const QDir& root) {
                TBytes image = DayImage({Single(Job(10, 0, "bell.mp3", 1))});
@@ -169,7 +170,7 @@ void TestKv3CardCheck::reportsEachProblem_data()
                RestampDayImage(image);
                WriteBytes(root.filePath("KV_SCHED/DAY7.BIN"), image);
            })
-        << QStringList{"KV_SCHED/DAY7.BIN: Имя музыки содержит разделитель пути: зона 1, событие 1"};
+        << QStringList{"KV_SCHED/DAY7.BIN: Имя музыки содержит разделитель пути: зона 1, событие 1"} << 1;
     // A case-sensitive copy can hold two names a FAT card could not: the
     // one read is named with the one left alone.
     QTest::newRow("two spellings of a day and of the music list")
@@ -178,7 +179,7 @@ void TestKv3CardCheck::reportsEachProblem_data()
                WriteText(root.filePath("music.txt"), "1\tother.mp3\r\n");
            })
         << QStringList{"music.txt: на карте FAT это тот же файл, что и MUSIC.TXT, проверяется только он",
-                       "KV_SCHED/day0.bin: на карте FAT это тот же файл, что и KV_SCHED/DAY0.BIN, проверяется только он"};
+                       "KV_SCHED/day0.bin: на карте FAT это тот же файл, что и KV_SCHED/DAY0.BIN, проверяется только он"} << 0;
     // What interrupted saves left: reported, never opened unless a regular
     // file (a FIFO of such a name is no save's), and only names a save makes.
     QTest::newRow("hidden temporaries of interrupted saves")
@@ -191,16 +192,42 @@ void TestKv3CardCheck::reportsEachProblem_data()
            })
         << QStringList{"KV_SCHED/.kv3-0123abcd-89abcdef: остаток прерванной записи, редактор удалит его при загрузке карты",
                        "KV_MUSIC/.kv3-0123abcd-00000001.mp3: остаток прерванной записи, редактор удалит его при "
-                       "загрузке карты"};
+                       "загрузке карты"} << 0;
+    // Schedule sense: an error makes the exit code 1, a warning alone leaves it 0.
+    QTest::newRow("lesson ending before it starts")
+        << TCardChange([](const QDir& root) {
+               WriteBytes(root.filePath("KV_SCHED/DAY1.BIN"),
+                          BuildDayFile(DayImage({Lesson(Job(9, 0, "bell.mp3", 1), Job(8, 15))})));
+           })
+        << QStringList{"KV_SCHED/DAY1.BIN: Урок кончается не позже, чем начинается: 09:00–08:15 (зона 1, строка 1)"} << 1;
+    QTest::newRow("overlapping lessons")
+        << TCardChange([](const QDir& root) {
+               WriteBytes(root.filePath("KV_SCHED/DAY1.BIN"),
+                          BuildDayFile(DayImage({Lesson(Job(8, 0), Job(8, 45)), Lesson(Job(8, 30), Job(9, 15))})));
+           })
+        << QStringList{"KV_SCHED/DAY1.BIN: Уроки пересекаются: 08:00–08:45 и 08:30–09:15 (зона 1, строки 1 и 2)"} << 0;
+    QTest::newRow("music that is no MP3")
+        << TCardChange([](const QDir& root) {
+               WriteText(root.filePath("KV_MUSIC/gong.mp3"), "tone");
+               WriteDayWithMusic(root.filePath("KV_SCHED/DAY7.BIN"), "gong.mp3");
+           })
+        << QStringList{"KV_SCHED/DAY7.BIN: Музыку не воспроизвести (файл повреждён или не MP3/WAV): gong.mp3 "
+                       "(зона 1, строка 1)"} << 1;
+    QTest::newRow("listed file missing from KV_MUSIC")
+        << TCardChange([](const QDir& root) {
+               WriteText(root.filePath("MUSIC.TXT"), "1\tbell.mp3\r\n1\tgong.mp3\r\n2\tflash.mp3\r\n");
+           })
+        << QStringList{"MUSIC.TXT: Файла из списка нет в KV_MUSIC: gong.mp3 (строка 2)"} << 0;
     QTest::newRow("sub-folder wins over flat files")
         << TCardChange([](const QDir& root) { WriteText(root.filePath("DAY0.BIN"), "broken"); })
-        << QStringList();
+        << QStringList() << 0;
 }
 
 void TestKv3CardCheck::reportsEachProblem()
 {
     QFETCH(TCardChange, change);
     QFETCH(QStringList, lines);
+    QFETCH(int, exitCode);
     QTemporaryDir card;
     MakeCleanCard(card.path());
     change(QDir(card.path()));
@@ -208,7 +235,7 @@ void TestKv3CardCheck::reportsEachProblem()
     const TRun run = RunKv3Card({"check", card.path()});
     QCOMPARE(run.Err, QString());
     QCOMPARE(run.Out.split('\n', Qt::SkipEmptyParts), lines.replaceInStrings("ROOT", card.path()));
-    QCOMPARE(run.ExitCode, lines.isEmpty() ? 0 : 1);
+    QCOMPARE(run.ExitCode, exitCode);
 }
 
 void TestKv3CardCheck::refusesUsageErrors_data()

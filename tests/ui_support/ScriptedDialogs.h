@@ -24,6 +24,11 @@ public:
     // ("Отмена" when it runs dry).
     QStringList SaveQuestions;
     std::deque<TSaveChoice> SaveAnswers;
+    // The questions before a card with errors is saved, and their answers:
+    // "Сохранить всё равно" when it runs dry, so that a test of something
+    // else saves its card as it did before the check.
+    QStringList ErrorSaveQuestions;
+    std::deque<bool> ErrorSaveAnswers;
     QString FolderChoice;
     QString FolderCaption;
     QString FolderStart;
@@ -55,6 +60,15 @@ public:
             return TSaveChoice::Cancel;
         const TSaveChoice answer = SaveAnswers.front();
         SaveAnswers.pop_front();
+        return answer;
+    }
+    bool SaveDespiteErrors(QWidget*, const QString& text) override
+    {
+        ErrorSaveQuestions << text;
+        if (ErrorSaveAnswers.empty())
+            return true;
+        const bool answer = ErrorSaveAnswers.front();
+        ErrorSaveAnswers.pop_front();
         return answer;
     }
     void ErrorBox(QWidget*, const QString& text) override { Errors << text; }

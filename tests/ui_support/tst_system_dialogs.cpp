@@ -18,6 +18,8 @@ class TestSystemDialogs : public QObject
 private slots:
     void saveQuestionAnswers_data();
     void saveQuestionAnswers();
+    void errorSaveQuestionAnswers_data();
+    void errorSaveQuestionAnswers();
 };
 
 namespace {
@@ -67,6 +69,41 @@ void TestSystemDialogs::saveQuestionAnswers()
     captions.sort();
     QCOMPARE(captions, QStringList({QStringLiteral("Не сохранять"), QStringLiteral("Отмена"),
                                     QStringLiteral("Сохранить всё")}));
+}
+
+void TestSystemDialogs::errorSaveQuestionAnswers_data()
+{
+    // The caption of the button clicked; none: Escape, or Enter on the default.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("save anyway") << QStringLiteral("Сохранить всё равно") << 0 << true;
+    QTest::newRow("cancel") << QStringLiteral("Отмена") << 0 << false;
+    QTest::newRow("escape") << QString() << int(Qt::Key_Escape) << false;
+    QTest::newRow("enter") << QString() << int(Qt::Key_Return) << false;
+}
+
+void TestSystemDialogs::errorSaveQuestionAnswers()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(bool, saves);
+    QStringList captions;
+    QTimer::singleShot(0, this, [&] {
+        QMessageBox* box = ShownBox();
+        QVERIFY(box);
+        for (QAbstractButton* shown : box->buttons())
+            captions << shown->text();
+        if (key != 0)
+            QTest::keyClick(box, Qt::Key(key));
+        for (QAbstractButton* shown : box->buttons())
+            if (shown->text() == button)
+                shown->click();
+    });
+    TSystemDialogs dialogs;
+    QCOMPARE(dialogs.SaveDespiteErrors(nullptr, QStringLiteral("На карте есть ошибки")), saves);
+    captions.sort();
+    QCOMPARE(captions, QStringList({QStringLiteral("Отмена"), QStringLiteral("Сохранить всё равно")}));
 }
 
 QTEST_MAIN(TestSystemDialogs)

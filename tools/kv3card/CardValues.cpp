@@ -2,8 +2,7 @@
 
 #include "CardValues.h"
 
-#include "device_files/Cp866.h"
-#include "device_files/MusicName.h"
+#include "device_files/BinaryPrimitives.h"
 
 namespace Kv3Card {
 
@@ -30,18 +29,6 @@ QString SaveStampText(const TBytes& bytes, std::int32_t pos)
         .arg(BcdToInt(at(5)), 2, 10, QChar('0'))
         .arg(BcdToInt(at(6)), 2, 10, QChar('0'))
         .arg(BcdToInt(at(7)), 2, 10, QChar('0'));
-}
-
-QString MusicNameProblem(const QString& name)
-{
-    const QString fault = StoredMusicNameFault(name);
-    if (!fault.isEmpty())
-        return fault;
-    // The field would silently cut a long name, and the controller would
-    // look for a file that does not exist.
-    if (EncodeCp866(name).size() > MaxMusicNameBytes)
-        return QString("Имя музыки длиннее %1 байт").arg(MaxMusicNameBytes);
-    return {};
 }
 
 } // namespace Kv3Card

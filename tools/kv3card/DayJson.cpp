@@ -8,6 +8,7 @@
 
 #include "device_files/DayFile.h"
 #include "device_files/DaySchedule.h"
+#include "device_files/MusicName.h"
 #include "device_files/ScheduleZone.h"
 
 #include <QRegularExpression>

@@ -2,8 +2,9 @@
 
 #include "MusicJson.h"
 
-#include "CardValues.h"
 #include "JsonInput.h"
+
+#include "device_files/MusicName.h"
 
 namespace Kv3Card {
 
@@ -26,7 +27,7 @@ TMusicEntries MusicListFromJson(const QJsonValue& document)
         TMusicEntry entry;
         entry.MediaType = RequireInt(object.value("media"), MemberPath(path, "media"), 0, 255);
         entry.FileName = RequireString(object.value("name"), MemberPath(path, "name"));
-        const QString problem = MusicNameProblem(entry.FileName);
+        const QString problem = Kv3Binary::MusicNameProblem(entry.FileName);
         if (!problem.isEmpty())
             RefuseValue(MemberPath(path, "name"), problem);
         entries.push_back(entry);

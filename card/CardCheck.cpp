@@ -1,0 +1,273 @@
+#include "CardCheck.h"
+
+#include "CardLayout.h"
+#include "Kv3Card.h"
+#include "MusicFiles.h"
+#include "ScheduleSense.h"
+
+#include "device_files/DayFile.h"
+#include "device_files/DaySchedule.h"
+#include "device_files/MusicName.h"
+#include "device_files/SettingsFile.h"
+#include "platform/FileNames.h"
+#include "platform/FileReplace.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QHash>
+#include <algorithm>
+
+using namespace Kv3Binary;
+
+namespace CardCheck {
+namespace {
+
+// The controller plays a row's music from KV_MUSIC unless the row stops
+// playback or names a file of its own Flash memory, which no card holds.
+constexpr std::int32_t FlashMedia = 2;
+constexpr std::int32_t StopMedia = 3;
+
+bool LiesInMusicFolder(std::int32_t media)
+{
+    return media != FlashMedia && media != StopMedia;
+}
+
+class TChecker
+{
+public:
+    TChecker(const QString& root, const TMusicProbe& playable) : Root(root), Playable(playable) {}
+
+    TCardFindings Findings;
+
+    // Names a FAT card could not hold side by side, and what interrupted
+    // saves left: facts of the folders, whatever the card holds in memory.
+    void CheckFolders()
+    {
+        for (const CardLayout::TCaseConflict& conflict : CardLayout::CaseConflicts(Root))
+            Add(TFindingSeverity::Warning, conflict.Other,
+                QStringLiteral("на карте FAT это тот же файл, что и %1, проверяется только он")
+                    .arg(QDir(Root).relativeFilePath(conflict.Used)));
+        for (const QString& folder : CardLayout::CardFolders(Root))
+            for (const QString& name : StaleTemporaries(folder))
+                Add(TFindingSeverity::Warning, JoinPath(folder, name),
+                    QStringLiteral("остаток прерванной записи, редактор удалит его при загрузке карты"));
+    }
+
+    void ListMusicFolder()
+    {
+        MusicFolder = CardLayout::MusicFolder(Root);
+        for (const QString& name : MusicFiles::ListMusicFolder(MusicFolder).Names) {
+            FolderFiles.insert(FileNameKey(name), name);
+            const QString problem = MusicNameProblem(name);
+            if (!problem.isEmpty())
+                MusicFolderFindings << Finding(TFindingSeverity::Warning, JoinPath(MusicFolder, name), problem);
+        }
+    }
+
+    // A day file as a load reads it; a file that cannot be read is no day.
+    void CheckDayFile(int day)
+    {
+        const QString path = CardLayout::DayFilePath(Root, day);
+        if (!CardLayout::EntryPresent(path))
+            return;  // the editor shows a missing day as an empty one
+        TBytes image;
+        try {
+            image = NormalizeDayImage(ReadFileBytes(path, DayImageSize));
+        } catch (const Exception& e) {
+            Add(TFindingSeverity::Error, path, e.Message(), day);
+            return;
+        }
+        CheckDayImage(day, path, image);
+    }
+
+    void CheckDayImage(int day, const QString& path, const TBytes& image)
+    {
+        bool valid = true;
+        try {
+            BuildDayFile(image);  // validates a copy, exactly as saving would
+        } catch (const Exception& e) {
+            Add(TFindingSeverity::Error, path, e.Message(), day);
+            valid = false;
+        }
+        for (int zone = 0; zone < ZoneCount; ++zone) {
+            TScheduleItems items;
+            try {
+                items = DecodeZone(image, zone);
+            } catch (const Exception&) {
+                continue;  // a zone too broken to decode has failed validation above
+            }
+            CheckRowMusic(day, path, zone, items);
+            // Times that do not validate are no times to reason about.
+            if (valid)
+                for (TCardFinding finding : ScheduleSense::ZoneFindings(items, zone)) {
+                    finding.File = path;
+                    finding.Day = day;
+                    Findings << finding;
+                }
+        }
+    }
+
+    void CheckSettingsFile()
+    {
+        const QString path = CardLayout::SettingsFilePath(Root);
+        if (!CardLayout::EntryPresent(path))
+            return;  // the editor starts from default settings
+        try {
+            CheckSettingsImage(path, ReadFileBytes(path, SettingsImageSize));
+        } catch (const Exception& e) {
+            Add(TFindingSeverity::Error, path, e.Message());
+        }
+    }
+
+    void CheckSettingsImage(const QString& path, const TBytes& bytes)
+    {
+        try {
+            NormalizeSettingsImage(bytes);
+        } catch (const Exception& e) {
+            Add(TFindingSeverity::Error, path, e.Message());
+        }
+    }
+
+    void CheckMusicListFile()
+    {
+        const QString path = CardLayout::MusicListPath(Root);
+        TMusicEntries entries;
+        try {
+            entries = ReadMusicListFile(path);
+        } catch (const Exception& e) {
+            Add(TFindingSeverity::Error, path, e.Message());
+            return;
+        }
+        CheckMusicEntries(path, entries);
+    }
+
+    void CheckMusicEntries(const QString& path, const TMusicEntries& entries)
+    {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const TMusicEntry& entry = entries[i];
+            const int row = int(i) + 1;
+            const QString problem = MusicNameProblem(entry.FileName);
+            if (!problem.isEmpty())
+                Findings << Finding(TFindingSeverity::Error, path, problem + QStringLiteral(": ") + VisibleName(entry.FileName),
+                                    row);
+            else if (LiesInMusicFolder(entry.MediaType) && !FolderFiles.contains(FileNameKey(entry.FileName)))
+                Findings << Finding(TFindingSeverity::Warning, path,
+                                    QStringLiteral("Файла из списка нет в KV_MUSIC: %1 (строка %2)")
+                                        .arg(entry.FileName)
+                                        .arg(row),
+                                    row);
+        }
+    }
+
+    // Reported last: they concern files, not what the card's files say.
+    void AddMusicFolderFindings()
+    {
+        Findings << MusicFolderFindings;
+    }
+
+private:
+    static TCardFinding Finding(TFindingSeverity severity, const QString& file, const QString& text, int row = 0)
+    {
+        TCardFinding finding;
+        finding.Severity = severity;
+        finding.File = file;
+        finding.Text = text;
+        finding.Row = row;
+        return finding;
+    }
+
+    void Add(TFindingSeverity severity, const QString& file, const QString& text, int day = -1)
+    {
+        Findings << Finding(severity, file, text);
+        Findings.last().Day = day;
+    }
+
+    void CheckRowMusic(int day, const QString& path, int zone, const TScheduleItems& items)
+    {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const TScheduleItem& item = items[i];
+            const int row = int(i) + 1;
+            for (const TScheduleJob* job : {&item.StartJob, item.IsLesson ? &item.EndJob : nullptr}) {
+                // A name the rule refuses has failed validation.
+                if (!job || job->Music.isEmpty() || !LiesInMusicFolder(job->MediaType)
+                    || !MusicNameFault(job->Music).isEmpty())
+                    continue;
+                QString problem;
+                const auto file = FolderFiles.constFind(FileNameKey(job->Music));
+                if (file == FolderFiles.cend())
+                    problem = QStringLiteral("Музыка отсутствует в KV_MUSIC: ");
+                else if (!IsPlayable(file.value()))
+                    problem = QStringLiteral("Музыку не воспроизвести (файл повреждён или не MP3/WAV): ");
+                if (problem.isEmpty())
+                    continue;
+                TCardFinding finding =
+                    Finding(TFindingSeverity::Error, path,
+                            problem + job->Music + QLatin1Char(' ') + ScheduleSense::RowPlace(zone, row), row);
+                finding.Day = day;
+                finding.Zone = zone;
+                Findings << finding;
+            }
+        }
+    }
+
+    // Each file is looked into once, however many rows name it.
+    bool IsPlayable(const QString& name)
+    {
+        const auto known = PlayableFiles.constFind(name);
+        if (known != PlayableFiles.cend())
+            return known.value();
+        const bool playable = Playable(JoinPath(MusicFolder, name));
+        PlayableFiles.insert(name, playable);
+        return playable;
+    }
+
+    QString Root;
+    const TMusicProbe& Playable;
+    QString MusicFolder;
+    // The music folder's files by FileNameKey: how the card tells them apart.
+    QHash<QString, QString> FolderFiles;
+    QHash<QString, bool> PlayableFiles;
+    TCardFindings MusicFolderFindings;
+};
+
+} // namespace
+
+TCardFindings CheckFolder(const QString& root, const TMusicProbe& playable)
+{
+    TChecker checker(root, playable);
+    checker.CheckFolders();
+    checker.ListMusicFolder();
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        checker.CheckDayFile(day);
+    checker.CheckSettingsFile();
+    checker.CheckMusicListFile();
+    checker.AddMusicFolderFindings();
+    return checker.Findings;
+}
+
+TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable)
+{
+    TChecker checker(card.RootDir(), playable);
+    checker.CheckFolders();
+    checker.ListMusicFolder();
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        checker.CheckDayImage(day, card.DayFilePath(day), card.Schedule(day));
+    checker.CheckSettingsImage(card.SettingsFilePath(), card.SettingsData());
+    checker.CheckMusicEntries(card.MusicListPath(), card.MusicEntries());
+    checker.AddMusicFolderFindings();
+    return checker.Findings;
+}
+
+QString FindingLine(const TCardFinding& finding, const QString& root)
+{
+    return VisibleName(QDir(root).relativeFilePath(finding.File)) + QStringLiteral(": ") + finding.Text;
+}
+
+int ErrorCount(const TCardFindings& findings)
+{
+    return int(std::count_if(findings.cbegin(), findings.cend(), [](const TCardFinding& finding) {
+        return finding.Severity == TFindingSeverity::Error;
+    }));
+}
+
+} // namespace CardCheck

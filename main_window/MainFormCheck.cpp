@@ -1,0 +1,87 @@
+// "Проверить карту": the card check on the card as the window holds it (the
+// pages' edits collected into it, so what a save would write), with the
+// folders it would be written to. The findings are counted after every load,
+// listed on demand, and asked about before "Сохранить всё" when any is an
+// error; the rules themselves are the card library's.
+
+#include "MainForm.h"
+
+#include "CardCheckDialog.h"
+#include "CardPage.h"
+#include "MusicPage.h"
+#include "SchedulePage.h"
+#include "SettingsPage.h"
+
+#include "audio_engine/AudioLengthEstimate.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+#include <QTabWidget>
+
+namespace {
+
+// The question before a save lists this many errors at most.
+constexpr int ListedErrors = 10;
+
+} // namespace
+
+TCardFindings TMainForm::CardFindings() const
+{
+    return CardCheck::CheckCard(FCard, HasAudioHeaders);
+}
+
+QString TMainForm::FindingsNotice(const TCardFindings& findings)
+{
+    return findings.isEmpty() ? QString() : QStringLiteral(". Замечаний: %1").arg(findings.size());
+}
+
+void TMainForm::CheckCard()
+{
+    FCard.RequireLoaded();
+    // A page without changes holds what the card does: it is left alone, so
+    // that a check never makes a card look edited.
+    for (TCardPage* page : CardPages)
+        if (page->HasUnsavedChanges())
+            page->CollectIntoCard();
+    const TCardFindings findings = CardFindings();
+    SetStatus(findings.isEmpty() ? QStringLiteral("Проверка карты: замечаний нет")
+                                 : QStringLiteral("Проверка карты") + FindingsNotice(findings));
+    TCardCheckDialog dialog(this, findings, FCard.RootDir(), [this](int n) { return Scaled(n); });
+    Dialogs.RunModal(dialog);
+    if (const std::optional<TCardFinding> chosen = dialog.Chosen())
+        ShowFinding(*chosen);
+}
+
+void TMainForm::ShowFinding(const TCardFinding& finding)
+{
+    if (finding.Day >= 0) {
+        Pages->setCurrentWidget(ScheduleTab);
+        ScheduleTab->ShowRow(finding.Day, finding.Zone, finding.Row);
+    } else if (SamePath(finding.File, FCard.SettingsFilePath())) {
+        Pages->setCurrentWidget(SettingsTab);
+    } else if (SamePath(finding.File, FCard.MusicListPath())
+               || SamePath(QFileInfo(finding.File).absolutePath(), FCard.MusicFolder())) {
+        Pages->setCurrentWidget(MusicTab);
+        MusicTab->ShowRow(finding.Row);
+    }
+}
+
+bool TMainForm::ConfirmSavingFindings()
+{
+    const TCardFindings findings = CardFindings();
+    QStringList errors;
+    for (const TCardFinding& finding : findings)
+        if (finding.Severity == TFindingSeverity::Error)
+            errors << CardCheck::FindingLine(finding, FCard.RootDir());
+    if (errors.isEmpty())
+        return true;
+    const qsizetype unlisted = errors.size() - ListedErrors;
+    if (unlisted > 0) {
+        errors.resize(ListedErrors);
+        errors << QStringLiteral("… и ещё %1").arg(unlisted);
+    }
+    return Dialogs.SaveDespiteErrors(
+        this, QStringLiteral("Проверка карты нашла ошибки, с которыми контроллер будет работать неправильно:\r\n• ")
+                  + errors.join(QStringLiteral("\r\n• "))
+                  + QStringLiteral("\r\n\r\nСписок замечаний: «Файл» ▸ «Проверить карту» (F7)."));
+}

@@ -1,0 +1,119 @@
+// "Проверить карту" in the window: the count after a load, the list whose
+// finding shows its day, zone and row, and the question before
+// "Сохранить всё" when the card has errors.
+
+#include "MainWindowTestSupport.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace TestCard;
+
+namespace {
+
+const QString LateLesson =
+    QStringLiteral("KV_SCHED/DAY2.BIN: Урок кончается не позже, чем начинается: 11:00–10:15 (зона 2, строка 3)");
+
+// Day 2, zone 2: two good rows, then a lesson that ends before it starts
+// (an error) or one that overlaps the lesson before it (a warning).
+void MakeCard(const QString& root, bool withError)
+{
+    const TScheduleItem third = withError ? Lesson(Job(11, 0), Job(10, 15)) : Lesson(Job(9, 30), Job(10, 15));
+    WriteDay(root + QStringLiteral("/KV_SCHED"), 2,
+             DayImage({}, {Event(Job(8, 0)), Lesson(Job(9, 0), Job(9, 45)), third}));
+}
+
+QAction* MenuItem(const TMainForm& form, const QString& caption)
+{
+    for (QAction* action : form.menuBar()->findChildren<QAction*>())
+        if (QString(action->text()).remove(QLatin1Char('&')) == caption)
+            return action;
+    qFatal("no menu item \"%s\"", qPrintable(caption));
+}
+
+} // namespace
+
+class TestCheckFindings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findingShowsItsRow();
+    void askedBeforeSavingErrors_data();
+    void askedBeforeSavingErrors();
+};
+
+void TestCheckFindings::findingShowsItsRow()
+{
+    QTemporaryDir root;
+    MakeCard(root.path(), true);
+    TScriptedDialogs dialogs;
+    TMainForm form(dialogs, TestSoundOutputs(), root.path());
+    QCOMPARE(form.StatusText(), QStringLiteral("Загружено из ") + root.path() + QStringLiteral(". Замечаний: 1"));
+    // Looking elsewhere when the check is asked for.
+    Child<QTabWidget>(form, QStringLiteral("Pages"))->setCurrentWidget(&SettingsPage(form));
+    DayCombo(form)->setCurrentIndex(0);
+
+    QStringList listed;
+    dialogs.OnModal = [&listed](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("CardFindingsList"));
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        // A double click as the desktop delivers it: a click, then the
+        // second press as a double click.
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        return dialog.result();
+    };
+    QAction* check = MenuItem(form, QStringLiteral("Проверить карту"));
+    QCOMPARE(check->shortcut(), QKeySequence(Qt::Key_F7));
+    check->trigger();
+
+    QCOMPARE(listed, QStringList{QStringLiteral("Ошибка: ") + LateLesson});
+    QCOMPARE(Child<QTabWidget>(form, QStringLiteral("Pages"))->currentWidget(), static_cast<QWidget*>(&Page(form)));
+    QCOMPARE(DayCombo(form)->currentIndex(), 2);
+    QCOMPARE(ZoneCombo(form)->currentIndex(), 1);
+    QCOMPARE(Grid(form)->CurrentRow(), 3);
+    QCOMPARE(GridRow(form, 3).mid(1, 3), QStringList({"урок", "11:00", "10:15"}));
+    QVERIFY(!form.isWindowModified());
+}
+
+void TestCheckFindings::askedBeforeSavingErrors_data()
+{
+    QTest::addColumn<bool>("withError");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("error, saved anyway") << true << true << true;
+    QTest::newRow("error, cancelled") << true << false << false;
+    QTest::newRow("warning only") << false << false << true;
+}
+
+void TestCheckFindings::askedBeforeSavingErrors()
+{
+    QFETCH(bool, withError);
+    QFETCH(bool, answer);
+    QFETCH(bool, written);
+    QTemporaryDir root;
+    MakeCard(root.path(), withError);
+    const QString settings = root.filePath(QStringLiteral("KV_SETNG/STNG.BIN"));
+    TScriptedDialogs dialogs;
+    dialogs.ErrorSaveAnswers = {answer};
+    TMainForm form(dialogs, TestSoundOutputs(), root.path());
+
+    Button(form, "Сохранить всё")->click();
+    QCOMPARE(dialogs.ErrorSaveQuestions.size(), withError ? 1 : 0);
+    if (withError)
+        QVERIFY2(dialogs.ErrorSaveQuestions.first().contains(QStringLiteral("• ") + LateLesson),
+                 qPrintable(dialogs.ErrorSaveQuestions.first()));
+    QCOMPARE(QFileInfo::exists(settings), written);
+    QCOMPARE(form.StatusText(), written ? QStringLiteral("Сохранены расписания, настройки и список музыки")
+                                        : QStringLiteral("Сохранение отменено: ничего не записано"));
+    QVERIFY(dialogs.Errors.isEmpty());
+}
+
+QTEST_MAIN(TestCheckFindings)
+#include "tst_check_findings.moc"
