@@ -11,6 +11,7 @@
 // built and checked first, the questions are asked, and only then are the
 // files written. A refused store or save leaves the card as it was.
 
+#include "CardFileError.h"
 #include "CardLayout.h"
 #include "FileIdentity.h"
 
@@ -26,18 +27,6 @@
 #include <vector>
 
 class TCardQuestions;
-
-// A file of the card that cannot be read or is not a valid file of its kind.
-// The message is the reader's own; the path says which file it was.
-class ECardFileError : public Exception
-{
-public:
-    ECardFileError(const QString& path, const QString& message);
-    const QString& FilePath() const noexcept { return FPath; }
-
-private:
-    QString FPath;
-};
 
 // The files a save writes, by number: the eight days, then STNG.BIN, then
 // MUSIC.TXT.
