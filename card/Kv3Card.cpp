@@ -49,11 +49,16 @@ void TKv3Card::SetTargetFirmware(TKv3FirmwareFormat value)
 
 QString TKv3Card::FilePath(int file) const
 {
+    return FilePathIn(FRootDir, file);
+}
+
+QString TKv3Card::FilePathIn(const QString& root, int file)
+{
     if (file == CardFile::SettingsFile)
-        return SettingsFilePath();
+        return CardLayout::SettingsFilePath(root);
     if (file == CardFile::MusicListFile)
-        return MusicListPath();
-    return DayFilePath(file);
+        return CardLayout::MusicListPath(root);
+    return CardLayout::DayFilePath(root, file);
 }
 
 std::int64_t TKv3Card::LargestSize(int file)
@@ -125,6 +130,7 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
         FCaseConflicts << conflict.Used + QStringLiteral(" и ") + conflict.Other;
     FRootDir = root;
     FLoadedRoot = root;
+    FBackedUpRoot.clear();
     FSchedules = std::move(card.Schedules);
     FSchedulePresent = card.SchedulePresent;
     FSettingsData = std::move(card.SettingsData);

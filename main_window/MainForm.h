@@ -11,6 +11,7 @@
 #include "MusicPreview.h"
 #include "StatusLine.h"
 
+#include "card/CardBackups.h"
 #include "card/Kv3Card.h"
 
 #include <QMainWindow>
@@ -85,6 +86,10 @@ public:
     void FirmwareItemClick(QAction* sender);
     // Every page into the card, then the card's files all or nothing.
     void SaveAll();
+    // "Резервные копии...": the card's backups and what differs from each;
+    // the one chosen is written onto the card, after the questions, and the
+    // card is loaded again.
+    void ShowBackups();
 
     // Music: the audio editor and the preview
     void OpenInAudioEditor();
@@ -146,6 +151,8 @@ private:
     QStringList MountedCards;
     // No folder was known at start: the first answer of the search decides.
     bool AwaitingStartFolder = false;
+    // Where the card is backed up before its first save since a load.
+    TCardBackups Backups;
     TKv3Card FCard;
     // The edits of the loaded card, for "Отменить" and "Повторить"; clean
     // where the card was last saved.
