@@ -20,6 +20,13 @@ QString FolderOrFlatRoot(const QString& root, const QString& subFolder, const QS
 
 } // namespace
 
+QString DayCaption(int day)
+{
+    static const char* const Weekdays[DayCount] = {"Понедельник", "Вторник", "Среда", "Четверг",
+                                                   "Пятница", "Суббота", "Воскресенье", "Предпраздничный"};
+    return QStringLiteral("DAY%1 ").arg(day) + QString::fromUtf8(Weekdays[day]);
+}
+
 QString FindEntry(const QString& folder, const QString& name)
 {
     const QString exact = JoinPath(folder, name);

@@ -23,6 +23,10 @@ namespace CardLayout {
 
 constexpr int DayCount = 8;
 
+// How the editor names a day: its file's number and its weekday
+// ("DAY0 Понедельник" … "DAY7 Предпраздничный").
+QString DayCaption(int day);
+
 // The path of the entry called name in folder, as found there (see above),
 // or folder + name when there is none.
 QString FindEntry(const QString& folder, const QString& name);

@@ -15,16 +15,6 @@ QSettings EditorSettings()
     return QSettings(QStringLiteral("kv3"), QStringLiteral("Kv3ScheduleEditor"));
 }
 
-// Desktops mount removable media below these folders; the system's own
-// volumes (/, /home, /boot, network shares) never hold a card.
-bool IsRemovableMountPoint(const QString& path)
-{
-    for (const char* prefix : {"/media/", "/run/media/", "/mnt/"})
-        if (path.startsWith(QLatin1String(prefix)))
-            return true;
-    return false;
-}
-
 bool IsOctalDigit(char c)
 {
     return c >= '0' && c <= '7';
@@ -47,12 +37,6 @@ QByteArray DecodeMountTablePath(const QByteArray& field)
     return path;
 }
 
-// A folder lies on a mount point when it is the mount point or below it.
-bool LiesOn(const QString& folder, const QString& mountPoint)
-{
-    return folder == mountPoint || folder.startsWith(mountPoint + QLatin1Char('/'));
-}
-
 } // namespace
 
 bool LooksLikeCard(const QString& folder)
@@ -65,20 +49,44 @@ bool LooksLikeCard(const QString& folder)
     return false;
 }
 
-QStringList RemovableMountPoints(const QByteArray& mountInfo)
+QList<TMountEntry> MountEntries(const QByteArray& mountInfo)
 {
     // Each line: mount ID, parent ID, major:minor, root, mount point,
-    // options, ... separated by single spaces.
+    // options, optional fields, "-", file system type, source, options,
+    // separated by single spaces.
     constexpr int MountPointField = 4;
-    QStringList mountPoints;
+    QList<TMountEntry> mounts;
     for (const QByteArray& line : mountInfo.split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() <= MountPointField)
             continue;
-        const QString mountPoint = QFile::decodeName(DecodeMountTablePath(fields[MountPointField]));
-        if (IsRemovableMountPoint(mountPoint) && !mountPoints.contains(mountPoint))
-            mountPoints << mountPoint;
+        const qsizetype separator = fields.indexOf("-", MountPointField + 1);
+        const QByteArray source = separator > 0 && separator + 2 < fields.size() ? fields[separator + 2] : QByteArray();
+        mounts.push_back({QFile::decodeName(DecodeMountTablePath(fields[MountPointField])),
+                          QFile::decodeName(DecodeMountTablePath(source))});
     }
+    return mounts;
+}
+
+bool LiesOn(const QString& folder, const QString& mountPoint)
+{
+    return folder == mountPoint || folder.startsWith(mountPoint + QLatin1Char('/'));
+}
+
+bool IsRemovableMountPoint(const QString& path)
+{
+    for (const char* prefix : {"/media/", "/run/media/", "/mnt/"})
+        if (path.startsWith(QLatin1String(prefix)))
+            return true;
+    return false;
+}
+
+QStringList RemovableMountPoints(const QByteArray& mountInfo)
+{
+    QStringList mountPoints;
+    for (const TMountEntry& mount : MountEntries(mountInfo))
+        if (IsRemovableMountPoint(mount.MountPoint) && !mountPoints.contains(mount.MountPoint))
+            mountPoints << mount.MountPoint;
     return mountPoints;
 }
 

@@ -11,6 +11,7 @@
 // server elsewhere is never touched.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +21,28 @@ namespace CardLocations {
 // whatever its letter case.
 bool LooksLikeCard(const QString& folder);
 
-// The mount points of a mount table in the form of /proc/self/mountinfo
-// that lie below /media, /run/media or /mnt, in the table's order and each
-// once; the table's octal escapes (\040 for a space) are decoded.
+// One mount of a mount table: where it is mounted, and the source the
+// table names (a device such as /dev/sdb1, or what a file system calls its
+// source).
+struct TMountEntry
+{
+    QString MountPoint;
+    QString Source;
+};
+
+// The mounts of a mount table in the form of /proc/self/mountinfo, in the
+// table's order; the table's octal escapes (\040 for a space) are decoded.
+QList<TMountEntry> MountEntries(const QByteArray& mountInfo);
+
+// A folder lies on a mount point when it is the mount point or below it.
+bool LiesOn(const QString& folder, const QString& mountPoint);
+
+// Desktops mount removable media below /media, /run/media and /mnt; the
+// system's own volumes (/, /home, /boot, network shares) never hold a card.
+bool IsRemovableMountPoint(const QString& path);
+
+// The mount points of a mount table that lie below /media, /run/media or
+// /mnt, in the table's order and each once.
 QStringList RemovableMountPoints(const QByteArray& mountInfo);
 
 // The mount table of this process, read without touching any mount.

@@ -1,8 +1,8 @@
 #include "Kv3Card.h"
 
+#include "CardContent.h"
 #include "MusicFiles.h"
 
-#include "device_files/DaySchedule.h"
 #include "device_files/MusicName.h"
 #include "device_files/SettingsFields.h"
 #include "device_files/SettingsFile.h"
@@ -30,22 +30,7 @@ struct TLoadedCard
     std::array<TFileIdentity, CardFile::Count> Files{};
 };
 
-// Runs the reading of one file and names that file when it fails.
-template <class TRead>
-void ReadCardFile(const QString& path, TRead read)
-{
-    try {
-        read();
-    } catch (const Exception& error) {
-        throw ECardFileError(path, error.Message());
-    }
-}
-
 } // namespace
-
-ECardFileError::ECardFileError(const QString& path, const QString& message) : Exception(message), FPath(path)
-{
-}
 
 TKv3Card::TKv3Card(TCardQuestions& questions, QObject* parent) : QObject(parent), Questions(questions)
 {
@@ -64,11 +49,16 @@ void TKv3Card::SetTargetFirmware(TKv3FirmwareFormat value)
 
 QString TKv3Card::FilePath(int file) const
 {
+    return FilePathIn(FRootDir, file);
+}
+
+QString TKv3Card::FilePathIn(const QString& root, int file)
+{
     if (file == CardFile::SettingsFile)
-        return SettingsFilePath();
+        return CardLayout::SettingsFilePath(root);
     if (file == CardFile::MusicListFile)
-        return MusicListPath();
-    return DayFilePath(file);
+        return CardLayout::MusicListPath(root);
+    return CardLayout::DayFilePath(root, file);
 }
 
 std::int64_t TKv3Card::LargestSize(int file)
@@ -104,7 +94,7 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
             card.Files[file] = IdentityOnDisk(path, LargestSize(file));
             return false;
         }
-        ReadCardFile(path, [&] {
+        ReadNamingFile(path, [&] {
             const std::optional<TFileStamp> stamp = StampOf(path);
             TBytes bytes = ReadFileBytes(path, LargestSize(file));
             read(bytes);
@@ -115,11 +105,9 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
 
     for (int day = 0; day < CardLayout::DayCount; ++day) {
         card.SchedulePresent[day] = readFile(day, CardLayout::DayFilePath(root, day), [&](const TBytes& bytes) {
-            card.Schedules[day] = NormalizeDayImage(bytes);
             // Every zone must show, or the page would be stuck on this card's
             // day with the previous card's rows.
-            for (int zone = 0; zone < ZoneCount; ++zone)
-                CheckZoneCounts(card.Schedules[day], zone);
+            card.Schedules[day] = CardRead::DayImageOf(bytes);
         });
         if (!card.SchedulePresent[day])
             card.Schedules[day] = NewDayImage();
@@ -142,6 +130,7 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
         FCaseConflicts << conflict.Used + QStringLiteral(" и ") + conflict.Other;
     FRootDir = root;
     FLoadedRoot = root;
+    FBackedUpRoot.clear();
     FSchedules = std::move(card.Schedules);
     FSchedulePresent = card.SchedulePresent;
     FSettingsData = std::move(card.SettingsData);

@@ -11,6 +11,7 @@
 // built and checked first, the questions are asked, and only then are the
 // files written. A refused store or save leaves the card as it was.
 
+#include "CardFileError.h"
 #include "CardLayout.h"
 #include "FileIdentity.h"
 
@@ -23,21 +24,11 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
+class TCardBackups;
 class TCardQuestions;
-
-// A file of the card that cannot be read or is not a valid file of its kind.
-// The message is the reader's own; the path says which file it was.
-class ECardFileError : public Exception
-{
-public:
-    ECardFileError(const QString& path, const QString& message);
-    const QString& FilePath() const noexcept { return FPath; }
-
-private:
-    QString FPath;
-};
 
 // The files a save writes, by number: the eight days, then STNG.BIN, then
 // MUSIC.TXT.
@@ -91,6 +82,8 @@ public:
     QString MusicFolder() const { return CardLayout::MusicFolder(FRootDir); }
     // The path of a file by its number (see CardFile).
     QString FilePath(int file) const;
+    // The same in the card folder root.
+    static QString FilePathIn(const QString& root, int file);
 
     // Reads and checks every file of the card at root (each day's four
     // zones decode) before any of it replaces what the card holds, so a bad
@@ -166,11 +159,26 @@ public:
     // The eight days, STNG.BIN and MUSIC.TXT.
     bool SaveAll();
 
+    // With backups, the first save since a load copies the files it is
+    // about to replace into a backup of the card first (see TCardBackups);
+    // a backup that cannot be made is reported by BackupFailed and the save
+    // goes on. backups outlives the card; none makes no backups.
+    void SetBackups(const TCardBackups* backups);
+    // Writes the files a backup holds onto the card as they are, byte for
+    // byte, the way a save writes: each file is read and checked first
+    // (nothing is written when one is not valid), the save's questions are
+    // asked, and the card is backed up before it, even when it was since the
+    // load. A file the backup lacks stays on the card as it is. The card's
+    // images follow what was written; a load should follow to show it.
+    bool RestoreBackup(const QString& backup);
+
 signals:
     void TargetFirmwareChanged(TKv3FirmwareFormat value);
     // A save wrote its files, but the card did not confirm that the folders
     // holding them reached the medium: pulled now, the card may lose them.
     void DurabilityUnconfirmed(const QString& warning);
+    // The backup before a save could not be made; the save went on.
+    void BackupFailed(const QString& warning);
 
 private:
     // One file of a save, built and checked.
@@ -182,9 +190,18 @@ private:
         // The stamped image that becomes the card's once written (settings,
         // and days that were changed); empty when the image stays.
         TBytes Image;
+        // The list that becomes the card's once MUSIC.TXT is written, when
+        // it is not the one in memory (a restored backup's).
+        std::optional<TMusicEntries> Entries;
     };
+    // Whether a save backs the card up first.
+    enum class TBackupRule { FirstSinceLoad, Always };
 
     bool SaveFiles(const std::vector<int>& files);
+    // Asks the save's questions, backs the card up as rule says, and writes
+    // the files of plan in order.
+    bool WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule);
+    void BackUp(TBackupRule rule);
     TPlannedFile PlanFile(int file, const QDateTime& now) const;
     // The files of plan changed on the card since they were loaded or
     // written; asks whether to overwrite them.
@@ -222,4 +239,8 @@ private:
     // overwrites a file that is no longer so.
     std::array<QString, CardFile::Count> FKnownPaths{};
     std::array<TFileIdentity, CardFile::Count> FKnownFiles{};
+
+    const TCardBackups* FBackups = nullptr;
+    // The folder backed up since the last load; empty before.
+    QString FBackedUpRoot;
 };

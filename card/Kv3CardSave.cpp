@@ -4,6 +4,8 @@
 // are then written in order; a write that fails part-way (a full or pulled
 // card) stops there, and the message says which files were written.
 
+#include "CardBackups.h"
+#include "CardContent.h"
 #include "CardQuestions.h"
 #include "Kv3Card.h"
 
@@ -71,7 +73,7 @@ bool TKv3Card::ConfirmWritingHere()
 
 TKv3Card::TPlannedFile TKv3Card::PlanFile(int file, const QDateTime& now) const
 {
-    TPlannedFile planned{file, FilePath(file), {}, {}};
+    TPlannedFile planned{file, FilePath(file), {}, {}, {}};
     // Only what is written carries the save-time stamp: the image in memory
     // takes it once the file is on the card. The settings' stamp is renewed
     // at every save, a day's when the day was changed.
@@ -114,6 +116,8 @@ void TKv3Card::Written(TPlannedFile& planned)
     FKnownPaths[file] = planned.Path;
     FKnownFiles[file] = IdentityOfContent(std::move(planned.Bytes), StampOf(planned.Path));
     if (file == CardFile::MusicListFile) {
+        if (planned.Entries)
+            FMusicEntries = std::move(*planned.Entries);
         FSavedMusic = FMusicEntries;
         return;
     }
@@ -143,8 +147,65 @@ bool TKv3Card::SaveFiles(const std::vector<int>& files)
                                 .arg(FilePath(file), error.Message(), NothingWritten));
         }
     }
+    return WritePlan(plan, TBackupRule::FirstSinceLoad);
+}
+
+void TKv3Card::SetBackups(const TCardBackups* backups)
+{
+    FBackups = backups;
+}
+
+bool TKv3Card::RestoreBackup(const QString& backup)
+{
+    RequireLoaded();
+    // The backup's files are read whole first: the backup itself may be the
+    // oldest one, which the backup made before writing removes.
+    std::vector<TPlannedFile> plan;
+    for (int file = 0; file < CardFile::Count; ++file) {
+        const QString source = FilePathIn(backup, file);
+        if (!CardLayout::EntryPresent(source))
+            continue;
+        TPlannedFile planned{file, FilePath(file), {}, {}, {}};
+        try {
+            ReadNamingFile(source, [&] {
+                planned.Bytes = ReadFileBytes(source, LargestSize(file));
+                if (file == CardFile::MusicListFile)
+                    planned.Entries = ParseMusicList(planned.Bytes);
+                else if (file == CardFile::SettingsFile)
+                    planned.Image = NormalizeSettingsImage(planned.Bytes);
+                else
+                    planned.Image = CardRead::DayImageOf(planned.Bytes);
+            });
+        } catch (const ECardFileError& error) {
+            throw Exception(QStringLiteral("Резервная копия не восстановлена: файл %1: %2\r\n%3")
+                                .arg(error.FilePath(), error.Message(), NothingWritten));
+        }
+        plan.push_back(std::move(planned));
+    }
+    if (plan.empty())
+        throw Exception(QStringLiteral("В резервной копии %1 нет файлов карты.\r\n%2").arg(backup, NothingWritten));
+    return WritePlan(plan, TBackupRule::Always);
+}
+
+void TKv3Card::BackUp(TBackupRule rule)
+{
+    if (!FBackups || (rule == TBackupRule::FirstSinceLoad && FBackedUpRoot == FRootDir))
+        return;
+    // Tried once per load: a backup that failed warns once, not at every
+    // save.
+    FBackedUpRoot = FRootDir;
+    try {
+        FBackups->Make(FRootDir);
+    } catch (const Exception& error) {
+        emit BackupFailed(error.Message() + QStringLiteral("\r\nФайлы карты записываются без резервной копии."));
+    }
+}
+
+bool TKv3Card::WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule)
+{
     if (!ConfirmWritingHere() || !ConfirmOverwritingChanges(plan))
         return false;
+    BackUp(rule);
 
     QList<TReplaceOutcome> written;
     for (std::size_t i = 0; i < plan.size(); ++i) {

@@ -47,6 +47,7 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
       Preview(sound.Preview),
       StartFolder(WithoutTrailingDelimiter(startFolder)),
       CardSearch(cardSearch),
+      Backups(TCardBackups::UserFolder()),
       FCard(Questions)
 {
     setObjectName(QStringLiteral("EditorMainForm"));
@@ -61,6 +62,8 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
     connect(&FCard, &TKv3Card::TargetFirmwareChanged, this, &TMainForm::ShowTargetFirmware);
     connect(&FCard, &TKv3Card::DurabilityUnconfirmed, this,
             [this](const QString& warning) { Dialogs.Warning(this, warning); });
+    FCard.SetBackups(&Backups);
+    connect(&FCard, &TKv3Card::BackupFailed, this, [this](const QString& warning) { Dialogs.Warning(this, warning); });
     connect(&Preview, &TMusicPreview::Started, this, &TMainForm::PreviewStarted);
     connect(&Preview, &TMusicPreview::Failed, this, &TMainForm::PreviewFailed);
 
@@ -144,6 +147,7 @@ void TMainForm::BuildMenu()
         ->setShortcut(QKeySequence::Open);
     addItem(fileMenu, QStringLiteral("Про&верить карту"), formCommand(&TMainForm::CheckCard))
         ->setShortcut(QKeySequence(Qt::Key_F7));
+    addItem(fileMenu, QStringLiteral("&Резервные копии..."), formCommand(&TMainForm::ShowBackups));
     MountedCardsMenu = fileMenu->addMenu(QStringLiteral("&Карты памяти"));
     MountedCardsMenu->menuAction()->setVisible(false);
     // The list shown is the last answer; opening the menu asks again, and the

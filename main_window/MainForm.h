@@ -12,6 +12,7 @@
 #include "StatusLine.h"
 
 #include "card/CardCheck.h"
+#include "card/CardBackups.h"
 #include "card/Kv3Card.h"
 
 #include <QMainWindow>
@@ -89,6 +90,10 @@ public:
     // "Проверить карту": the card as it would be saved, its findings listed;
     // the one chosen is shown where it is.
     void CheckCard();
+    // "Резервные копии...": the card's backups and what differs from each;
+    // the one chosen is written onto the card, after the questions, and the
+    // card is loaded again.
+    void ShowBackups();
 
     // Music: the audio editor and the preview
     void OpenInAudioEditor();
@@ -161,6 +166,8 @@ private:
     QStringList MountedCards;
     // No folder was known at start: the first answer of the search decides.
     bool AwaitingStartFolder = false;
+    // Where the card is backed up before its first save since a load.
+    TCardBackups Backups;
     TKv3Card FCard;
     // The edits of the loaded card, for "Отменить" and "Повторить"; clean
     // where the card was last saved.

@@ -113,10 +113,8 @@ void TSchedulePage::BuildToolbar()
     ScheduleSelectors = new QWidget(ScheduleToolbar);
     DayCombo = new QComboBox(ScheduleSelectors);
     DayCombo->setObjectName(QStringLiteral("DayCombo"));
-    DayCombo->addItems({QStringLiteral("DAY0 Понедельник"), QStringLiteral("DAY1 Вторник"),
-                        QStringLiteral("DAY2 Среда"), QStringLiteral("DAY3 Четверг"),
-                        QStringLiteral("DAY4 Пятница"), QStringLiteral("DAY5 Суббота"),
-                        QStringLiteral("DAY6 Воскресенье"), QStringLiteral("DAY7 Предпраздничный")});
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        DayCombo->addItem(CardLayout::DayCaption(day));
     // Linux fonts are wider than the 150 pixels were designed for: the day
     // box grows until "DAY7 Предпраздничный" fits, and the zone box moves
     // along.

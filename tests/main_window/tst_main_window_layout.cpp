@@ -81,7 +81,7 @@ void TestMainWindowLayout::menuHoldsEveryItem()
     QCOMPARE(form.windowTitle(), QStringLiteral("Редактор расписания KV3[*]"));
     QCOMPARE(form.objectName(), QStringLiteral("EditorMainForm"));
     QCOMPARE(MenuOutline(Child<QMenuBar>(form, "AppMenu")),
-             QStringList({"Файл: Загрузить | Сохранить всё | Открыть папку карты... | Проверить карту | "
+             QStringList({"Файл: Загрузить | Сохранить всё | Открыть папку карты... | Проверить карту | Резервные копии... | "
                           "Прошивка Belvox > FW12.02.2026, FW09.09.2026* | - | Выход",
                           "Правка: Отменить(off) | Повторить(off)",
                           "Расписание: Сохранить выбранный день | Добавить событие | Добавить урок | Удалить строку | "

@@ -1,4 +1,4 @@
-// kv3card: checks, dumps and builds the files of a KV3 memory card from the
+// kv3card: checks, compares, dumps and builds the files of a KV3 memory card from the
 // command line. Each command lives in its own source file; this file only
 // dispatches to the command named by the first argument.
 
@@ -18,6 +18,7 @@
 namespace Kv3Card {
 
 int RunCheckCommand(const QStringList& arguments);
+int RunDiffCommand(const QStringList& arguments);
 int RunDumpCommand(const QStringList& arguments);
 int RunBuildCommand(const QStringList& arguments);
 int RunPeaksCommand(const QStringList& arguments);
@@ -27,6 +28,7 @@ namespace {
 
 const TCardCommand Commands[] = {
     {"check", "ROOT", "check every file of a card folder", RunCheckCommand},
+    {"diff", "CARD_A CARD_B", "print what differs from one card folder to another", RunDiffCommand},
     {"dump", "FILE", "print a day, settings or music list file as JSON", RunDumpCommand},
     {"build", "day|settings|music JSON OUT [--target FW09.09.2026|FW12.02.2026]",
      "write a card file from JSON", RunBuildCommand},

@@ -1,0 +1,98 @@
+#include "CardBackups.h"
+
+#include "CardIdentity.h"
+#include "Kv3Card.h"
+
+#include "platform/FileCopy.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace {
+
+// Milliseconds too: two saves of one card within a second each get their
+// backup.
+const QString NameFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz");
+// A backup is made under this prefix and renamed when complete, so that a
+// backup cut off half-way is never listed.
+const QString UnfinishedPrefix = QStringLiteral(".unfinished-");
+
+Exception BackupError(const QString& reason)
+{
+    return Exception(QStringLiteral("Резервная копия карты не сделана: ") + reason);
+}
+
+void CopyInto(const QString& source, const QString& target)
+{
+    if (!QDir().mkpath(QFileInfo(target).path()))
+        throw BackupError(QStringLiteral("не удалось создать папку ") + QFileInfo(target).path());
+    const TReplaceOutcome outcome = CopyFileReplacing(source, target);
+    if (!outcome.InPlace())
+        throw BackupError(outcome.FailureText());
+}
+
+} // namespace
+
+QString TCardBackups::UserFolder()
+{
+    return JoinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                    QStringLiteral("kv3/Kv3ScheduleEditor/backups"));
+}
+
+QString TCardBackups::CardFolder(const QString& root) const
+{
+    return JoinPath(FFolder, CardIdentity::FolderName(root));
+}
+
+QString TCardBackups::Make(const QString& root) const
+{
+    QList<int> present;
+    for (int file = 0; file < CardFile::Count; ++file)
+        if (QFileInfo(TKv3Card::FilePathIn(root, file)).isFile())
+            present << file;
+    if (present.isEmpty())
+        return QString();
+
+    const QString cardFolder = CardFolder(root);
+    if (!QDir().mkpath(cardFolder))
+        throw BackupError(QStringLiteral("не удалось создать папку ") + cardFolder);
+    // The time of the backup names it; one a moment later than another of
+    // the same millisecond keeps the names in the order they were made.
+    QDateTime made = QDateTime::currentDateTime();
+    while (QFileInfo::exists(JoinPath(cardFolder, made.toString(NameFormat))))
+        made = made.addMSecs(1);
+    const QString name = made.toString(NameFormat);
+    const QString unfinished = JoinPath(cardFolder, UnfinishedPrefix + name);
+    const QString backup = JoinPath(cardFolder, name);
+    try {
+        for (int file : present)
+            CopyInto(TKv3Card::FilePathIn(root, file), TKv3Card::FilePathIn(unfinished, file));
+        if (!QDir().rename(unfinished, backup))
+            throw BackupError(QStringLiteral("не удалось переименовать папку ") + unfinished);
+    } catch (...) {
+        QDir(unfinished).removeRecursively();
+        throw;
+    }
+    const QList<TCardBackup> backups = List(root);
+    for (qsizetype old = Kept; old < backups.size(); ++old)
+        QDir(backups[old].Folder).removeRecursively();
+    return backup;
+}
+
+QList<TCardBackup> TCardBackups::List(const QString& root) const
+{
+    const QDir cardFolder(CardFolder(root));
+    QList<TCardBackup> backups;
+    for (const QString& name : cardFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // Only what was made here: any other folder is left alone.
+        const QDateTime made = QDateTime::fromString(name, NameFormat);
+        if (made.isValid())
+            backups.push_back({cardFolder.filePath(name), made});
+    }
+    std::sort(backups.begin(), backups.end(),
+              [](const TCardBackup& a, const TCardBackup& b) { return a.Made > b.Made; });
+    return backups;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The copies of a card's schedule, settings and music list (not its music)
+// that the editor keeps before it writes over them: one folder per card
+// (CardIdentity), in it one folder per backup named by the local date and
+// time it was made, holding the files in the controller's layout
+// (KV_SCHED, KV_SETNG, MUSIC.TXT) whatever the card's, so that a backup is
+// itself a card folder that kv3card and the card's readers take as one.
+// The newest Kept of a card are kept.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+struct TCardBackup
+{
+    QString Folder;
+    QDateTime Made;
+};
+
+class TCardBackups
+{
+public:
+    static constexpr int Kept = 30;
+
+    // folder holds every card's backups.
+    explicit TCardBackups(const QString& folder) : FFolder(folder) {}
+    // The user's data folder: $XDG_DATA_HOME/kv3/Kv3ScheduleEditor/backups.
+    static QString UserFolder();
+
+    const QString& Folder() const { return FFolder; }
+    // The folder of the card at root's backups.
+    QString CardFolder(const QString& root) const;
+
+    // Copies the files the card at root holds into a new backup and removes
+    // the oldest beyond Kept. Returns the new backup's folder, or nothing
+    // when the card holds none of the files. Raises, leaving no part of a
+    // backup behind, when one cannot be made (a full or read-only disk).
+    QString Make(const QString& root) const;
+
+    // The card's backups, the newest first.
+    QList<TCardBackup> List(const QString& root) const;
+
+private:
+    QString FFolder;
+};

@@ -1,0 +1,227 @@
+// The comparison of two cards on a table of card pairs: two copies of one
+// card, then the second changed in one way each (a row, a day file, a
+// settings field, the music list, the music folder), and the lines that
+// must say so, word for word.
+
+#include "CardFolder.h"
+
+#include "card/CardComparison.h"
+#include "card/CardFileError.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using namespace CardFolder;
+using namespace Kv3Binary;
+
+using TChange = std::function<void(const QString& root)>;
+Q_DECLARE_METATYPE(TChange)
+
+namespace {
+
+QString DayPath(const QString& root, int day)
+{
+    return root + QStringLiteral("/KV_SCHED/DAY%1.BIN").arg(day);
+}
+
+QString SettingsPath(const QString& root)
+{
+    return root + QStringLiteral("/KV_SETNG/STNG.BIN");
+}
+
+TScheduleJob Job(int hour, int minute, const QString& music = {}, int media = 0)
+{
+    TScheduleJob job;
+    job.Hour = hour;
+    job.Minute = minute;
+    job.Music = music;
+    job.MediaType = media;
+    return job;
+}
+
+// The day's zone 1 (and zone 2) rows replaced, in a day file stamped now.
+TChange Rows(int day, const TScheduleItems& zone1, const TScheduleItems& zone2 = {})
+{
+    return [=](const QString& root) {
+        TBytes image = NewDayImage();
+        EncodeZone(image, 0, zone1);
+        EncodeZone(image, 1, zone2);
+        StampSaveTime(image, 0);
+        RestampDayImage(image);
+        WriteBytes(DayPath(root, day), BuildDayFile(image));
+    };
+}
+
+// The settings changed by change, saved now in layout.
+TChange Settings(const std::function<void(TBytes&)>& change,
+                 TKv3FirmwareFormat layout = TKv3FirmwareFormat::ffSeptember2026)
+{
+    return [=](const QString& root) {
+        TBytes image = NormalizeSettingsImage(ReadFileBytes(SettingsPath(root)));
+        change(image);
+        StampSaveTime(image, 0);
+        RestampSettingsImage(image);
+        WriteBytes(SettingsPath(root), BuildSettingsFile(image, layout));
+    };
+}
+
+TScheduleItem Lesson(int hour, int minute, int endMinute)
+{
+    TScheduleItem lesson = DayRows(0, hour)[0];
+    lesson.StartJob.Minute = minute;
+    lesson.EndJob.Minute = endMinute;
+    return lesson;
+}
+
+} // namespace
+
+class TestCardComparison : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void comparesCardPairs_data();
+    void comparesCardPairs();
+    void backupsLeaveOutTheMusicFolder();
+    void unreadableCardNamesItsFile();
+};
+
+void TestCardComparison::comparesCardPairs_data()
+{
+    QTest::addColumn<TChange>("change");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("the same card") << TChange([](const QString&) {}) << QStringList();
+    QTest::newRow("saved again: only the stamps differ")
+        << TChange([](const QString& root) {
+               Rows(4, DayRows(4, 8))(root);
+               Settings([](TBytes&) {})(root);
+           })
+        << QStringList();
+    QTest::newRow("a row added")
+        << Rows(2, {DayRows(2, 8)[0], {false, Job(12, 0), {}}})
+        << QStringList{"DAY2 Среда, зона 1, строка 2: добавлена: событие 12:00"};
+    QTest::newRow("a row removed")
+        << Rows(0, {})
+        << QStringList{"DAY0 Понедельник, зона 1, строка 1: удалена: урок 08:00–08:45, музыка bell.mp3 / нет"};
+    QTest::newRow("a time changed")
+        << Rows(1, {Lesson(9, 5, 50)})
+        << QStringList{"DAY1 Вторник, зона 1, строка 1: время 09:00–09:45 → 09:05–09:50"};
+    TScheduleItem musicAndRelays = DayRows(3, 8)[0];
+    musicAndRelays.StartJob.Music = QStringLiteral("звонок.wav");
+    musicAndRelays.StartJob.MediaType = 2;
+    musicAndRelays.EndJob.Relays[1] = {6, 5};
+    QTest::newRow("music and relays changed")
+        << Rows(3, {musicAndRelays})
+        << QStringList{"DAY3 Четверг, зона 1, строка 1: музыка начала bell.mp3 → звонок.wav (Flash); "
+                       "реле конца нет → 2 импульс:5"};
+    QTest::newRow("a lesson becomes an event")
+        << Rows(4, {{false, DayRows(4, 8)[0].StartJob, {}}})
+        << QStringList{"DAY4 Пятница, зона 1, строка 1: урок → событие; время 12:00–12:45 → 12:00"};
+    QTest::newRow("a row among equal ones changed, one added in zone 2")
+        << Rows(7, {{false, Job(7, 0), {}}, Lesson(15, 0, 40), {false, Job(16, 0), {}}},
+                {{false, Job(10, 0, QString(), 3), {}}})
+        << QStringList{"DAY7 Предпраздничный, зона 1, строка 1: добавлена: событие 07:00",
+                       "DAY7 Предпраздничный, зона 1, строка 2: время 15:00–15:45 → 15:00–15:40",
+                       "DAY7 Предпраздничный, зона 1, строка 3: добавлена: событие 16:00",
+                       "DAY7 Предпраздничный, зона 2, строка 1: добавлена: событие 10:00, музыка Остановить"};
+    QTest::newRow("a day file missing")
+        << TChange([](const QString& root) { QFile::remove(DayPath(root, 5)); })
+        << QStringList{"DAY5.BIN: файл удалён",
+                       "DAY5 Суббота, зона 1, строка 1: удалена: урок 13:00–13:45, музыка bell.mp3 / нет"};
+    QTest::newRow("a settings field")
+        << Settings([](TBytes& image) { WriteRangeField(image, SettingsRange::SoundVolume, 7); })
+        << QStringList{"STNG.BIN: SoundVolume: 0 → 7"};
+    QTest::newRow("settings fields of every kind")
+        << Settings([](TBytes& image) {
+               WriteExternalRelays(image, true);
+               WriteNtpText(image, SettingsField::Ntp2, QStringLiteral("10.0.0.1"));
+               WriteMzRelayZone(image, 1, 2, true);
+           })
+        << QStringList{"STNG.BIN: ExternalRelays: выкл → вкл", "STNG.BIN: MzRelayZoneMap: 0000 0000 0000 0000 0000 → "
+                                                                "0000 0010 0000 0000 0000",
+                       "STNG.BIN: ExternalRelaysCopy: выкл → вкл", "STNG.BIN: Ntp2: 0.0.0.0 → 10.0.0.1"};
+    QTest::newRow("a value beyond its range")
+        << Settings([](TBytes& image) { PutU8(image, SettingsOffset::EncoderDivider, 1); })
+        << QStringList{"STNG.BIN: EncoderDivider: в файле 00 → 01 (показывается как 1)"};
+    QTest::newRow("the settings layout")
+        << Settings([](TBytes&) {}, TKv3FirmwareFormat::ffFebruary2026)
+        << QStringList{"STNG.BIN: формат FW09.09.2026 → FW12.02.2026"};
+    QTest::newRow("a byte no field names")
+        << Settings([](TBytes& image) { PutU8(image, 23, 0x5A); })
+        << QStringList{"STNG.BIN: байтов вне названных полей различается: 1"};
+    QTest::newRow("the music list")
+        << TChange([](const QString& root) {
+               WriteBytes(root + QStringLiteral("/MUSIC.TXT"),
+                          "1\tBELL.MP3\r\n1\t" + EncodeCp866(QStringLiteral("перемена.wav")) + "\r\n1\tnew.mp3\r\n");
+           })
+        << QStringList{"MUSIC.TXT: запись перемена.wav (Flash) → перемена.wav (SD)",
+                       "MUSIC.TXT: добавлена запись new.mp3 (SD)"};
+    QTest::newRow("MUSIC.TXT missing")
+        << TChange([](const QString& root) { QFile::remove(root + QStringLiteral("/MUSIC.TXT")); })
+        << QStringList{"MUSIC.TXT: файл удалён", "MUSIC.TXT: удалена запись bell.mp3 (SD)",
+                       "MUSIC.TXT: удалена запись перемена.wav (Flash)"};
+    QTest::newRow("music files")
+        << TChange([](const QString& root) {
+               QFile::rename(root + QStringLiteral("/KV_MUSIC/bell.mp3"), root + QStringLiteral("/KV_MUSIC/BELL.MP3"));
+               QFile::remove(root + QStringLiteral("/KV_MUSIC/gong.wav"));
+               WriteBytes(root + QStringLiteral("/KV_MUSIC/звонок.mp3"), QByteArray("tone"));
+               WriteBytes(root + QStringLiteral("/KV_MUSIC/notes.txt"), QByteArray("not music"));
+           })
+        << QStringList{"KV_MUSIC: удалён файл gong.wav", "KV_MUSIC: добавлен файл звонок.mp3"};
+}
+
+void TestCardComparison::comparesCardPairs()
+{
+    QFETCH(TChange, change);
+    QFETCH(QStringList, lines);
+    QTemporaryDir a;
+    QTemporaryDir b;
+    for (const QString& root : {a.path(), b.path()}) {
+        TCardFiles{}.WriteTo(root);
+        WriteBytes(root + QStringLiteral("/KV_MUSIC/bell.mp3"), QByteArray("tone"));
+        WriteBytes(root + QStringLiteral("/KV_MUSIC/gong.wav"), QByteArray("tone"));
+    }
+    change(b.path());
+
+    const TCardComparison comparison = CompareCards(ReadCardContent(a.path(), TMusicFilesRead::Read),
+                                                    ReadCardContent(b.path(), TMusicFilesRead::Read));
+    // Joined, so that a failure shows the lines themselves.
+    QCOMPARE(comparison.Lines().join(QLatin1Char('\n')), lines.join(QLatin1Char('\n')));
+    QCOMPARE(comparison.Equal(), lines.isEmpty());
+}
+
+void TestCardComparison::backupsLeaveOutTheMusicFolder()
+{
+    QTemporaryDir a;
+    QTemporaryDir b;
+    TCardFiles{}.WriteTo(a.path());
+    TCardFiles{}.WriteTo(b.path());
+    WriteBytes(a.path() + QStringLiteral("/KV_MUSIC/bell.mp3"), QByteArray("tone"));
+    Rows(6, {})(b.path());
+
+    const TCardComparison comparison = CompareCards(ReadCardContent(a.path(), TMusicFilesRead::Read),
+                                                    ReadCardContent(b.path(), TMusicFilesRead::Skipped));
+    QCOMPARE(comparison.Lines(),
+             QStringList{"DAY6 Воскресенье, зона 1, строка 1: удалена: урок 14:00–14:45, музыка bell.mp3 / нет"});
+    QCOMPARE(comparison.Summary(), QStringLiteral("строк: 1"));
+}
+
+void TestCardComparison::unreadableCardNamesItsFile()
+{
+    QTemporaryDir root;
+    TCardFiles{}.WriteTo(root.path());
+    WriteBytes(DayPath(root.path(), 3), QByteArray("short"));
+    try {
+        ReadCardContent(root.path(), TMusicFilesRead::Read);
+        QFAIL("a broken day file was read");
+    } catch (const ECardFileError& error) {
+        QCOMPARE(error.FilePath(), DayPath(root.path(), 3));
+    }
+    QCOMPARE(MessageOf([&] { ReadCardContent(root.filePath(QStringLiteral("none")), TMusicFilesRead::Read); }),
+             QStringLiteral("Корневая папка не существует"));
+}
+
+QTEST_GUILESS_MAIN(TestCardComparison)
+#include "tst_card_comparison.moc"
