@@ -8,6 +8,15 @@
 
 namespace CardLayout {
 
+QString DayName(int day)
+{
+    static const QStringList names{QStringLiteral("Понедельник"), QStringLiteral("Вторник"),
+                                   QStringLiteral("Среда"),       QStringLiteral("Четверг"),
+                                   QStringLiteral("Пятница"),     QStringLiteral("Суббота"),
+                                   QStringLiteral("Воскресенье"), QStringLiteral("Предпраздничный")};
+    return names.value(day);
+}
+
 namespace {
 
 QString FolderOrFlatRoot(const QString& root, const QString& subFolder, const QString& firstFile)

@@ -23,6 +23,10 @@ namespace CardLayout {
 
 constexpr int DayCount = 8;
 
+// The day of DAY<day>.BIN: Monday ... Sunday, then the day before a public
+// holiday.
+QString DayName(int day);
+
 // The path of the entry called name in folder, as found there (see above),
 // or folder + name when there is none.
 QString FindEntry(const QString& folder, const QString& name);
