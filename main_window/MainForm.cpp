@@ -163,6 +163,11 @@ void TMainForm::BuildMenu()
     }
     FirmwareCurrentItem->setChecked(true);
     fileMenu->addSeparator();
+    addItem(fileMenu, QStringLiteral("Пе&чать расписания…"), scheduleCommand(&TSchedulePage::PrintSchedule))
+        ->setShortcut(QKeySequence::Print);
+    addItem(fileMenu, QStringLiteral("Сохранить расп&исание в PDF…"), scheduleCommand(&TSchedulePage::SaveSchedulePdf))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    fileMenu->addSeparator();
     QAction* quitItem = fileMenu->addAction(QStringLiteral("В&ыход"));
     quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitItem, &QAction::triggered, this, &QWidget::close);
@@ -178,6 +183,11 @@ void TMainForm::BuildMenu()
     addItem(scheduleMenu, QStringLiteral("У&далить строку"), scheduleCommand(&TSchedulePage::DeleteRow));
     addItem(scheduleMenu, QStringLiteral("Очистить &зону"), scheduleCommand(&TSchedulePage::ClearZone));
     addItem(scheduleMenu, QStringLiteral("Повторить на &остальные дни"), scheduleCommand(&TSchedulePage::RepeatToDays));
+    addItem(scheduleMenu, QStringLiteral("Сдвинуть &время…"), scheduleCommand(&TSchedulePage::ShiftTime))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    addItem(scheduleMenu, QStringLiteral("Заполнить по &шаблону…"), scheduleCommand(&TSchedulePage::FillFromTemplate))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    addItem(scheduleMenu, QStringLiteral("&Копировать зону…"), scheduleCommand(&TSchedulePage::CopyZone));
     addItem(scheduleMenu, QStringLiteral("&Применить все реле"), scheduleCommand(&TSchedulePage::ApplyRelayEditor));
     addItem(scheduleMenu, QStringLiteral("Очистить р&еле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
     scheduleMenu->addSeparator();

@@ -217,6 +217,21 @@ void TSchedulePage::PrepareToShowEdit(int day, int zone)
         CommitZone();
 }
 
+namespace {
+
+// The zone edit an undo (or redo) shows first: the command itself, or in a
+// group of zone edits the last (or first) of them.
+const TZoneEdit* FirstZoneEdit(const QUndoCommand* command, bool undo)
+{
+    if (const auto* edit = dynamic_cast<const TZoneEdit*>(command))
+        return edit;
+    if (command == nullptr || command->childCount() == 0)
+        return nullptr;
+    return FirstZoneEdit(command->child(undo ? command->childCount() - 1 : 0), undo);
+}
+
+} // namespace
+
 void TSchedulePage::Undo()
 {
     // Closing the editor records the time being typed as an edit of its own,
@@ -224,7 +239,7 @@ void TSchedulePage::Undo()
     ScheduleGrid->DropEditor();
     if (!EditHistory.canUndo())
         return;
-    if (const auto* edit = dynamic_cast<const TZoneEdit*>(EditHistory.command(EditHistory.index() - 1)))
+    if (const TZoneEdit* edit = FirstZoneEdit(EditHistory.command(EditHistory.index() - 1), true))
         PrepareToShowEdit(edit->Day(), edit->Zone());
     EditHistory.undo();
 }
@@ -234,7 +249,7 @@ void TSchedulePage::Redo()
     ScheduleGrid->DropEditor();
     if (!EditHistory.canRedo())
         return;
-    if (const auto* edit = dynamic_cast<const TZoneEdit*>(EditHistory.command(EditHistory.index())))
+    if (const TZoneEdit* edit = FirstZoneEdit(EditHistory.command(EditHistory.index()), false))
         PrepareToShowEdit(edit->Day(), edit->Zone());
     EditHistory.redo();
 }
@@ -242,6 +257,9 @@ void TSchedulePage::Redo()
 void TSchedulePage::ShowEditedRows(int day, int zone, const TGridRows& rows, int row)
 {
     if (day != ShownDay || zone != ShownZone) {
+        // Within a group of zone edits, the zone the last one showed goes
+        // into the card before the next is shown.
+        PrepareToShowEdit(day, zone);
         {
             const QSignalBlocker dayBlocker(DayCombo);
             const QSignalBlocker zoneBlocker(ZoneCombo);

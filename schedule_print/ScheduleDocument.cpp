@@ -63,7 +63,7 @@ QString DayCell(const TScheduleItems& items)
 
 const QString PageStyle = QStringLiteral(
     "<style>"
-    "h1 { font-size: 18pt; margin-top: 0; margin-bottom: 4pt; }"
+    "h1 { font-size: 18pt; margin-top: 0; margin-bottom: 4pt; white-space: nowrap; }"
     "th { font-size: 11pt; background-color: #e0e0e0; }"
     "td { vertical-align: top; }"
     ".lesson { font-size: 12pt; margin-top: 3pt; white-space: nowrap; }"
@@ -160,8 +160,9 @@ void TScheduleDocument::Print(QPagedPaintDevice& device) const
         for (int step = 0; step < 12; ++step) {
             const qreal middle = (fits + fails) / 2;
             body.setTextWidth(area.width() / middle);
+            // The ideal width comes rounded to whole pixels.
             const bool fitting = body.size().height() * middle <= bodyHeight
-                                 && body.idealWidth() <= area.width() / middle;
+                                 && body.idealWidth() <= area.width() / middle + 1;
             (fitting ? fits : fails) = middle;
         }
         const qreal scale = fits;
