@@ -4,6 +4,7 @@
 #include "audio_editor/AudioEditor.h"
 
 #include "CardPage.h"
+#include "FolderDrop.h"
 #include "ui_support/ApplicationTitle.h"
 #include "ui_support/CommandRunner.h"
 #include "ui_support/FlagScope.h"
@@ -276,6 +277,9 @@ void TMainForm::BuildFolderBar()
     LoadButton->setGeometry(792, 8, 80, 28);
     SaveAllButton = MakeButton(TopPanel, QStringLiteral("Сохранить &всё"), &TMainForm::SaveAll);
     SaveAllButton->setGeometry(878, 8, 100, 28);
+    connect(new TFolderDrop({TopPanel, RootEdit}, TopPanel), &TFolderDrop::Dropped, this, [this](const QString& folder) {
+        RunCommand(Dialogs, this, [this, &folder] { LoadDroppedFolder(folder); });
+    });
 }
 
 void TMainForm::BuildPages(TWaveOut& soundDevice)
@@ -337,6 +341,14 @@ void TMainForm::BrowseRoot()
     const QString folder = Dialogs.ChooseFolder(this, QStringLiteral("Выберите папку KV3"), start);
     if (!folder.isEmpty())
         RootEdit->setText(QDir::toNativeSeparators(folder));
+}
+
+void TMainForm::LoadDroppedFolder(const QString& folder)
+{
+    if (!ConfirmDiscard())
+        return;
+    RootEdit->setText(QDir::toNativeSeparators(folder));
+    LoadCard(ChosenRoot(), {});
 }
 
 void TMainForm::OpenCardFolder()
