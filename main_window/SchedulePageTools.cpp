@@ -103,6 +103,13 @@ void TSchedulePage::ShiftTime()
                 target.Rows.push_back(int(k));
             targets.push_back(std::move(target));
         }
+    int rows = 0;
+    for (const ScheduleTools::TShiftTarget& target : targets)
+        rows += int(target.Rows.size());
+    if (rows == 0) {
+        Dialogs.Warning(this, QStringLiteral("Нет строк, время которых можно сдвинуть."));
+        return;
+    }
     ScheduleTools::ShiftTimes(targets, dialog.Minutes());
 
     const QString name = QStringLiteral("сдвиг времени");
@@ -112,9 +119,6 @@ void TSchedulePage::ShiftTime()
         StoreZoneAsEdit(targets[t].Zone, name, [this, &targets, t] {
             Card.StoreZone(ShownDay, targets[t].Zone, targets[t].Items);
         });
-    int rows = 0;
-    for (const ScheduleTools::TShiftTarget& target : targets)
-        rows += int(target.Rows.size());
     SetStatus(QStringLiteral("Время сдвинуто на %1 мин, строк: %2").arg(dialog.Minutes()).arg(rows));
 }
 
@@ -148,20 +152,31 @@ void TSchedulePage::CopyZone()
         Dialogs.Warning(this, QStringLiteral("Выберите хотя бы одну зону для копирования."));
         return;
     }
+    CommitZone();
+    // A zone that holds the same rows already is left out: the edit would
+    // change nothing.
+    const TScheduleItems source = Kv3Binary::DecodeZone(Card.Schedule(ShownDay), ShownZone);
+    std::vector<int> changed;
     QStringList filled;
-    for (int zone : zones)
-        if (!Kv3Binary::DecodeZone(Card.Schedule(ShownDay), zone).empty())
+    for (int zone : zones) {
+        const TScheduleItems rows = Kv3Binary::DecodeZone(Card.Schedule(ShownDay), zone);
+        if (rows == source)
+            continue;
+        changed.push_back(zone);
+        if (!rows.empty())
             filled << QString::number(zone + 1);
+    }
     if (!filled.isEmpty()
         && !Dialogs.Question(this, QStringLiteral("В зонах %1 (%2) уже есть строки. Заменить их строками зоны %3?")
                                        .arg(filled.join(QStringLiteral(", ")), DayCombo->itemText(ShownDay))
                                        .arg(ShownZone + 1)))
         return;
-    CommitZone();
-    const QString name = QStringLiteral("копирование зоны");
-    TEditGroup group(EditHistory, name);
-    for (int zone : zones)
-        StoreZoneAsEdit(zone, name, [this, zone] { Card.CopyZone(ShownDay, ShownZone, {zone}); });
+    if (!changed.empty()) {
+        const QString name = QStringLiteral("копирование зоны");
+        TEditGroup group(EditHistory, name);
+        for (int zone : changed)
+            StoreZoneAsEdit(zone, name, [this, zone] { Card.CopyZone(ShownDay, ShownZone, {zone}); });
+    }
     SetStatus(QStringLiteral("Зона %1 скопирована в зоны: %2").arg(ShownZone + 1).arg(zones.size()));
 }
 

@@ -387,7 +387,11 @@ void TestScheduleToolsPage::copyZoneAsksAndUndoes()
 void TestScheduleToolsPage::printPreviewAndPdf()
 {
     auto form = FormOn({Lesson(Job(8, 0, 0, QStringLiteral("звонок.mp3"), 1), Job(8, 45)), Event(Job(12, 30))});
-    form->resize(1280, 800);
+    form->resize(1280, 720);
+    if (QString shot = ShotPath("window.png"); !shot.isEmpty()) {
+        QTest::qWait(50);
+        form->grab().save(shot);
+    }
     // A row typed but not committed is printed too.
     Button(*form, "Добавить урок")->click();
     bool previewShown = false;
