@@ -60,7 +60,7 @@ public:
     void FillFromTemplate();
     void CopyZone();
     // The card's week as printed pages (the grid committed first): through
-    // the print preview, or into a PDF file.
+    // the print preview, which can also show one day, or into a PDF file.
     void PrintSchedule();
     void SaveSchedulePdf();
     void ApplyRelayEditor();

@@ -25,8 +25,10 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSet>
+#include <QToolBar>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -184,7 +186,6 @@ void TSchedulePage::PrintSchedule()
 {
     Card.RequireLoaded();
     CommitZone();
-    const TScheduleDocument document(Card);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Расписание звонков"));
     printer.setPageSize(QPageSize(QPageSize::A4));
@@ -192,8 +193,24 @@ void TSchedulePage::PrintSchedule()
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("PrintPreview"));
     preview.setWindowTitle(QStringLiteral("Печать расписания"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &document](QPrinter* target) {
-        RunCommand(Dialogs, this, [&document, target] { document.Print(*target); });
+    // The preview's toolbar chooses the whole week or one day.
+    auto* days = new QComboBox(&preview);
+    days->setObjectName(QStringLiteral("PrintDayBox"));
+    days->addItem(QStringLiteral("Вся неделя"), TScheduleDocument::AllDays);
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        days->addItem(DayCombo->itemText(day), day);
+    if (auto* toolbar = preview.findChild<QToolBar*>()) {
+        toolbar->addSeparator();
+        toolbar->addWidget(days);
+    }
+    connect(days, &QComboBox::currentIndexChanged, &preview, [&preview] {
+        if (auto* pages = preview.findChild<QPrintPreviewWidget*>())
+            pages->updatePreview();
+    });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, days](QPrinter* target) {
+        RunCommand(Dialogs, this, [this, days, target] {
+            TScheduleDocument(Card, days->currentData().toInt()).Print(*target);
+        });
     });
     Dialogs.RunModal(preview);
 }

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -386,7 +387,8 @@ void TestScheduleToolsPage::copyZoneAsksAndUndoes()
 
 void TestScheduleToolsPage::printPreviewAndPdf()
 {
-    auto form = FormOn({Lesson(Job(8, 0, 0, QStringLiteral("звонок.mp3"), 1), Job(8, 45)), Event(Job(12, 30))});
+    auto form = FormOn({Lesson(Job(8, 0, 0, QStringLiteral("звонок.mp3"), 1), Job(8, 45)), Event(Job(12, 30))},
+                       {Event(Job(9, 0))});
     form->resize(1280, 720);
     if (QString shot = ShotPath("window.png"); !shot.isEmpty()) {
         QTest::qWait(50);
@@ -394,14 +396,20 @@ void TestScheduleToolsPage::printPreviewAndPdf()
     }
     // A row typed but not committed is printed too.
     Button(*form, "Добавить урок")->click();
-    bool previewShown = false;
-    Dialogs.OnModal = [&previewShown](QDialog& dialog) {
+    QString title;
+    // Pages previewed: the week, then Tuesday alone.
+    QList<int> pageCounts;
+    Dialogs.OnModal = [&title, &pageCounts](QDialog& dialog) {
         auto& preview = dynamic_cast<QPrintPreviewDialog&>(dialog);
-        previewShown = preview.windowTitle() == QStringLiteral("Печать расписания");
+        title = preview.windowTitle();
         preview.resize(1000, 720);
         QTest::qWait(50);
+        auto* pages = Child<QPrintPreviewWidget>(preview);
+        pageCounts << pages->pageCount();
         if (QString shot = ShotPath("print-preview.png"); !shot.isEmpty())
             preview.grab().save(shot);
+        Child<QComboBox>(preview, QStringLiteral("PrintDayBox"))->setCurrentIndex(2);
+        pageCounts << pages->pageCount();
         preview.reject();
         return dialog.result();
     };
@@ -417,7 +425,9 @@ void TestScheduleToolsPage::printPreviewAndPdf()
     QCOMPARE(print->shortcut(), QKeySequence(QKeySequence::Print));
     print->trigger();
     QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
-    QVERIFY(previewShown);
+    QCOMPARE(title, QStringLiteral("Печать расписания"));
+    // Zones 1 and 2 ring on Monday; Tuesday has one page saying it is empty.
+    QCOMPARE(pageCounts, (QList<int>{2, 1}));
     QVERIFY(!Page(*form).IsGridDirty());
 
     QTemporaryDir out;
@@ -434,7 +444,8 @@ void TestScheduleToolsPage::printPreviewAndPdf()
     for (const char* expected : {"Расписание звонков — зона 1", "Понедельник", "1. 08:00–08:45", "звонок.mp3",
                                  "12:30", "2. 12:35–13:20", "Прошивка: FW09.09.2026"})
         QVERIFY2(pages.contains(QString::fromUtf8(expected)), expected);
-    QCOMPARE(pages.count(QLatin1Char('\f')), 1);
+    QCOMPARE(pages.count(QLatin1Char('\f')), 2);
+    QVERIFY(pages.contains(QStringLiteral("Расписание звонков — зона 2")));
 }
 
 QTEST_MAIN(TestScheduleToolsPage)
