@@ -131,18 +131,19 @@ void TestScheduleToolsPage::shiftSelectedRows()
     ClickCell(*form, ScheduleColumn::Type, 2);
     QTest::mouseClick(Grid(*form)->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       CellRect(*form, ScheduleColumn::Type, 3).center());
-    int offered = -1;
+    // Two rows selected: the dialog proposes them.
+    QString offered;
     Dialogs.OnModal = [&offered](QDialog& dialog) {
         auto& shift = dynamic_cast<TShiftTimeDialog&>(dialog);
-        offered = shift.SelectedRowsButton->isChecked() ? shift.SelectedRowsButton->text().count(QLatin1Char('2'))
-                                                         : 0;
+        if (shift.SelectedRowsButton->isChecked())
+            offered = shift.SelectedRowsButton->text();
         shift.MinutesBox->setValue(-15);
         QTest::mouseClick(shift.OkButton, Qt::LeftButton);
         return dialog.result();
     };
     Button(*form, "Сдвинуть время…")->click();
     QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
-    QCOMPARE(offered, 1);
+    QCOMPARE(offered, QStringLiteral("Выбранные строки (2)"));
     const QStringList after{"08:00", "08:45-09:30", "11:45"};
     QCOMPARE(GridTimes(*form), after);
     QVERIFY(Page(*form).IsGridDirty());
