@@ -10,6 +10,8 @@
 
 #include "audio_engine/AudioError.h"
 #include "audio_engine/AudioTimeText.h"
+#include "ui_support/CommandRunner.h"
+#include "ui_support/FileDrop.h"
 #include "ui_support/FlagScope.h"
 #include "ui_support/MulDiv.h"
 #include "ui_support/UserDialogs.h"
@@ -19,6 +21,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -208,6 +212,24 @@ void TAudioEditor::OpenButtonClick()
                                                    QStringLiteral("Аудиофайлы (*.mp3 *.wav)"), FMusicFolder);
     if (!fileName.isEmpty())
         OpenFile(fileName);
+}
+
+void TAudioEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!FileDrop::SingleFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TAudioEditor::dropEvent(QDropEvent* event)
+{
+    const QString fileName = FileDrop::SingleFile(event->mimeData());
+    if (fileName.isEmpty())
+        return;
+    event->acceptProposedAction();
+    RunCommand(FDialogs, this, [this, &fileName] {
+        emit BeforeOpen();
+        OpenFile(fileName);
+    });
 }
 
 void TAudioEditor::ChooseButtonClick()

@@ -66,6 +66,7 @@ TAudioEditor::TAudioEditor(TUserDialogs& dialogs, TWaveOut& device, QWidget* par
     // whole life of the panel.
     FDoc = std::make_unique<TAudioDocument>();
     FPlayback = std::make_unique<TAudioPlayback>(device);
+    setAcceptDrops(true);
 }
 
 void TAudioEditor::BuildControls()

@@ -8,6 +8,15 @@
 
 namespace CardLayout {
 
+QString DayName(int day)
+{
+    static const QStringList names{QStringLiteral("Понедельник"), QStringLiteral("Вторник"),
+                                   QStringLiteral("Среда"),       QStringLiteral("Четверг"),
+                                   QStringLiteral("Пятница"),     QStringLiteral("Суббота"),
+                                   QStringLiteral("Воскресенье"), QStringLiteral("Предпраздничный")};
+    return names.value(day);
+}
+
 namespace {
 
 QString FolderOrFlatRoot(const QString& root, const QString& subFolder, const QString& firstFile)
@@ -22,9 +31,7 @@ QString FolderOrFlatRoot(const QString& root, const QString& subFolder, const QS
 
 QString DayCaption(int day)
 {
-    static const char* const Weekdays[DayCount] = {"Понедельник", "Вторник", "Среда", "Четверг",
-                                                   "Пятница", "Суббота", "Воскресенье", "Предпраздничный"};
-    return QStringLiteral("DAY%1 ").arg(day) + QString::fromUtf8(Weekdays[day]);
+    return QStringLiteral("DAY%1 ").arg(day) + DayName(day);
 }
 
 QString FindEntry(const QString& folder, const QString& name)

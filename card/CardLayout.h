@@ -26,6 +26,9 @@ constexpr int DayCount = 8;
 // How the editor names a day: its file's number and its weekday
 // ("DAY0 Понедельник" … "DAY7 Предпраздничный").
 QString DayCaption(int day);
+// The day of DAY<day>.BIN: Monday ... Sunday, then the day before a public
+// holiday.
+QString DayName(int day);
 
 // The path of the entry called name in folder, as found there (see above),
 // or folder + name when there is none.

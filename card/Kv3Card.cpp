@@ -185,6 +185,17 @@ void TKv3Card::CopyDay(int source, const std::vector<int>& days)
         FSchedules.at(day) = copy;
 }
 
+void TKv3Card::CopyZone(int day, int source, const std::vector<int>& zones)
+{
+    TBytes image = FSchedules.at(day);
+    if (image.size() != static_cast<std::size_t>(DayImageSize))
+        image = NormalizeDayImage(image);
+    const TScheduleItems items = DecodeZone(image, source);
+    for (int zone : zones)
+        EncodeZone(image, zone, items);
+    FSchedules.at(day) = std::move(image);
+}
+
 void TKv3Card::SetSettingsData(const TBytes& image)
 {
     FSettingsData = image;

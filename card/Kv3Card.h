@@ -115,6 +115,9 @@ public:
     void StoreZone(int day, int zone, const TScheduleItems& items);
     // The day's image into each of days (in memory; a save writes them).
     void CopyDay(int source, const std::vector<int>& days);
+    // The rows of one zone of a day into other zones of the same day, all
+    // or nothing (in memory; a save writes the day).
+    void CopyZone(int day, int source, const std::vector<int>& zones);
     void SetSettingsData(const TBytes& image);
     void SetMusicEntries(const TMusicEntries& entries);
     // Whether the list has an entry for name, as the card tells files apart.

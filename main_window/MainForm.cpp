@@ -4,6 +4,7 @@
 #include "audio_editor/AudioEditor.h"
 
 #include "CardPage.h"
+#include "FolderDrop.h"
 #include "ui_support/ApplicationTitle.h"
 #include "ui_support/CommandRunner.h"
 #include "ui_support/FlagScope.h"
@@ -170,6 +171,11 @@ void TMainForm::BuildMenu()
     }
     FirmwareCurrentItem->setChecked(true);
     fileMenu->addSeparator();
+    addItem(fileMenu, QStringLiteral("Пе&чать расписания…"), scheduleCommand(&TSchedulePage::PrintSchedule))
+        ->setShortcut(QKeySequence::Print);
+    addItem(fileMenu, QStringLiteral("Сохранить расп&исание в PDF…"), scheduleCommand(&TSchedulePage::SaveSchedulePdf))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    fileMenu->addSeparator();
     QAction* quitItem = fileMenu->addAction(QStringLiteral("В&ыход"));
     quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitItem, &QAction::triggered, this, &QWidget::close);
@@ -185,6 +191,11 @@ void TMainForm::BuildMenu()
     addItem(scheduleMenu, QStringLiteral("У&далить строку"), scheduleCommand(&TSchedulePage::DeleteRow));
     addItem(scheduleMenu, QStringLiteral("Очистить &зону"), scheduleCommand(&TSchedulePage::ClearZone));
     addItem(scheduleMenu, QStringLiteral("Повторить на &остальные дни"), scheduleCommand(&TSchedulePage::RepeatToDays));
+    addItem(scheduleMenu, QStringLiteral("Сдвинуть &время…"), scheduleCommand(&TSchedulePage::ShiftTime))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    addItem(scheduleMenu, QStringLiteral("Заполнить по &шаблону…"), scheduleCommand(&TSchedulePage::FillFromTemplate))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    addItem(scheduleMenu, QStringLiteral("&Копировать зону…"), scheduleCommand(&TSchedulePage::CopyZone));
     addItem(scheduleMenu, QStringLiteral("&Применить все реле"), scheduleCommand(&TSchedulePage::ApplyRelayEditor));
     addItem(scheduleMenu, QStringLiteral("Очистить р&еле"), scheduleCommand(&TSchedulePage::ClearRelayEditor));
     scheduleMenu->addSeparator();
@@ -246,7 +257,7 @@ void TMainForm::StepThroughHistory(bool back)
     const int index = back ? EditHistory->index() - 1 : EditHistory->index();
     if (index < 0 || index >= EditHistory->count())
         return;
-    if (const auto* edit = dynamic_cast<const TPageEdit*>(EditHistory->command(index)))
+    if (const TPageEdit* edit = PageEditOf(EditHistory->command(index)))
         Pages->setCurrentWidget(&edit->Page());
     if (back)
         EditHistory->undo();
@@ -277,6 +288,9 @@ void TMainForm::BuildFolderBar()
     LoadButton->setGeometry(792, 8, 80, 28);
     SaveAllButton = MakeButton(TopPanel, QStringLiteral("Сохранить &всё"), &TMainForm::SaveAll);
     SaveAllButton->setGeometry(878, 8, 100, 28);
+    connect(new TFolderDrop({TopPanel, RootEdit}, TopPanel), &TFolderDrop::Dropped, this, [this](const QString& folder) {
+        RunCommand(Dialogs, this, [this, &folder] { LoadDroppedFolder(folder); });
+    });
 }
 
 void TMainForm::BuildPages(TWaveOut& soundDevice)
@@ -338,6 +352,14 @@ void TMainForm::BrowseRoot()
     const QString folder = Dialogs.ChooseFolder(this, QStringLiteral("Выберите папку KV3"), start);
     if (!folder.isEmpty())
         RootEdit->setText(QDir::toNativeSeparators(folder));
+}
+
+void TMainForm::LoadDroppedFolder(const QString& folder)
+{
+    if (!ConfirmDiscard())
+        return;
+    RootEdit->setText(QDir::toNativeSeparators(folder));
+    LoadCard(ChosenRoot(), {});
 }
 
 void TMainForm::OpenCardFolder()

@@ -74,6 +74,10 @@ public:
     void BrowseRoot();
     // "Обзор..." followed by "Загрузить" when a folder was chosen.
     void OpenCardFolder();
+    // A folder dropped on the folder bar becomes the card folder and loads
+    // as "Загрузить" loads, after the question about unsaved changes; when
+    // the user stays, the bar keeps its folder.
+    void LoadDroppedFolder(const QString& folder);
     void ShowVersion();
     void ShowLicences();
 

@@ -12,9 +12,13 @@
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "ui_support/CommandRunner.h"
+#include "ui_support/FileDrop.h"
 #include "ui_support/UserDialogs.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -42,6 +46,7 @@ TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& de
       EditHistory(editHistory),
       MusicFolderPath(std::move(musicFolderPath))
 {
+    setAcceptDrops(true);
 }
 
 void TMusicPage::showEvent(QShowEvent* event)
@@ -308,22 +313,59 @@ bool TMusicPage::AddGridRow(const QString& name)
     return true;
 }
 
-void TMusicPage::AddMusicFiles()
+bool TMusicPage::PrepareMusicFolder(const QString& folder)
 {
     EnsureControls();
     Card.RequireLoaded();
-    const QString folder = MusicFolderPath();
     // Files and list go to the folder the bar shows: ask before that is
     // another card than the one loaded.
     if (!Card.ConfirmWritingHere())
-        return;
+        return false;
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("Не удалось создать папку ") + folder);
+    return true;
+}
+
+void TMusicPage::AddMusicFiles()
+{
+    const QString folder = MusicFolderPath();
+    if (!PrepareMusicFolder(folder))
+        return;
     const QStringList chosen = Dialogs.OpenFileNames(
         this, QStringLiteral("Выберите музыкальные файлы"),
         QStringLiteral("Музыкальные файлы (*.mp3 *.MP3 *.wav *.WAV);;Все файлы (*)"), folder);
     if (chosen.isEmpty())
         return;
+    AddFiles(chosen, folder);
+}
+
+void TMusicPage::AddDroppedFiles(const QStringList& paths)
+{
+    const QString folder = MusicFolderPath();
+    if (PrepareMusicFolder(folder))
+        AddFiles(paths, folder);
+}
+
+void TMusicPage::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QStringList paths = FileDrop::LocalPaths(event->mimeData());
+    if (!paths.isEmpty() && std::all_of(paths.begin(), paths.end(), [](const QString& path) {
+            return QFileInfo(path).isFile() && MusicFiles::IsMusicFileName(QFileInfo(path).fileName());
+        }))
+        event->acceptProposedAction();
+}
+
+void TMusicPage::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = FileDrop::LocalPaths(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    RunCommand(Dialogs, this, [this, &paths] { AddDroppedFiles(paths); });
+}
+
+void TMusicPage::AddFiles(const QStringList& chosen, const QString& folder)
+{
     int copied = 0, added = 0;
     QList<TReplaceOutcome> copies;
     for (const QString& source : chosen) {

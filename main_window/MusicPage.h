@@ -47,6 +47,9 @@ public:
     void SaveMusicList();
     void ScanMusicFolder();
     void AddMusicFiles();
+    // Files dropped on the page, added as "Добавить файлы" adds the files
+    // chosen, with the same checks and questions.
+    void AddDroppedFiles(const QStringList& paths);
     // "Переименовать": the music folder's files whose names the list cannot
     // hold get the nearest storable names and join the list.
     void RenameUnstorableFiles();
@@ -74,8 +77,16 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A drag is taken when it carries music files only.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The card's music folder ready to receive files: the card is loaded,
+    // and the user agreed to write into the folder the bar shows; false
+    // when not agreed.
+    bool PrepareMusicFolder(const QString& folder);
+    void AddFiles(const QStringList& chosen, const QString& folder);
     void BuildControls() override;
     void SetStatus(const QString& text) { emit StatusChanged(text); }
     QPushButton* MakeButton(const QString& caption, void (TMusicPage::*command)());

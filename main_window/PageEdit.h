@@ -34,3 +34,15 @@ private:
     QWidget& FPage;
     bool Pushed = false;
 };
+
+// The page edit a command on the stack is, or the first one of a group of
+// them (edits of several zones at once, made as one).
+inline const TPageEdit* PageEditOf(const QUndoCommand* command)
+{
+    if (const auto* edit = dynamic_cast<const TPageEdit*>(command))
+        return edit;
+    for (int i = 0; command && i < command->childCount(); ++i)
+        if (const TPageEdit* edit = PageEditOf(command->child(i)))
+            return edit;
+    return nullptr;
+}

@@ -139,6 +139,12 @@ void TSchedulePage::BuildToolbar()
     SaveDayButton = MakeButton(QStringLiteral("Сохранить день"), &TSchedulePage::SaveDay);
     SaveDayButton->setObjectName(QStringLiteral("SaveDayButton"));
     RepeatWeekButton = MakeButton(QStringLiteral("Повторить на остальные дни"), &TSchedulePage::RepeatToDays);
+    ShiftTimeButton = MakeButton(QStringLiteral("Сдвинуть время…"), &TSchedulePage::ShiftTime);
+    ShiftTimeButton->setObjectName(QStringLiteral("ShiftTimeButton"));
+    TemplateButton = MakeButton(QStringLiteral("Заполнить по шаблону…"), &TSchedulePage::FillFromTemplate);
+    TemplateButton->setObjectName(QStringLiteral("TemplateButton"));
+    CopyZoneButton = MakeButton(QStringLiteral("Копировать зону…"), &TSchedulePage::CopyZone);
+    CopyZoneButton->setObjectName(QStringLiteral("CopyZoneButton"));
 }
 
 void TSchedulePage::BuildGrid(QWidget* gridPanel)
@@ -231,7 +237,8 @@ QStringList TSchedulePage::UnsavedParts() const
 void TSchedulePage::UpdateLayout()
 {
     Density.FlowToolbar(ScheduleToolbar, {ScheduleSelectors, AddEventButton, AddLessonButton, DeleteScheduleButton,
-                                          ClearZoneButton, SaveDayButton, RepeatWeekButton});
+                                          ClearZoneButton, SaveDayButton, RepeatWeekButton, ShiftTimeButton,
+                                          TemplateButton, CopyZoneButton});
     RelayEditorPanel->UpdateLayout(RelayCount());
     PlaceSideContent();
     LayoutScheduleColumns();
@@ -329,8 +336,12 @@ void TSchedulePage::ShowZone()
 
 TGridRows TSchedulePage::CardZoneRows(int day, int zone) const
 {
+    return ItemRows(Kv3Binary::DecodeZone(Card.Schedule(day), zone));
+}
+
+TGridRows TSchedulePage::ItemRows(const TScheduleItems& items)
+{
     using namespace Kv3Binary;
-    const TScheduleItems items = DecodeZone(Card.Schedule(day), zone);
     TGridRows rows;
     for (std::size_t k = 0; k < items.size(); ++k) {
         const TScheduleItem& item = items[k];
@@ -374,17 +385,10 @@ void TSchedulePage::RecordEdit(const QString& name)
     SettledRows = std::move(rows);
 }
 
-void TSchedulePage::CommitZone()
+TScheduleItems TSchedulePage::GridItems(std::vector<int>& gridRows) const
 {
     using namespace Kv3Binary;
-    const int day = DayCombo->currentIndex();
-    const int zone = ZoneCombo->currentIndex();
-    if (day < 0 || zone < 0)
-        return;
-    ValidateTimeCells();
-
     TScheduleItems items;
-    std::vector<int> storedRows;
     for (int row = 1; row < ScheduleGrid->RowCount(); ++row) {
         if (TrimText(ScheduleGrid->Cell(ScheduleColumn::Start, row)).isEmpty())
             continue;
@@ -418,9 +422,21 @@ void TSchedulePage::CommitZone()
             item.StartJob.Relays[relay] = setting;
         }
         items.push_back(item);
-        storedRows.push_back(row);
+        gridRows.push_back(row);
     }
+    return items;
+}
 
+void TSchedulePage::CommitZone()
+{
+    const int day = DayCombo->currentIndex();
+    const int zone = ZoneCombo->currentIndex();
+    if (day < 0 || zone < 0)
+        return;
+    ValidateTimeCells();
+
+    std::vector<int> storedRows;
+    const TScheduleItems items = GridItems(storedRows);
     Card.StoreZone(day, zone, items);
 
     for (std::size_t k = 0; k < items.size(); ++k)

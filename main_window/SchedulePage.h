@@ -12,6 +12,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QPushButton;
@@ -53,6 +54,15 @@ public:
     void ClearZone();
     void SaveDay();
     void RepeatToDays();
+    // "Сдвинуть время…", "Заполнить по шаблону…" and "Копировать зону…":
+    // each one edit on the undo stack, undone whole.
+    void ShiftTime();
+    void FillFromTemplate();
+    void CopyZone();
+    // The card's week as printed pages (the grid committed first): through
+    // the print preview, which can also show one day, or into a PDF file.
+    void PrintSchedule();
+    void SaveSchedulePdf();
     void ApplyRelayEditor();
     void ClearRelayEditor();
     // The selected file into the start (end false) or end music of the row.
@@ -103,6 +113,15 @@ private:
     void ShowZone();
     // The rows ShowZone puts into the grid for a zone of the card.
     TGridRows CardZoneRows(int day, int zone) const;
+    static TGridRows ItemRows(const TScheduleItems& items);
+    // The grid's rows as schedule rows, and the grid row of each; raises for
+    // a cell that does not parse.
+    TScheduleItems GridItems(std::vector<int>& gridRows) const;
+    // The rows replace the grid's as one edit called name.
+    void ShowRowsAsEdit(const TScheduleItems& items, const QString& name);
+    // Zones of the shown day that are not in the grid: each one's rows
+    // become items in the card, and the change goes onto the undo stack.
+    void StoreZoneAsEdit(int zone, const QString& name, const std::function<void()>& store);
     // The grid's rows were edited and differ from the card's.
     void MarkGridEdited();
     // MarkGridEdited, and the change since the rows last settled goes onto
@@ -174,6 +193,9 @@ private:
     QPushButton* ClearZoneButton = nullptr;
     QPushButton* SaveDayButton = nullptr;
     QPushButton* RepeatWeekButton = nullptr;
+    QPushButton* ShiftTimeButton = nullptr;
+    QPushButton* TemplateButton = nullptr;
+    QPushButton* CopyZoneButton = nullptr;
     TRelayEditor* RelayEditorPanel = nullptr;
     TRowMusicPanel* MusicPickerPanel = nullptr;
     std::function<QString()> MusicFolderPath;

@@ -97,7 +97,9 @@ TScheduleTimeGrid::TScheduleTimeGrid(QWidget* parent) : QTableWidget(parent)
 {
     setItemDelegate(new TTimeCellDelegate(this));
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
-    setSelectionMode(SingleSelection);
+    // Shift and a drag select a run of rows, for "Сдвинуть время…"; the
+    // current cell stays the one the commands of a single row work on.
+    setSelectionMode(ContiguousSelection);
     setSelectionBehavior(SelectItems);
     verticalHeader()->hide();
     horizontalHeader()->setSectionsClickable(false);

@@ -12,7 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   dosfstools mtools fusefat
   hyperfine
-  librsvg2-bin desktop-file-utils appstream dpkg-dev file lintian
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file lintian poppler-utils
   qt6-translations-l10n qt6-wayland weston
   python3
 )

@@ -4,7 +4,7 @@
 # and no warning; the package is at most 18 MB and its programs hold no copy
 # of the audio tools; installed with its dependencies, the programs run from
 # /usr/bin, and a user made for the test starts the installed editor
-# (offscreen) on a copy of the demo card and runs `kv3card peaks`, writing
+# (offscreen) on a copy of the demo card and runs `kv3card peaks` and `pdf`, writing
 # nothing outside its home and its $TMPDIR; purged, the package leaves
 # nothing behind. Needs root (or sudo): it installs, purges and adds a user.
 # Usage: scripts/test-package.sh [BUILD_DIR]
@@ -87,6 +87,10 @@ wait $runner || status=$?
 
 peaks=$(as_user /usr/bin/kv3card peaks "$home/card/KV_MUSIC/utro.mp3" --columns 8)
 [[ "$peaks" == '{"durationMs":4000,'* ]] || fail "kv3card peaks printed: $peaks"
+# The printed schedule needs no display: one page for each of the demo
+# card's two zones with rows.
+pdf=$(as_user env -u QT_QPA_PLATFORM /usr/bin/kv3card pdf "$home/card" "$home/schedule.pdf")
+[ "$pdf" = "$home/schedule.pdf: 2 page(s)" ] || fail "kv3card pdf printed: $pdf"
 # Their work folders go with them (Qt may leave its runtime folder, which a
 # desktop session would give it elsewhere).
 [ -z "$($SUDO find "$tmp" -mindepth 1 -name 'kv3-*')" ] || fail "left in TMPDIR: $($SUDO ls -A "$tmp")"
@@ -97,7 +101,7 @@ peaks=$(as_user /usr/bin/kv3card peaks "$home/card/KV_MUSIC/utro.mp3" --columns 
 written=$({ $SUDO find / /tmp /var/tmp /dev/shm /run -xdev \( -path "$home" -o -path "$tmp" \) -prune \
   -o -user "$user" -print 2>/dev/null || true; } | sort -u)
 [ -z "$written" ] || fail "the user wrote outside its home and TMPDIR: $written"
-echo "as user $user: the installed editor loaded a copy of the demo card; kv3card peaks ran"
+echo "as user $user: the installed editor loaded a copy of the demo card; kv3card peaks and pdf ran"
 
 # Purged, nothing of the package is left (it has no configuration in /etc).
 files=$(dpkg-query -L $package)

@@ -82,10 +82,12 @@ void TestMainWindowLayout::menuHoldsEveryItem()
     QCOMPARE(form.objectName(), QStringLiteral("EditorMainForm"));
     QCOMPARE(MenuOutline(Child<QMenuBar>(form, "AppMenu")),
              QStringList({"Файл: Загрузить | Сохранить всё | Открыть папку карты... | Проверить карту | Резервные копии... | "
-                          "Прошивка Belvox > FW12.02.2026, FW09.09.2026* | - | Выход",
+                          "Прошивка Belvox > FW12.02.2026, FW09.09.2026* | - | Печать расписания… | "
+                          "Сохранить расписание в PDF… | - | Выход",
                           "Правка: Отменить(off) | Повторить(off)",
                           "Расписание: Сохранить выбранный день | Добавить событие | Добавить урок | Удалить строку | "
-                          "Очистить зону | Повторить на остальные дни | Применить все реле | Очистить реле | - | "
+                          "Очистить зону | Повторить на остальные дни | Сдвинуть время… | Заполнить по шаблону… | "
+                          "Копировать зону… | Применить все реле | Очистить реле | - | "
                           "Перейти в таблицу",
                           "Музыка: Сканировать KV_MUSIC | Обновить | Старт | Стоп | "
                           "В начало урока | В конец урока | Сохранить список музыки | "
@@ -150,7 +152,8 @@ void TestMainWindowLayout::folderBarAndToolbarFollowDensity()
 
     // Toolbar: buttons at least Scaled(90) wide, the panel as high as its rows.
     for (QPushButton* button : {Button(form, "Добавить событие"), Button(form, "Добавить урок"), Button(form, "Удалить строку"),
-                                Button(form, "Очистить зону"), Button(form, "Сохранить день"), Button(form, "Повторить на остальные дни")}) {
+                                Button(form, "Очистить зону"), Button(form, "Сохранить день"), Button(form, "Повторить на остальные дни"),
+                                Button(form, "Сдвинуть время…"), Button(form, "Заполнить по шаблону…"), Button(form, "Копировать зону…")}) {
         QCOMPARE(button->width(), std::max(CaptionWidth(button) + form.Scaled(24), form.Scaled(90)));
         QCOMPARE(button->height(), form.Scaled(28));
     }
@@ -160,7 +163,7 @@ void TestMainWindowLayout::folderBarAndToolbarFollowDensity()
     QVERIFY(ZoneCombo(form)->x() > DayCombo(form)->geometry().right());
     QCOMPARE(DayCombo(form)->parentWidget()->geometry(),
              QRect(scaled8, scaled8, ZoneCombo(form)->geometry().right() + 1 + form.Scaled(8), form.Scaled(28)));
-    QCOMPARE(Child<QPushButton>(form, "AddEventButton")->parentWidget()->height(), Button(form, "Повторить на остальные дни")->y() + form.Scaled(28) + form.Scaled(8));
+    QCOMPARE(Child<QPushButton>(form, "AddEventButton")->parentWidget()->height(), Button(form, "Копировать зону…")->y() + form.Scaled(28) + form.Scaled(8));
 }
 
 void TestMainWindowLayout::narrowToolbarWraps()
@@ -175,7 +178,7 @@ void TestMainWindowLayout::narrowToolbarWraps()
     for (QWidget* control : Child<QPushButton>(form, "AddEventButton")->parentWidget()->findChildren<QPushButton*>())
         QVERIFY(control->geometry().right() < Child<QPushButton>(form, "AddEventButton")->parentWidget()->width() - form.Scaled(8)
                 || control->x() == form.Scaled(8));
-    QCOMPARE(Child<QPushButton>(form, "AddEventButton")->parentWidget()->height(), Button(form, "Повторить на остальные дни")->y() + form.Scaled(28) + form.Scaled(8));
+    QCOMPARE(Child<QPushButton>(form, "AddEventButton")->parentWidget()->height(), Button(form, "Копировать зону…")->y() + form.Scaled(28) + form.Scaled(8));
     QVERIFY(Child<QPushButton>(form, "AddEventButton")->parentWidget()->height() > form.Scaled(44));
 }
 

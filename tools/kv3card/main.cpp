@@ -9,10 +9,12 @@
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 
 namespace Kv3Card {
@@ -23,6 +25,7 @@ int RunDumpCommand(const QStringList& arguments);
 int RunBuildCommand(const QStringList& arguments);
 int RunPeaksCommand(const QStringList& arguments);
 int RunFragmentCommand(const QStringList& arguments);
+int RunPdfCommand(const QStringList& arguments);
 
 namespace {
 
@@ -35,6 +38,8 @@ const TCardCommand Commands[] = {
     {"peaks", "AUDIO [--columns N]", "print the waveform peaks of an audio file as JSON", RunPeaksCommand},
     {"fragment", "AUDIO OUT --start HH:MM:SS.mmm --end HH:MM:SS.mmm [--fade-in SECONDS] [--fade-out SECONDS] [--overwrite]",
      "save a fragment of an audio file as MP3 or WAV, with fades", RunFragmentCommand},
+    {"pdf", "ROOT OUT.pdf [--day 0-7] [--portrait]",
+     "print the card's bell schedule to an A4 PDF, one page per zone", RunPdfCommand},
 };
 
 void PrintUsage(FILE* stream)
@@ -71,7 +76,16 @@ void InstallHandlersFirst(int, char**, char**)
 int main(int argc, char* argv[])
 {
     using namespace Kv3Card;
-    QCoreApplication app(argc, argv);
+    // pdf lays text out in fonts, which only a QGuiApplication has. It runs
+    // on Qt's offscreen platform: no display is needed, whatever platform
+    // the user's session names.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && qstrcmp(argv[1], "pdf") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     if (const int inexact = FirstInexactArgument(argc, argv)) {
         PrintError("kv3card", QString("argument %1 is not valid in the system's encoding (UTF-8): "
                                       "a file of that name cannot be named exactly")
@@ -81,7 +95,7 @@ int main(int argc, char* argv[])
     // TERM, INT, HUP and PIPE end a command through its clean-up: an audio
     // command's work folder and unfinished output are deleted.
     const TTerminationSignals terminationSignals;
-    QStringList arguments = app.arguments().mid(1);
+    QStringList arguments = app->arguments().mid(1);
     if (arguments.isEmpty() || arguments.first() == "--help" || arguments.first() == "-h") {
         PrintUsage(arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? ExitUsage : ExitOk;

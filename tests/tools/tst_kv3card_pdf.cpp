@@ -1,0 +1,150 @@
+// kv3card pdf on the demo card: the PDF's text, as pdftotext extracts it,
+// holds the days, the times and the music names of the card's zones, and
+// the footer; the command needs no display.
+
+#include "CardFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace CardFixture;
+
+namespace {
+
+// The text of every page, in reading order; each page ends with a form feed.
+QString PdfText(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestKv3CardPdf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void weekOfTheDemoCard();
+    void chosenDayPortrait();
+    void refusals_data();
+    void refusals();
+
+private:
+    QTemporaryDir Work;
+};
+
+void TestKv3CardPdf::initTestCase()
+{
+    QVERIFY(Work.isValid());
+    QVERIFY2(QFileInfo(DEMO_CARD_PATH "/KV_SCHED/DAY0.BIN").isFile(), "the demo card is built beside the tests");
+}
+
+void TestKv3CardPdf::weekOfTheDemoCard()
+{
+    const QString pdf = Work.filePath(QStringLiteral("week.pdf"));
+    // Without a display, and with a platform named that would need one.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(KV3CARD_PATH, {QStringLiteral("pdf"), DEMO_CARD_PATH, pdf});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), pdf + QStringLiteral(": 2 page(s)\n"));
+
+    const QString text = PdfText(pdf);
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    // Zones 1 and 2 have rows on the demo card, zones 3 and 4 none.
+    QCOMPARE(pages.size(), 2);
+    QVERIFY2(pages[0].contains(QStringLiteral("Расписание звонков — зона 1")), qPrintable(pages[0]));
+    QVERIFY2(pages[1].contains(QStringLiteral("Расписание звонков — зона 2")), qPrintable(pages[1]));
+    for (const char* day : {"Понедельник", "Вторник", "Среда", "Четверг", "Пятница", "Суббота", "Воскресенье",
+                               "Предпраздничный"})
+        QVERIFY2(pages[0].contains(QString::fromUtf8(day)), day);
+    // Monday's first lesson and Saturday's last event in zone 1, the day
+    // before a holiday's short lessons, zone 2's own times.
+    for (const char* time : {"1. 08:00–08:45", "7. 13:55–14:40", "15:00", "07:40", "5. 10:40–11:10", "12:00"})
+        QVERIFY2(pages[0].contains(QString::fromUtf8(time)), time);
+    for (const char* time : {"1. 08:30–09:10", "4. 11:20–12:00", "12:10", "3. 09:20–09:50"})
+        QVERIFY2(pages[1].contains(QString::fromUtf8(time)), time);
+    for (const QString& page : pages) {
+        for (const char* music : {"zvonok-na-urok.mp3", "перемена.wav"})
+            QVERIFY2(page.contains(QString::fromUtf8(music)), music);
+        QVERIFY(page.contains(QStringLiteral("Прошивка: FW09.09.2026")));
+        QVERIFY(page.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+        QVERIFY(page.contains(QStringLiteral("Папка карты: ")));
+    }
+    QVERIFY(pages[0].contains(QStringLiteral("utro.mp3")));
+    QVERIFY(pages[0].contains(QStringLiteral("Страница 1 из 2")));
+    QVERIFY(pages[1].contains(QStringLiteral("Страница 2 из 2")));
+}
+
+void TestKv3CardPdf::chosenDayPortrait()
+{
+    // Sunday rings in no zone: one page says so.
+    const QString sunday = Work.filePath(QStringLiteral("sunday.pdf"));
+    QCOMPARE(RunKv3Card({QStringLiteral("pdf"), DEMO_CARD_PATH, sunday, QStringLiteral("--day"), QStringLiteral("6")})
+                 .ExitCode,
+             0);
+    QVERIFY(PdfText(sunday).contains(QStringLiteral("В расписании нет ни одной строки")));
+
+    const QString saturday = Work.filePath(QStringLiteral("saturday.pdf"));
+    const TRun run = RunKv3Card(
+        {QStringLiteral("pdf"), QStringLiteral("--portrait"), QStringLiteral("--day"), QStringLiteral("5"),
+         DEMO_CARD_PATH, saturday});
+    QCOMPARE(run.ExitCode, 0);
+    const QString text = PdfText(saturday);
+    QCOMPARE(text.count(QLatin1Char('\f')), 1);
+    QVERIFY2(text.contains(QStringLiteral("Расписание звонков — Суббота, зона 1")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("4. 11:00–11:45")));
+    QVERIFY(!text.contains(QStringLiteral("Понедельник")));
+    // A4 portrait: 595 x 842 points.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {saturday});
+    QVERIFY(info.waitForFinished(60000));
+    QVERIFY2(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Page size: +595(\\.[0-9]+)? x 84[12]")),
+             "portrait A4");
+}
+
+void TestKv3CardPdf::refusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no such card") << QStringList{QStringLiteral("/nonexistent/card"), QStringLiteral("OUT")} << 1
+                                  << QStringLiteral("/nonexistent/card: Корневая папка не существует");
+    QTest::newRow("unwritable output") << QStringList{DEMO_CARD_PATH, QStringLiteral("/nonexistent/x.pdf")} << 1
+                                       << QStringLiteral("/nonexistent/x.pdf: Не удалось записать файл PDF");
+    QTest::newRow("bad day") << QStringList{DEMO_CARD_PATH, QStringLiteral("OUT"), QStringLiteral("--day"),
+                                            QStringLiteral("8")}
+                             << 2 << QStringLiteral("--day takes a day number");
+    QTest::newRow("one file only") << QStringList{DEMO_CARD_PATH} << 2 << QStringLiteral("expected a card folder");
+}
+
+void TestKv3CardPdf::refusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    for (QString& argument : arguments)
+        if (argument == QStringLiteral("OUT"))
+            argument = Work.filePath(QStringLiteral("refused.pdf"));
+    const TRun run = RunKv3Card(QStringList{QStringLiteral("pdf")} + arguments);
+    QCOMPARE(run.ExitCode, exitCode);
+    QVERIFY2(run.Err.contains(error), qPrintable(run.Err));
+    QVERIFY(!QFileInfo::exists(Work.filePath(QStringLiteral("refused.pdf"))));
+}
+
+QTEST_GUILESS_MAIN(TestKv3CardPdf)
+#include "tst_kv3card_pdf.moc"
