@@ -111,6 +111,9 @@ private:
     void LayoutScheduleColumns();
 
     void ShowZone();
+    // The grid shows day and zone; rows of another zone in it go into the
+    // card first, without a question.
+    void TurnToZone(int day, int zone);
     // The rows ShowZone puts into the grid for a zone of the card.
     TGridRows CardZoneRows(int day, int zone) const;
     static TGridRows ItemRows(const TScheduleItems& items);

@@ -215,19 +215,24 @@ void TSchedulePage::EndTyping()
     ScheduleGrid->DropEditor();
 }
 
+void TSchedulePage::TurnToZone(int day, int zone)
+{
+    if (day == ShownDay && zone == ShownZone)
+        return;
+    if (ScheduleGridDirty)
+        CommitZone();
+    {
+        const QSignalBlocker dayBlocker(DayCombo);
+        const QSignalBlocker zoneBlocker(ZoneCombo);
+        DayCombo->setCurrentIndex(day);
+        ZoneCombo->setCurrentIndex(zone);
+    }
+    ShowZone();
+}
+
 void TSchedulePage::ShowEditedRows(int day, int zone, const TGridRows& rows, int row)
 {
-    if (day != ShownDay || zone != ShownZone) {
-        if (ScheduleGridDirty)
-            CommitZone();
-        {
-            const QSignalBlocker dayBlocker(DayCombo);
-            const QSignalBlocker zoneBlocker(ZoneCombo);
-            DayCombo->setCurrentIndex(day);
-            ZoneCombo->setCurrentIndex(zone);
-        }
-        ShowZone();
-    }
+    TurnToZone(day, zone);
     {
         TFlagScope loading(LoadingScheduleGrid);
         ScheduleGrid->DropEditor();
@@ -248,16 +253,7 @@ void TSchedulePage::ShowRow(int day, int zone, int row)
 {
     if (zone < 0)
         zone = std::max(ZoneCombo->currentIndex(), 0);
-    if (day != ShownDay || zone != ShownZone) {
-        PrepareToShowEdit(day, zone);
-        {
-            const QSignalBlocker dayBlocker(DayCombo);
-            const QSignalBlocker zoneBlocker(ZoneCombo);
-            DayCombo->setCurrentIndex(day);
-            ZoneCombo->setCurrentIndex(zone);
-        }
-        ShowZone();
-    }
+    TurnToZone(day, zone);
     if (row > 0 && row < ScheduleGrid->RowCount()) {
         ScheduleGrid->SetCurrent(std::max(ScheduleGrid->CurrentCol(), int(ScheduleColumn::Type)), row);
         FollowCurrentRow();

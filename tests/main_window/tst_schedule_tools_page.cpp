@@ -46,14 +46,6 @@ QStringList CardTimes(TMainForm& form, int day, int zone)
     return times;
 }
 
-QAction* EditItem(const TMainForm& form, int index)
-{
-    for (QAction* top : Child<QMenuBar>(form, QStringLiteral("AppMenu"))->actions())
-        if (top->text().remove(QLatin1Char('&')) == QStringLiteral("Правка"))
-            return top->menu()->actions().at(index);
-    qFatal("no menu \"Правка\"");
-}
-
 void Undo(const TMainForm& form)
 {
     EditItem(form, 0)->trigger();
