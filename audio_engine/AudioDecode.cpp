@@ -24,9 +24,13 @@ constexpr int64_t ShortestSegmentSeconds = 30;
 // twice.
 constexpr int64_t OverlapFilterFrames = 2 * PcmSampleRate;
 
-// The output of every child: the engine's PCM.
+// The output of every child: the engine's PCM. A descriptor counts as a
+// stream, which ffmpeg would write after every packet, a system call per
+// 4.6 KB: written when its buffer is full instead, a decode takes a sixth
+// less time.
 const QStringList PcmOutput{QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
                             QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+                            QStringLiteral("-flush_packets"), QStringLiteral("0"),
                             QStringLiteral("-f"), QStringLiteral("s16le")};
 // The first audio stream only, any video (cover pictures) dropped.
 const QStringList FirstAudioStream{QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-vn")};

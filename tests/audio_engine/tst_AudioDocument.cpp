@@ -412,11 +412,12 @@ private slots:
         TAudioDocument document;
         document.SetToolPath(tool);
         const QStringList arguments = EchoedArguments(MessageOf([&] { Load(document, FCoverMp3); }));
-        // The output is the descriptor of the PCM file the document made.
+        // The output is the descriptor of the PCM file the document made,
+        // written a full buffer at a time.
         const QStringList expected{"-hide_banner", "-nostdin", "-loglevel", "error",
                                    "-protocol_whitelist", "file,pipe", "-f", "mp3", "-i", FCoverMp3,
                                    "-map", "0:a:0", "-vn", "-ar", "44100", "-ac", "2",
-                                   "-c:a", "pcm_s16le", "-f", "s16le", "pipe:3"};
+                                   "-c:a", "pcm_s16le", "-flush_packets", "0", "-f", "s16le", "pipe:3"};
         QCOMPARE(arguments, expected);
         QVERIFY(document.PCMFile().isEmpty());
     }
