@@ -6,7 +6,7 @@
 
 #include "LayoutDensity.h"
 #include "RelayEditor.h"
-#include "RepeatDaysDialog.h"
+#include "TargetChoiceDialog.h"
 #include "SchedulePage.h"
 #include "ScheduleTimeGrid.h"
 #include "ui_support/FlagScope.h"
@@ -182,10 +182,19 @@ void TSchedulePage::RepeatToDays()
     QStringList captions;
     for (int day = 0; day < DayCombo->count(); ++day)
         captions << DayCombo->itemText(day);
-    TRepeatDaysDialog dialog(this, captions, source, [this](int n) { return Density.Scaled(n); });
+    // The weekdays only: the day before a holiday is never a copy's target.
+    TTargetChoiceDialog::TChoice choice;
+    choice.Title = QStringLiteral("Выбор дней недели");
+    choice.Caption = QStringLiteral("Куда повторить расписание: ") + captions.value(source);
+    choice.Targets = captions.mid(0, 7);
+    choice.BoxName = QStringLiteral("DayBox");
+    choice.Source = source;
+    choice.SourceMark = QStringLiteral(" (исходный)");
+    choice.CheckedAtFirst = true;
+    TTargetChoiceDialog dialog(this, choice, [this](int n) { return Density.Scaled(n); });
     if (Dialogs.RunModal(dialog) != QDialog::Accepted)
         return;
-    const std::vector<int> days = dialog.ChosenDays();
+    const std::vector<int> days = dialog.Chosen();
     if (days.empty()) {
         Dialogs.Warning(this, QStringLiteral("Выберите хотя бы один день недели для повторения расписания."));
         return;

@@ -5,11 +5,11 @@
 // zones is a group of zone edits: the shown zone's rows change in the grid,
 // the others' in the card.
 
-#include "CopyZoneDialog.h"
 #include "LayoutDensity.h"
 #include "LessonTemplateDialog.h"
 #include "SchedulePage.h"
 #include "ShiftTimeDialog.h"
+#include "TargetChoiceDialog.h"
 #include "ZoneEdit.h"
 #include "ui_support/CommandRunner.h"
 #include "ui_support/FlagScope.h"
@@ -146,10 +146,18 @@ void TSchedulePage::FillFromTemplate()
 void TSchedulePage::CopyZone()
 {
     Card.RequireLoaded();
-    TCopyZoneDialog dialog(this, DayCombo->itemText(ShownDay), ShownZone, [this](int n) { return Density.Scaled(n); });
+    TTargetChoiceDialog::TChoice choice;
+    choice.Title = QStringLiteral("Выбор зон");
+    choice.Caption = QStringLiteral("Куда скопировать зону %1 (%2):").arg(ShownZone + 1).arg(DayCombo->itemText(ShownDay));
+    for (int zone = 0; zone < Kv3Binary::ZoneCount; ++zone)
+        choice.Targets << QStringLiteral("Зона %1").arg(zone + 1);
+    choice.BoxName = QStringLiteral("ZoneBox");
+    choice.Source = ShownZone;
+    choice.SourceMark = QStringLiteral(" (исходная)");
+    TTargetChoiceDialog dialog(this, choice, [this](int n) { return Density.Scaled(n); });
     if (Dialogs.RunModal(dialog) != QDialog::Accepted)
         return;
-    const std::vector<int> zones = dialog.ChosenZones();
+    const std::vector<int> zones = dialog.Chosen();
     if (zones.empty()) {
         Dialogs.Warning(this, QStringLiteral("Выберите хотя бы одну зону для копирования."));
         return;

@@ -2,7 +2,7 @@
 // before uncommitted rows are dropped.
 
 #include "MainWindowTestSupport.h"
-#include "main_window/RepeatDaysDialog.h"
+#include "main_window/TargetChoiceDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -145,8 +145,8 @@ void TestScheduleCommands::repeatToDaysThroughItsDialog()
 
     QStringList captions;
     Dialogs.OnModal = [&captions](QDialog& dialog) {
-        auto& days = dynamic_cast<TRepeatDaysDialog&>(dialog);
-        for (QCheckBox* box : days.DayBoxes)
+        auto& days = dynamic_cast<TTargetChoiceDialog&>(dialog);
+        for (QCheckBox* box : days.Boxes)
             captions << box->text() + (box->isChecked() ? "+" : "-") + (box->isEnabled() ? "" : "!");
         QTest::mouseClick(days.OkButton, Qt::LeftButton);
         return dialog.result();
@@ -181,8 +181,8 @@ void TestScheduleCommands::repeatToDaysRefusals()
 
     DayCombo(*form)->setCurrentIndex(0);
     Dialogs.OnModal = [](QDialog& dialog) {
-        auto& days = dynamic_cast<TRepeatDaysDialog&>(dialog);
-        for (QCheckBox* box : days.DayBoxes)
+        auto& days = dynamic_cast<TTargetChoiceDialog&>(dialog);
+        for (QCheckBox* box : days.Boxes)
             if (box->isEnabled())
                 QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
         QTest::mouseClick(days.OkButton, Qt::LeftButton);
@@ -192,7 +192,7 @@ void TestScheduleCommands::repeatToDaysRefusals()
     QCOMPARE(Dialogs.Warnings.last(), QStringLiteral("Выберите хотя бы один день недели для повторения расписания."));
 
     Dialogs.OnModal = [](QDialog& dialog) {
-        QTest::mouseClick(dynamic_cast<TRepeatDaysDialog&>(dialog).CancelButton, Qt::LeftButton);
+        QTest::mouseClick(dynamic_cast<TTargetChoiceDialog&>(dialog).CancelButton, Qt::LeftButton);
         return dialog.result();
     };
     Button(*form, "Повторить на остальные дни")->click();

@@ -4,7 +4,7 @@
 // the print preview and saved as a PDF.
 
 #include "MainWindowTestSupport.h"
-#include "main_window/CopyZoneDialog.h"
+#include "main_window/TargetChoiceDialog.h"
 #include "main_window/LessonTemplateDialog.h"
 #include "main_window/ShiftTimeDialog.h"
 
@@ -342,9 +342,9 @@ void TestScheduleToolsPage::copyZoneAsksAndUndoes()
     auto form = FormOn(zone0, zone1);
     QStringList boxes;
     auto choose = [&boxes](QDialog& dialog) {
-        auto& zones = dynamic_cast<TCopyZoneDialog&>(dialog);
+        auto& zones = dynamic_cast<TTargetChoiceDialog&>(dialog);
         boxes.clear();
-        for (QCheckBox* box : zones.ZoneBoxes) {
+        for (QCheckBox* box : zones.Boxes) {
             boxes << box->text() + (box->isEnabled() ? "" : "!");
             if (box->isEnabled() && box->objectName() != QStringLiteral("ZoneBox3"))
                 QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
