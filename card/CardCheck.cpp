@@ -168,12 +168,7 @@ public:
 private:
     static TCardFinding Finding(TFindingSeverity severity, const QString& file, const QString& text, int row = 0)
     {
-        TCardFinding finding;
-        finding.Severity = severity;
-        finding.File = file;
-        finding.Text = text;
-        finding.Row = row;
-        return finding;
+        return {.Severity = severity, .Text = text, .File = file, .Row = row};
     }
 
     void Add(TFindingSeverity severity, const QString& file, const QString& text, int day = -1)

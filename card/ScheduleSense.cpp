@@ -31,12 +31,7 @@ QString LessonSpan(const TScheduleItem& item)
 
 TCardFinding Finding(TFindingSeverity severity, const QString& text, int zone, int row)
 {
-    TCardFinding finding;
-    finding.Severity = severity;
-    finding.Text = text;
-    finding.Zone = zone;
-    finding.Row = row;
-    return finding;
+    return {.Severity = severity, .Text = text, .Zone = zone, .Row = row};
 }
 
 bool EndsAfterStart(const TScheduleItem& item)
