@@ -76,7 +76,8 @@ QString TCardBackups::Make(const QString& root) const
         QDir(unfinished).removeRecursively();
         throw;
     }
-    const QList<TCardBackup> backups = List(root);
+    // The card's name is read from the mounts once a backup.
+    const QList<TCardBackup> backups = ListIn(cardFolder);
     for (qsizetype old = Kept; old < backups.size(); ++old)
         QDir(backups[old].Folder).removeRecursively();
     return backup;
@@ -84,7 +85,12 @@ QString TCardBackups::Make(const QString& root) const
 
 QList<TCardBackup> TCardBackups::List(const QString& root) const
 {
-    const QDir cardFolder(CardFolder(root));
+    return ListIn(CardFolder(root));
+}
+
+QList<TCardBackup> TCardBackups::ListIn(const QString& folder)
+{
+    const QDir cardFolder(folder);
     QList<TCardBackup> backups;
     for (const QString& name : cardFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         // Only what was made here: any other folder is left alone.

@@ -28,7 +28,6 @@ public:
     // The user's data folder: $XDG_DATA_HOME/kv3/Kv3ScheduleEditor/backups.
     static QString UserFolder();
 
-    const QString& Folder() const { return FFolder; }
     // The folder of the card at root's backups.
     QString CardFolder(const QString& root) const;
 
@@ -42,5 +41,8 @@ public:
     QList<TCardBackup> List(const QString& root) const;
 
 private:
+    // The backups in a card's backup folder, the newest first.
+    static QList<TCardBackup> ListIn(const QString& cardFolder);
+
     QString FFolder;
 };

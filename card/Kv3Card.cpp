@@ -187,13 +187,9 @@ void TKv3Card::CopyDay(int source, const std::vector<int>& days)
 
 void TKv3Card::CopyZone(int day, int source, const std::vector<int>& zones)
 {
-    TBytes image = FSchedules.at(day);
-    if (image.size() != static_cast<std::size_t>(DayImageSize))
-        image = NormalizeDayImage(image);
-    const TScheduleItems items = DecodeZone(image, source);
+    const TScheduleItems items = DecodeZone(Schedule(day), source);
     for (int zone : zones)
-        EncodeZone(image, zone, items);
-    FSchedules.at(day) = std::move(image);
+        StoreZone(day, zone, items);
 }
 
 void TKv3Card::SetSettingsData(const TBytes& image)

@@ -11,6 +11,7 @@
 // built and checked first, the questions are asked, and only then are the
 // files written. A refused store or save leaves the card as it was.
 
+#include "CardCheck.h"
 #include "CardFileError.h"
 #include "CardLayout.h"
 #include "FileIdentity.h"
@@ -159,8 +160,12 @@ public:
     bool SaveDays(const std::vector<int>& days);
     bool SaveSettings();
     bool SaveMusicList();
-    // The eight days, STNG.BIN and MUSIC.TXT.
+    // The eight days, STNG.BIN and MUSIC.TXT; with a music probe, a card
+    // the check finds errors in is saved only when the user says so.
     bool SaveAll();
+    // The audio check the card check asks whether a music file plays; none
+    // saves without checking.
+    void SetMusicProbe(TMusicProbe probe) { FMusicProbe = std::move(probe); }
 
     // With backups, the first save since a load copies the files it is
     // about to replace into a backup of the card first (see TCardBackups);
@@ -217,7 +222,12 @@ private:
     // folder (a path separator, ".."): never joined with the folder.
     QStringList ForeignMusicEntries() const;
 
+    // Before "Сохранить всё": errors of the card are asked about, warnings
+    // are not; true when the save may go on.
+    bool ConfirmSavingFindings();
+
     TCardQuestions& Questions;
+    TMusicProbe FMusicProbe;
     QString FRootDir;
     QString FLoadedRoot;
     std::array<TBytes, CardLayout::DayCount> FSchedules{};

@@ -49,10 +49,33 @@ bool TKv3Card::SaveMusicList()
 
 bool TKv3Card::SaveAll()
 {
+    if (FMusicProbe && !ConfirmSavingFindings())
+        return false;
     std::vector<int> files(CardFile::Count);
     for (int file = 0; file < CardFile::Count; ++file)
         files[file] = file;
     return SaveFiles(files);
+}
+
+bool TKv3Card::ConfirmSavingFindings()
+{
+    // The question lists this many errors at most.
+    constexpr qsizetype ListedErrors = 10;
+    QStringList errors;
+    for (const TCardFinding& finding : CardCheck::CheckCard(*this, FMusicProbe))
+        if (finding.Severity == TFindingSeverity::Error)
+            errors << CardCheck::FindingLine(finding, FRootDir);
+    if (errors.isEmpty())
+        return true;
+    const qsizetype unlisted = errors.size() - ListedErrors;
+    if (unlisted > 0) {
+        errors.resize(ListedErrors);
+        errors << QStringLiteral("… и ещё %1").arg(unlisted);
+    }
+    return Questions.SaveDespiteErrors(
+        QStringLiteral("Проверка карты нашла ошибки, с которыми контроллер будет работать неправильно:\r\n• ")
+        + errors.join(QStringLiteral("\r\n• "))
+        + QStringLiteral("\r\n\r\nСписок замечаний: «Файл» ▸ «Проверить карту» (F7)."));
 }
 
 bool TKv3Card::ConfirmWritingHere()

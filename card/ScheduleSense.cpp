@@ -14,11 +14,6 @@ namespace {
 // the day stops at it, so a row there most likely meant a later time.
 constexpr std::int32_t LastMinute = 23 * 60 + 59;
 
-std::int32_t MinuteOfDay(const TScheduleJob& job)
-{
-    return JobSecondsOfDay(job) / 60;
-}
-
 QString RowsPlace(int zone, int first, int second)
 {
     return QStringLiteral("(зона %1, строки %2 и %3)").arg(zone + 1).arg(first).arg(second);
@@ -61,16 +56,16 @@ TCardFindings ZoneFindings(const TScheduleItems& items, int zone)
                                     .arg(LessonSpan(item), RowPlace(zone, row)),
                                 zone, row);
         const bool atLastMinute =
-            MinuteOfDay(item.StartJob) == LastMinute || (item.IsLesson && MinuteOfDay(item.EndJob) == LastMinute);
+            JobMinuteOfDay(item.StartJob) == LastMinute || (item.IsLesson && JobMinuteOfDay(item.EndJob) == LastMinute);
         if (atLastMinute)
             findings << Finding(TFindingSeverity::Warning,
                                 QStringLiteral("Время 23:59, вероятно, урезано до конца суток %1").arg(RowPlace(zone, row)),
                                 zone, row);
-        rowsAt[MinuteOfDay(item.StartJob)] << row;
+        rowsAt[JobMinuteOfDay(item.StartJob)] << row;
         // A lesson that ends in the minute it starts is one row there, not
         // two events (one ending before it starts is reported above).
-        if (item.IsLesson && MinuteOfDay(item.EndJob) != MinuteOfDay(item.StartJob))
-            rowsAt[MinuteOfDay(item.EndJob)] << row;
+        if (item.IsLesson && JobMinuteOfDay(item.EndJob) != JobMinuteOfDay(item.StartJob))
+            rowsAt[JobMinuteOfDay(item.EndJob)] << row;
     }
     // Two events of a zone at one minute: the controller starts both, and
     // the later music cuts the earlier one off.

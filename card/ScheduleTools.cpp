@@ -10,11 +10,6 @@ namespace ScheduleTools {
 
 namespace {
 
-int MinuteOfDay(const TScheduleJob& job)
-{
-    return job.Hour * 60 + job.Minute;
-}
-
 void SetMinuteOfDay(TScheduleJob& job, int minute)
 {
     Kv3Binary::SetJobTime(job, minute / 60, minute % 60, job.Second);
@@ -40,8 +35,8 @@ void ShiftTimes(std::vector<TShiftTarget>& targets, int minutes)
         QStringList rows;
         for (int row : target.Rows) {
             const TScheduleItem& item = target.Items.at(row);
-            if (!InDay(MinuteOfDay(item.StartJob) + minutes)
-                || (item.IsLesson && !InDay(MinuteOfDay(item.EndJob) + minutes)))
+            if (!InDay(Kv3Binary::JobMinuteOfDay(item.StartJob) + minutes)
+                || (item.IsLesson && !InDay(Kv3Binary::JobMinuteOfDay(item.EndJob) + minutes)))
                 rows << QString::number(row + 1);
         }
         if (!rows.isEmpty())
@@ -53,9 +48,9 @@ void ShiftTimes(std::vector<TShiftTarget>& targets, int minutes)
     for (TShiftTarget& target : targets)
         for (int row : target.Rows) {
             TScheduleItem& item = target.Items.at(row);
-            SetMinuteOfDay(item.StartJob, MinuteOfDay(item.StartJob) + minutes);
+            SetMinuteOfDay(item.StartJob, Kv3Binary::JobMinuteOfDay(item.StartJob) + minutes);
             if (item.IsLesson)
-                SetMinuteOfDay(item.EndJob, MinuteOfDay(item.EndJob) + minutes);
+                SetMinuteOfDay(item.EndJob, Kv3Binary::JobMinuteOfDay(item.EndJob) + minutes);
         }
 }
 

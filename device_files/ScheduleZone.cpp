@@ -112,6 +112,11 @@ std::int32_t JobSecondsOfDay(const TScheduleJob& job)
     return Clamp(job.Hour, 0, 23) * 3600 + Clamp(job.Minute, 0, 59) * 60 + Clamp(job.Second, 0, 59);
 }
 
+std::int32_t JobMinuteOfDay(const TScheduleJob& job)
+{
+    return JobSecondsOfDay(job) / 60;
+}
+
 void SortItemsByStart(TScheduleItems& items)
 {
     ExchangeSort(items, [](const TScheduleItem& c, const TScheduleItem& a) {

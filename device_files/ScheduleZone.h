@@ -68,6 +68,9 @@ void EncodeJob(TBytes& image, std::int32_t zone, std::int32_t event, const TSche
 void CheckZoneCounts(const TBytes& image, std::int32_t zone);
 TScheduleItems DecodeZone(const TBytes& bytes, std::int32_t zone);
 std::int32_t JobSecondsOfDay(const TScheduleJob& job);
+// The job's minute of the day, 0 ... 1439, its fields clamped as for
+// JobSecondsOfDay.
+std::int32_t JobMinuteOfDay(const TScheduleJob& job);
 void SortItemsByStart(TScheduleItems& items);
 void SortJobEntries(TJobEntries& entries);
 void EncodeZone(TBytes& image, std::int32_t zone, const TScheduleItems& items);

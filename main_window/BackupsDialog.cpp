@@ -61,7 +61,9 @@ TBackupsDialog::TBackupsDialog(QWidget* parent, const QList<TCardBackup>& backup
         QString summary;
         QString details;
         QString backupProblem;
-        const std::optional<TCardContent> copy = ReadOrExplain(backup.Folder, backupProblem);
+        // A card that cannot be read is compared with no copy.
+        const std::optional<TCardContent> copy =
+            card ? ReadOrExplain(backup.Folder, backupProblem) : std::optional<TCardContent>();
         if (!card) {
             summary = details = QStringLiteral("Карта не читается: ") + cardProblem;
         } else if (!copy) {

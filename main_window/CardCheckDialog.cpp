@@ -44,7 +44,6 @@ TCardCheckDialog::TCardCheckDialog(QWidget* parent, const TCardFindings& finding
         FChosen = Findings.value(FindingsList->row(item));
         accept();
     };
-    connect(FindingsList, &QListWidget::itemDoubleClicked, this, choose);
     connect(FindingsList, &QListWidget::itemActivated, this, choose);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));

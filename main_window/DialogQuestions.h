@@ -10,6 +10,7 @@ class TDialogQuestions : public TCardQuestions
 public:
     TDialogQuestions(TUserDialogs& dialogs, QWidget* parent) : Dialogs(dialogs), Parent(parent) {}
     bool Confirm(const QString& question) override { return Dialogs.Question(Parent, question); }
+    bool SaveDespiteErrors(const QString& question) override { return Dialogs.SaveDespiteErrors(Parent, question); }
 
 private:
     TUserDialogs& Dialogs;

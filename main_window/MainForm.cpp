@@ -15,6 +15,7 @@
 #include "WheelFocusGuard.h"
 #include "ui_support/UserDialogs.h"
 
+#include "audio_engine/AudioLengthEstimate.h"
 #include "card/MountedCardSearch.h"
 #include "platform/Paths.h"
 #include "device_files/ValueText.h"
@@ -64,6 +65,7 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
     connect(&FCard, &TKv3Card::DurabilityUnconfirmed, this,
             [this](const QString& warning) { Dialogs.Warning(this, warning); });
     FCard.SetBackups(&Backups);
+    FCard.SetMusicProbe(HasAudioHeaders);
     connect(&FCard, &TKv3Card::BackupFailed, this, [this](const QString& warning) { Dialogs.Warning(this, warning); });
     connect(&Preview, &TMusicPreview::Started, this, &TMainForm::PreviewStarted);
     connect(&Preview, &TMusicPreview::Failed, this, &TMainForm::PreviewFailed);

@@ -148,6 +148,9 @@ private:
     // SaveAll: true when everything was written, false when the user
     // stopped the save; raises when a file was refused or failed.
     bool SaveEverything();
+    // A write that failed part-way: the unsaved mark follows what was
+    // written, and the status line says what ("Не сохранено: ") and why.
+    void ShowFailedWrite(const QString& what, const Exception& error);
     void ShowTargetFirmware(TKv3FirmwareFormat value);
     // The card check on what the card holds now.
     TCardFindings CardFindings() const;
@@ -155,9 +158,6 @@ private:
     static QString FindingsNotice(const TCardFindings& findings);
     // The page, day, zone and row of a finding.
     void ShowFinding(const TCardFinding& finding);
-    // Before a save: errors of the card are asked about, warnings are not;
-    // true when the save may go on.
-    bool ConfirmSavingFindings();
 
     TStatusLine FStatusLine;
     // Every box and dialog of the window and its pages, through the status line.

@@ -30,10 +30,7 @@ void TMainForm::ShowBackups()
             return;
         }
     } catch (const Exception& error) {
-        // What was written part-way is no longer unsaved.
-        ShowUnsavedMark();
-        SetStatus(QStringLiteral("Не восстановлено: ")
-                  + QString(error.Message()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        ShowFailedWrite(QStringLiteral("Не восстановлено: "), error);
         throw;
     }
     LoadCard(FCard.RootDir(), {});

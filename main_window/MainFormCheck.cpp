@@ -1,8 +1,8 @@
 // "Проверить карту": the card check on the card as the window holds it (the
 // pages' edits collected into it, so what a save would write), with the
 // folders it would be written to. The findings are counted after every load,
-// listed on demand, and asked about before "Сохранить всё" when any is an
-// error; the rules themselves are the card library's.
+// listed on demand, and asked about by the card before "Сохранить всё" when
+// any is an error; the rules themselves are the card library's.
 
 #include "MainForm.h"
 
@@ -17,13 +17,6 @@
 
 #include <QFileInfo>
 #include <QTabWidget>
-
-namespace {
-
-// The question before a save lists this many errors at most.
-constexpr int ListedErrors = 10;
-
-} // namespace
 
 TCardFindings TMainForm::CardFindings() const
 {
@@ -64,24 +57,4 @@ void TMainForm::ShowFinding(const TCardFinding& finding)
         Pages->setCurrentWidget(MusicTab);
         MusicTab->ShowRow(finding.Row);
     }
-}
-
-bool TMainForm::ConfirmSavingFindings()
-{
-    const TCardFindings findings = CardFindings();
-    QStringList errors;
-    for (const TCardFinding& finding : findings)
-        if (finding.Severity == TFindingSeverity::Error)
-            errors << CardCheck::FindingLine(finding, FCard.RootDir());
-    if (errors.isEmpty())
-        return true;
-    const qsizetype unlisted = errors.size() - ListedErrors;
-    if (unlisted > 0) {
-        errors.resize(ListedErrors);
-        errors << QStringLiteral("… и ещё %1").arg(unlisted);
-    }
-    return Dialogs.SaveDespiteErrors(
-        this, QStringLiteral("Проверка карты нашла ошибки, с которыми контроллер будет работать неправильно:\r\n• ")
-                  + errors.join(QStringLiteral("\r\n• "))
-                  + QStringLiteral("\r\n\r\nСписок замечаний: «Файл» ▸ «Проверить карту» (F7)."));
 }

@@ -218,6 +218,13 @@ void TMainForm::SaveAll()
     SaveEverything();
 }
 
+void TMainForm::ShowFailedWrite(const QString& what, const Exception& error)
+{
+    // What was written part-way is no longer unsaved.
+    ShowUnsavedMark();
+    SetStatus(what + QString(error.Message()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+}
+
 bool TMainForm::SaveEverything()
 {
     FCard.RequireLoaded();
@@ -226,14 +233,12 @@ bool TMainForm::SaveEverything()
         // address) stops the save before anything is written.
         for (TCardPage* page : CardPages)
             page->CollectIntoCard();
-        if (!ConfirmSavingFindings() || !FCard.SaveAll()) {
+        if (!FCard.SaveAll()) {
             SetStatus(QStringLiteral("Сохранение отменено: ничего не записано"));
             return false;
         }
     } catch (const Exception& error) {
-        // What was written part-way is no longer unsaved.
-        ShowUnsavedMark();
-        SetStatus(QStringLiteral("Не сохранено: ") + QString(error.Message()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        ShowFailedWrite(QStringLiteral("Не сохранено: "), error);
         throw;
     }
     EditHistory->setClean();

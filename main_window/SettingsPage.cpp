@@ -254,7 +254,6 @@ void TSettingsPage::ControlChanged(QWidget* control)
     TSettingsState state = State();
     if (state == SettledState)
         return;
-    SettingsDirty = state != CardState;
     EditHistory.push(new TSettingsEdit(*this, *control, SettledState, state));
     SettledState = std::move(state);
     emit ContentChanged();
@@ -264,7 +263,6 @@ void TSettingsPage::SettleWithCard()
 {
     CardState = State();
     SettledState = CardState;
-    SettingsDirty = false;
 }
 
 void TSettingsPage::ShowEditedState(const TSettingsState& state, QWidget& control)
@@ -275,17 +273,21 @@ void TSettingsPage::ShowEditedState(const TSettingsState& state, QWidget& contro
         MzPanel->ShowState(state.Multizone);
     }
     SettledState = state;
-    // Undone back to what the card holds, the controls are no change.
-    SettingsDirty = state != CardState;
     ExternalRelaysToggled();
     SettingsScroll->ensureWidgetVisible(&control);
     control.setFocus();
     emit ContentChanged();
 }
 
+bool TSettingsPage::IsSettingsDirty() const
+{
+    // Undone back to what the card holds, the controls are no change.
+    return HasControls() && State() != CardState;
+}
+
 bool TSettingsPage::HasUnsavedChanges() const
 {
-    return SettingsDirty || Card.Unsaved(CardFile::SettingsFile);
+    return IsSettingsDirty() || Card.Unsaved(CardFile::SettingsFile);
 }
 
 QStringList TSettingsPage::UnsavedParts() const

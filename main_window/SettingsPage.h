@@ -58,7 +58,7 @@ public:
     bool UsesExternalRelays() const;
     // The controls differ from what the settings were last shown or
     // collected as.
-    bool IsSettingsDirty() const { return SettingsDirty; }
+    bool IsSettingsDirty() const;
 
     // What the controls hold, as an edit on the undo stack keeps it.
     TSettingsState State() const;
@@ -121,7 +121,6 @@ private:
     TMultizonePanel* MzPanel = nullptr;
 
     bool LoadingSettings = false;
-    bool SettingsDirty = false;
     // The controls as the card's image holds them, and as they were after
     // the last edit on the undo stack.
     TSettingsState CardState;

@@ -151,7 +151,6 @@ void TScheduleDocument::Print(QPagedPaintDevice& device) const
         wrapping.setWrapMode(QTextOption::WordWrap);
         body.setDefaultTextOption(wrapping);
         body.setHtml(Pages[page]);
-        body.setTextWidth(area.width());
         // Each zone is one sheet on the wall, never split: a long zone is
         // made smaller, a short one larger, to fill the page. The largest
         // scale whose layout (as wide as the page at that scale) fits both

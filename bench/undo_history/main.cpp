@@ -26,14 +26,6 @@ qint64 HeapInUse()
     return qint64(mallinfo2().uordblks);
 }
 
-QAction* MenuItem(const TMainForm& form, const QString& caption)
-{
-    for (QAction* item : Child<QMenuBar>(form, QStringLiteral("AppMenu"))->findChildren<QAction*>())
-        if (item->text().remove(QLatin1Char('&')) == caption)
-            return item;
-    qFatal("no menu item \"%s\"", qPrintable(caption));
-}
-
 // Runs edits steps (step k is steps[k % size]) on a fresh window over card.
 void Measure(const char* what, const QString& card, int edits,
              const std::function<std::vector<std::function<void()>>(TMainForm&)>& stepsOf)

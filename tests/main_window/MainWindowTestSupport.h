@@ -294,8 +294,17 @@ inline QString UnsavedQuestion(const QStringList& parts)
            + QStringLiteral("\r\n\r\nСохранить их?");
 }
 
+// A menu item by its caption (without the mnemonic's '&').
+inline QAction* MenuItem(const TMainForm& form, const QString& caption)
+{
+    for (QAction* item : form.findChildren<QAction*>())
+        if (QString(item->text()).remove(QLatin1Char('&')) == caption)
+            return item;
+    qFatal("no menu item \"%s\"", qPrintable(caption));
+}
+
 // "Правка" ▸ "Отменить …" (0) or "Повторить …" (1).
-QAction* EditItem(const TMainForm& form, int index)
+inline QAction* EditItem(const TMainForm& form, int index)
 {
     for (QAction* top : Child<QMenuBar>(form, QStringLiteral("AppMenu"))->actions())
         if (top->text().remove(QLatin1Char('&')) == QStringLiteral("Правка"))
@@ -303,7 +312,7 @@ QAction* EditItem(const TMainForm& form, int index)
     qFatal("no menu \"Правка\"");
 }
 
-QString Caption(const QAction* item)
+inline QString Caption(const QAction* item)
 {
     return item->text().remove(QLatin1Char('&'));
 }

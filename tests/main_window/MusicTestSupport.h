@@ -81,15 +81,6 @@ inline void SelectFile(const TMainForm& form, const QString& name)
     FileList(form)->setCurrentItem(found.constFirst());
 }
 
-// A menu item by its caption (without the mnemonic's '&').
-inline QAction* MenuItem(const TMainForm& form, const QString& caption)
-{
-    for (QAction* item : form.findChildren<QAction*>())
-        if (QString(item->text()).remove(QLatin1Char('&')) == caption)
-            return item;
-    qFatal("no menu item \"%s\"", qPrintable(caption));
-}
-
 inline void ShowPage(const TMainForm& form, const QString& name)
 {
     Child<QTabWidget>(form, QStringLiteral("Pages"))->setCurrentWidget(Child<QWidget>(form, name));

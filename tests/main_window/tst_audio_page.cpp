@@ -339,10 +339,10 @@ private slots:
         // Elsewhere the file list decides, and an empty one says so.
         Pages(*form)->setCurrentIndex(0);
         TestMusic::FileList(*form)->clearSelection();
-        TestMusic::MenuItem(*form, QStringLiteral("Открыть в редакторе аудиофайла"))->trigger();
+        MenuItem(*form, QStringLiteral("Открыть в редакторе аудиофайла"))->trigger();
         QCOMPARE(form->StatusText(), QStringLiteral("Выберите музыкальный файл в списке"));
         TestMusic::SelectFile(*form, QStringLiteral("lesson.mp3"));
-        TestMusic::MenuItem(*form, QStringLiteral("Открыть в редакторе аудиофайла"))->trigger();
+        MenuItem(*form, QStringLiteral("Открыть в редакторе аудиофайла"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(editor->Document().Operation() == aoNone, 60000);
         QCOMPARE(Pages(*form)->currentWidget(), editor);
         QVERIFY(dialogs.Errors.isEmpty());

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 
 using namespace TestCard;
-using TestMusic::MenuItem;
 
 Q_DECLARE_METATYPE(TSaveChoice)
 

@@ -26,14 +26,6 @@ void MakeCard(const QString& root, bool withError)
              DayImage({}, {Event(Job(8, 0)), Lesson(Job(9, 0), Job(9, 45)), third}));
 }
 
-QAction* MenuItem(const TMainForm& form, const QString& caption)
-{
-    for (QAction* action : form.menuBar()->findChildren<QAction*>())
-        if (QString(action->text()).remove(QLatin1Char('&')) == caption)
-            return action;
-    qFatal("no menu item \"%s\"", qPrintable(caption));
-}
-
 } // namespace
 
 class TestCheckFindings : public QObject
