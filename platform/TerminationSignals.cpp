@@ -69,16 +69,13 @@ TTerminationSignals::TTerminationSignals()
     connect(FNotifier, &QSocketNotifier::activated, this, &TTerminationSignals::Quit);
 }
 
+// The handlers stay: a signal in the program's last moments, after its
+// work, only gets noted, so the program still ends with its own exit code
+// instead of being killed half-way through its clean-up. The pipe stays
+// too, so that the handler never writes to a closed or reused descriptor.
 TTerminationSignals::~TTerminationSignals()
 {
-    if (!Installed)
-        return;
-    ForEachHandledSignal([](int signal) { std::signal(signal, SIG_DFL); });
     delete FNotifier;
-    ::close(WakePipe[0]);
-    ::close(WakePipe[1]);
-    WakePipe[0] = WakePipe[1] = -1;
-    Installed = false;
 }
 
 void TTerminationSignals::Quit()

@@ -13,7 +13,9 @@ class QSocketNotifier;
 // a noted signal (also one noted before it was made) quits every running
 // event loop once the loop runs (QCoreApplication::exit with 128 + the
 // signal number): the stack unwinds and the program ends as if its work
-// were done. A signal the parent left ignored (nohup) stays ignored.
+// were done. After the object is gone, a signal is only noted: the program
+// is ending anyway, with its own exit code. A signal the parent left ignored
+// (nohup) stays ignored.
 
 // Idempotent; needs no QCoreApplication.
 void InstallTerminationHandlers();

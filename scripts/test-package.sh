@@ -64,26 +64,43 @@ $SUDO chown "$user:" "$tmp"
 trap 'rm -rf "$contents"; $SUDO rm -rf "$tmp"; $SUDO userdel -r "$user" 2>/dev/null || true' EXIT
 $SUDO cp -r "$BUILD_DIR/demo-card" "$home/card"
 $SUDO chown -R "$user:" "$home/card"
+# TMPDIR is $tmp unless user_tmp names another folder.
 as_user() {
   $SUDO runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/bin:/bin \
-    LANG=C.UTF-8 TMPDIR="$tmp" QT_QPA_PLATFORM=offscreen "$@"
+    LANG=C.UTF-8 TMPDIR="${user_tmp:-$tmp}" QT_QPA_PLATFORM=offscreen "$@"
 }
 
 # The editor loads the card (and so remembers it), then TERM closes it as
 # an ordinary exit does: 128 + 15.
-as_user sh -c 'echo $$ > "$HOME/editor.pid" && exec /usr/bin/Kv3ScheduleEditor "$0"' "$home/card" &
-runner=$!
 settings=$home/.config/kv3/Kv3ScheduleEditor.conf
-for _ in $(seq 300); do
-  $SUDO grep -qsx "LastCardFolder=$home/card" "$settings" && break
-  kill -0 $runner 2>/dev/null || break
-  sleep 0.1
-done
-$SUDO grep -qsx "LastCardFolder=$home/card" "$settings" || fail "the editor did not load the card"
-$SUDO kill -TERM "$($SUDO cat "$home/editor.pid")"
+editor_loads_the_card() {
+  $SUDO rm -f "$settings"
+  as_user sh -c 'echo $$ > "$HOME/editor.pid" && exec /usr/bin/Kv3ScheduleEditor "$0"' "$home/card" &
+  local runner=$! status=0
+  for _ in $(seq 300); do
+    $SUDO grep -qsx "LastCardFolder=$home/card" "$settings" && break
+    kill -0 $runner 2>/dev/null || break
+    sleep 0.1
+  done
+  $SUDO grep -qsx "LastCardFolder=$home/card" "$settings" || fail "the editor did not load the card $1"
+  $SUDO kill -TERM "$($SUDO cat "$home/editor.pid")"
+  wait $runner || status=$?
+  [ "$status" = 143 ] || fail "the editor ended with $status $1"
+}
+editor_loads_the_card ""
+
+# A temporary folder the user cannot write to costs only the audio
+# commands: the window opens and loads the card, and kv3card peaks says why
+# it cannot work.
+readonly_tmp=$tmp/read-only
+$SUDO mkdir -m 555 "$readonly_tmp"
+user_tmp=$readonly_tmp editor_loads_the_card "with a read-only TMPDIR"
 status=0
-wait $runner || status=$?
-[ "$status" = 143 ] || fail "the editor ended with $status"
+message=$(user_tmp=$readonly_tmp as_user /usr/bin/kv3card peaks "$home/card/KV_MUSIC/utro.mp3" 2>&1) || status=$?
+[ "$status" = 1 ] && [[ "$message" == *"Нет рабочей папки для обработки звука"* ]] \
+  || fail "kv3card peaks with a read-only TMPDIR ended with $status: $message"
+[ -z "$($SUDO ls -A "$readonly_tmp")" ] || fail "written into the read-only TMPDIR"
+$SUDO rm -rf "$readonly_tmp"
 
 peaks=$(as_user /usr/bin/kv3card peaks "$home/card/KV_MUSIC/utro.mp3" --columns 8)
 [[ "$peaks" == '{"durationMs":4000,'* ]] || fail "kv3card peaks printed: $peaks"
