@@ -24,12 +24,9 @@ namespace {
 
 // The controller plays a row's music from KV_MUSIC unless the row stops
 // playback or names a file of its own Flash memory, which no card holds.
-constexpr std::int32_t FlashMedia = 2;
-constexpr std::int32_t StopMedia = 3;
-
 bool LiesInMusicFolder(std::int32_t media)
 {
-    return media != FlashMedia && media != StopMedia;
+    return media != Media::Flash && media != Media::Stop;
 }
 
 class TChecker

@@ -66,7 +66,7 @@ QString JobMusic(const TScheduleJob& job)
     const QString music = MusicDisplayText(job);
     if (music.isEmpty())
         return QStringLiteral("нет");
-    if (job.MediaType == 1 || job.MediaType == 3)
+    if (job.MediaType == Media::SdCard || job.MediaType == Media::Stop)
         return music;
     return music + QStringLiteral(" (") + MediaTypeToText(job.MediaType) + QLatin1Char(')');
 }

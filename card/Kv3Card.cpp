@@ -226,7 +226,7 @@ int TKv3Card::MergeMusicFolder()
             FUnstorableMusic << name;
             continue;
         }
-        FMusicEntries.push_back({1, name});
+        FMusicEntries.push_back({Media::SdCard, name});
         listed.insert(FileNameKey(name));
         ++added;
     }
@@ -271,7 +271,7 @@ bool TKv3Card::AddMusicFile(const QString& name)
 {
     if (ListsMusic(name))
         return false;
-    FMusicEntries.push_back({1, name});
+    FMusicEntries.push_back({Media::SdCard, name});
     return true;
 }
 

@@ -3,10 +3,11 @@
 // MUSIC.TXT: one "media<TAB>name" line per music file, code page 866, CR LF.
 
 #include "BinaryPrimitives.h"
+#include "MediaCodes.h"
 
 struct TMusicEntry
 {
-    std::int32_t MediaType = 0;
+    std::int32_t MediaType = Media::None;
     QString FileName;
     bool operator==(const TMusicEntry&) const = default;
 };

@@ -4,6 +4,7 @@
 // back: events ordered by time, each pointing at its row.
 
 #include "BinaryPrimitives.h"
+#include "MediaCodes.h"
 
 #include <array>
 
@@ -33,7 +34,7 @@ struct TScheduleJob
     std::int32_t Minute = 0;
     std::int32_t Second = 0;
     QString Music;
-    std::int32_t MediaType = 0;  // 0 none, 1 SD card, 2 Flash memory, 3 stop
+    std::int32_t MediaType = Media::None;
     std::array<TRelaySetting, RelaysPerJob> Relays{};
     bool operator==(const TScheduleJob&) const = default;
 };

@@ -177,9 +177,9 @@ bool TryParseRelay(const QString& text, TRelaySetting& relay)
 QString MediaTypeToText(std::int32_t code)
 {
     switch (code) {
-    case 1: return QStringLiteral("SD");
-    case 2: return QStringLiteral("Flash");
-    case 3: return QStringLiteral("стоп");
+    case Media::SdCard: return QStringLiteral("SD");
+    case Media::Flash: return QStringLiteral("Flash");
+    case Media::Stop: return QStringLiteral("стоп");
     default: return QStringLiteral("нет");
     }
 }
@@ -190,13 +190,13 @@ std::int32_t ParseMediaType(const QString& text, std::int32_t defaultCode)
     if (s.isEmpty())
         return defaultCode;
     if (IsOneOf(s, {u"none", u"нет", u"0"}))
-        return 0;
+        return Media::None;
     if (IsOneOf(s, {u"sd", u"карта", u"сд", u"1"}))
-        return 1;
+        return Media::SdCard;
     if (IsOneOf(s, {u"flash", u"флеш", u"spi", u"2"}))
-        return 2;
+        return Media::Flash;
     if (IsOneOf(s, {u"stop", u"стоп", u"останов", u"3"}))
-        return 3;
+        return Media::Stop;
     return defaultCode;
 }
 
@@ -209,7 +209,7 @@ bool IsStopToken(const QString& text)
 
 QString MusicDisplayText(const TScheduleJob& job)
 {
-    return job.MediaType == 3 ? QStringLiteral("Остановить") : job.Music;
+    return job.MediaType == Media::Stop ? QStringLiteral("Остановить") : job.Music;
 }
 
 void SetJobMusicFromText(TScheduleJob& job, const QString& text)
@@ -217,14 +217,14 @@ void SetJobMusicFromText(TScheduleJob& job, const QString& text)
     const QString t = TrimText(text);
     const std::int32_t old = job.MediaType;
     if (IsStopToken(t)) {
-        job.MediaType = 3;
+        job.MediaType = Media::Stop;
         job.Music.clear();
     } else if (!t.isEmpty()) {
         job.Music = t;
         // A name keeps its medium; anything else is assumed to be on the card.
-        job.MediaType = (old == 1 || old == 2) ? old : 1;
+        job.MediaType = (old == Media::SdCard || old == Media::Flash) ? old : Media::SdCard;
     } else {
-        job.MediaType = 0;
+        job.MediaType = Media::None;
         job.Music.clear();
     }
 }

@@ -193,7 +193,7 @@ TMusicEntries TMusicPage::GridEntries() const
     for (int row = 1; row <= DataRowCount(); ++row) {
         const QString name = Kv3Binary::TrimText(Cell(NameColumn, row));
         if (!name.isEmpty())
-            entries.push_back({Kv3Binary::ParseMediaType(Cell(MediaColumn, row), 1), name});
+            entries.push_back({Kv3Binary::ParseMediaType(Cell(MediaColumn, row), Media::SdCard), name});
     }
     return entries;
 }
@@ -308,7 +308,7 @@ bool TMusicPage::AddGridRow(const QString& name)
         MusicGrid->setRowCount(DataRowCount() + 1);
         row = DataRowCount();
     }
-    SetCell(MediaColumn, row, Kv3Binary::MediaTypeToText(1));
+    SetCell(MediaColumn, row, Kv3Binary::MediaTypeToText(Media::SdCard));
     SetCell(NameColumn, row, name);
     return true;
 }
