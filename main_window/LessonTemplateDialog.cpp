@@ -1,5 +1,7 @@
 #include "LessonTemplateDialog.h"
 
+#include "RelayEditor.h"
+
 #include "device_files/DaySchedule.h"
 #include "device_files/ValueText.h"
 #include "platform/Exception.h"
@@ -143,9 +145,7 @@ QComboBox* TLessonTemplateDialog::MakeMusicBox()
 QComboBox* TLessonTemplateDialog::MakeRelayBox(QSpinBox*& impulse)
 {
     auto* box = new QComboBox(this);
-    for (const std::int32_t action : {0, 1, 2, 3, 4})
-        box->addItem(Kv3Binary::RelayToText({action, 0}), action);
-    box->addItem(QStringLiteral("импульс"), ImpulseAction);
+    TRelayEditor::FillActionBox(box);
     impulse = new QSpinBox(this);
     impulse->setRange(0, MaxImpulseSeconds);
     impulse->setValue(DefaultImpulseSeconds);
@@ -153,7 +153,7 @@ QComboBox* TLessonTemplateDialog::MakeRelayBox(QSpinBox*& impulse)
     impulse->setEnabled(false);
     QSpinBox* seconds = impulse;
     connect(box, &QComboBox::currentIndexChanged, seconds,
-            [box, seconds] { seconds->setEnabled(box->currentData().toInt() == ImpulseAction); });
+            [box, seconds] { seconds->setEnabled(TRelayEditor::ChosenAction(box) == ImpulseAction); });
     connect(seconds, &QSpinBox::valueChanged, this, &TLessonTemplateDialog::UpdatePreview);
     return box;
 }
@@ -201,7 +201,7 @@ TScheduleJob TLessonTemplateDialog::JobOf(const QComboBox* music, const QComboBo
         job.Music = entry.FileName;
         job.MediaType = entry.MediaType;
     }
-    const std::int32_t action = relay->currentData().toInt();
+    const std::int32_t action = TRelayEditor::ChosenAction(relay);
     job.Relays[0] = {action, action == ImpulseAction ? impulse->value() : 0};
     return job;
 }

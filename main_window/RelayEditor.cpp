@@ -9,20 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-// The action code each item of an action box stands for.
-constexpr std::int32_t ItemActions[] = {0, 1, 2, 3, 4, ImpulseAction};
-constexpr int ImpulseItem = 5;
-
-int ItemOfAction(std::int32_t action)
-{
-    if (action >= 1 && action <= 4)
-        return action;
-    return action == ImpulseAction ? ImpulseItem : 0;
-}
-
-} // namespace
+#include <algorithm>
+#include <utility>
 
 TRelayEditor::TRelayEditor(TLayoutDensity& density, QWidget* parent)
     : QGroupBox(QStringLiteral("Управление реле выбранной строки"), parent), Density(density)
@@ -36,7 +24,7 @@ TRelayEditor::TRelayEditor(TLayoutDensity& density, QWidget* parent)
         Density.Place(RelayEditorLabels[i], 16, 48 + 30 * i, 40, 16);
         QComboBox* box = new QComboBox(this);
         RelayEditorActions[i] = box;
-        FillActionItems(box);
+        FillActionBox(box);
         Density.Place(box, 58, 44 + 30 * i, 142, 22);
         connect(box, &QComboBox::currentIndexChanged, this, [this, box] { ActionChange(box); });
         RelayEditorSeconds[i] = new QLineEdit(QStringLiteral("1"), this);
@@ -54,32 +42,42 @@ TRelayEditor::TRelayEditor(TLayoutDensity& density, QWidget* parent)
     connect(ClearRelayEditorButton, &QPushButton::clicked, this, &TRelayEditor::ClearClicked);
 }
 
-void TRelayEditor::FillActionItems(QComboBox* box)
+void TRelayEditor::FillActionBox(QComboBox* box)
 {
     box->clear();
-    box->addItems({QStringLiteral("нет"), QStringLiteral("переключить"), QStringLiteral("включить"),
-                   QStringLiteral("нажатие"), QStringLiteral("выключить"), QStringLiteral("импульс")});
+    const std::pair<const char16_t*, std::int32_t> actions[] = {
+        {u"нет", 0},       {u"переключить", 1}, {u"включить", 2},
+        {u"нажатие", 3},   {u"выключить", 4},   {u"импульс", ImpulseAction},
+    };
+    for (const auto& [text, action] : actions)
+        box->addItem(QString::fromUtf16(text), action);
     box->setCurrentIndex(0);
+}
+
+std::int32_t TRelayEditor::ChosenAction(const QComboBox* box)
+{
+    return box->currentData().toInt();
 }
 
 void TRelayEditor::ActionChange(QObject* sender)
 {
     for (int i = 0; i < RelaysPerJob; ++i)
         if (RelayEditorActions[i] == sender)
-            RelayEditorSeconds[i]->setEnabled(RelayEditorActions[i]->currentIndex() == ImpulseItem);
+            RelayEditorSeconds[i]->setEnabled(ChosenAction(RelayEditorActions[i]) == ImpulseAction);
 }
 
 void TRelayEditor::ShowRelays(const TRowRelays& relays)
 {
     for (int i = 0; i < RelaysPerJob; ++i) {
         const TRelaySetting& relay = relays[i];
-        const int item = ItemOfAction(relay.Action);
-        RelayEditorActions[i]->setCurrentIndex(item);
-        if (relay.Action == ImpulseAction)
+        // An action the boxes do not offer shows as none.
+        RelayEditorActions[i]->setCurrentIndex(std::max(RelayEditorActions[i]->findData(relay.Action), 0));
+        const bool impulse = ChosenAction(RelayEditorActions[i]) == ImpulseAction;
+        if (impulse)
             RelayEditorSeconds[i]->setText(QString::number(Kv3Binary::Clamp(relay.Seconds, 0, MaxImpulseSeconds)));
         else if (Kv3Binary::TrimText(RelayEditorSeconds[i]->text()).isEmpty())
             RelayEditorSeconds[i]->setText(QStringLiteral("1"));
-        RelayEditorSeconds[i]->setEnabled(item == ImpulseItem);
+        RelayEditorSeconds[i]->setEnabled(impulse);
     }
 }
 
@@ -87,11 +85,8 @@ TRowRelays TRelayEditor::ChosenRelays(int relayCount)
 {
     TRowRelays relays{};
     for (int i = 0; i < relayCount && i < RelaysPerJob; ++i) {
-        const int item = RelayEditorActions[i]->currentIndex();
-        if (item <= 0)
-            continue;
-        relays[i].Action = ItemActions[item];
-        if (item == ImpulseItem) {
+        relays[i].Action = ChosenAction(RelayEditorActions[i]);
+        if (relays[i].Action == ImpulseAction) {
             std::int32_t seconds = 1;
             if (!Kv3Binary::TryStrToInt(Kv3Binary::TrimText(RelayEditorSeconds[i]->text()), seconds))
                 seconds = 1;

@@ -41,8 +41,14 @@ signals:
     void ApplyClicked();
     void ClearClicked();
 
+public:
+    // Fills box with the actions a relay can take, each item's data its
+    // action code; the lesson template offers the same choice.
+    static void FillActionBox(QComboBox* box);
+    // The action code box chooses; none without a choice.
+    static std::int32_t ChosenAction(const QComboBox* box);
+
 private:
-    static void FillActionItems(QComboBox* box);
     void ActionChange(QObject* sender);
 
     TLayoutDensity& Density;
