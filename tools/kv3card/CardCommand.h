@@ -21,12 +21,17 @@ public:
     using Exception::Exception;
 };
 
+// Whether a command lays out text in fonts, which only a QGuiApplication
+// can do.
+enum class TCommandNeeds { Core, Fonts };
+
 struct TCardCommand
 {
     const char* Name;
     const char* Usage;   // argument synopsis after the command name
     const char* Summary;
     int (*Run)(const QStringList& arguments);  // arguments after the command name
+    TCommandNeeds Needs = TCommandNeeds::Core;
 };
 
 // One line on standard error: "subject: reason".

@@ -39,8 +39,16 @@ const TCardCommand Commands[] = {
     {"fragment", "AUDIO OUT --start HH:MM:SS.mmm --end HH:MM:SS.mmm [--fade-in SECONDS] [--fade-out SECONDS] [--overwrite]",
      "save a fragment of an audio file as MP3 or WAV, with fades", RunFragmentCommand},
     {"pdf", "ROOT OUT.pdf [--day 0-7] [--portrait]",
-     "print the card's bell schedule to an A4 PDF, one page per zone", RunPdfCommand},
+     "print the card's bell schedule to an A4 PDF, one page per zone", RunPdfCommand, TCommandNeeds::Fonts},
 };
+
+TCommandNeeds CommandNeeds(const char* name)
+{
+    for (const TCardCommand& command : Commands)
+        if (qstrcmp(name, command.Name) == 0)
+            return command.Needs;
+    return TCommandNeeds::Core;
+}
 
 void PrintUsage(FILE* stream)
 {
@@ -76,11 +84,10 @@ void InstallHandlersFirst(int, char**, char**)
 int main(int argc, char* argv[])
 {
     using namespace Kv3Card;
-    // pdf lays text out in fonts, which only a QGuiApplication has. It runs
-    // on Qt's offscreen platform: no display is needed, whatever platform
-    // the user's session names.
+    // A command that lays out text runs on Qt's offscreen platform: no
+    // display is needed, whatever platform the user's session names.
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && qstrcmp(argv[1], "pdf") == 0) {
+    if (argc > 1 && CommandNeeds(argv[1]) == TCommandNeeds::Fonts) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
