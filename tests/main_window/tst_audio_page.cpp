@@ -10,6 +10,7 @@
 #include "audio_editor/AudioEditor.h"
 #include "audio_engine/TestAudio.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -209,33 +210,59 @@ private slots:
         QVERIFY(dialogs.Errors.isEmpty());
     }
 
-    // A temporary folder that takes no new folder (here: TMPDIR names a
-    // file) spares the window and the card; only the audio commands say so.
+    // A temporary folder that takes no new folder spares the window and the
+    // card; only the audio commands say so. The file systems are mounted
+    // for the test (which needs root; the package test runs the read-only
+    // case as an ordinary user).
+    void aTemporaryFolderThatTakesNothingSparesTheCard_data()
+    {
+        QTest::addColumn<QStringList>("mountOptions");
+        QTest::newRow("TMPDIR names a file") << QStringList();
+        QTest::newRow("read-only") << QStringList{"ro"};
+        QTest::newRow("no free inodes") << QStringList{"size=1m", "nr_inodes=1"};
+    }
+
     void aTemporaryFolderThatTakesNothingSparesTheCard()
     {
+        QFETCH(QStringList, mountOptions);
         const QByteArray previous = qgetenv("TMPDIR");
         QTemporaryDir blocked;
-        const QString notAFolder = blocked.filePath(QStringLiteral("not a folder"));
-        TestMusic::WriteFile(notAFolder);
-        qputenv("TMPDIR", QFile::encodeName(notAFolder));
+        QString temporary = blocked.filePath(QStringLiteral("not a folder"));
+        if (mountOptions.isEmpty()) {
+            TestMusic::WriteFile(temporary);
+        } else {
+            temporary = blocked.path();
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", mountOptions.join(','), "tmpfs", temporary}) != 0)
+                QSKIP("mounting a tmpfs needs root");
+        }
+        qputenv("TMPDIR", QFile::encodeName(temporary));
         TScriptedDialogs dialogs;
+        QStringList errors;
+        QString loaded, saved;
+        int operation = -1;
         {
             auto form = ShownForm(dialogs, FRoot.path());
-            QCOMPARE(form->StatusText(), QStringLiteral("Загружено из ") + FRoot.path());
+            loaded = form->StatusText();
             Button(*form, "Сохранить всё")->click();
-            QCOMPARE(form->StatusText(), QStringLiteral("Сохранены расписания, настройки и список музыки"));
+            saved = form->StatusText();
             TAudioEditor* editor = SoundEditor(*form);
-            QVERIFY(dialogs.Errors.isEmpty());
+            errors = dialogs.Errors;
             dialogs.OpenChoice = FTrack;
             Child<QPushButton>(*editor, QStringLiteral("AudioOpen"))->click();
-            QCOMPARE(editor->Document().Operation(), aoNone);
-            QCOMPARE(dialogs.Errors.size(), 1);
-            QVERIFY2(dialogs.Errors[0].startsWith(QStringLiteral("Нет рабочей папки для обработки звука: ")),
-                     qPrintable(dialogs.Errors[0]));
+            operation = editor->Document().Operation();
         }
         qputenv("TMPDIR", previous);
+        if (!mountOptions.isEmpty())
+            QCOMPARE(QProcess::execute("umount", {temporary}), 0);
         QDir(FRoot.filePath(QStringLiteral("KV_SCHED"))).removeRecursively();
         QDir(FRoot.filePath(QStringLiteral("KV_SETNG"))).removeRecursively();
+        QCOMPARE(loaded, QStringLiteral("Загружено из ") + FRoot.path());
+        QCOMPARE(saved, QStringLiteral("Сохранены расписания, настройки и список музыки"));
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(operation, int(aoNone));
+        QCOMPARE(dialogs.Errors.size(), 1);
+        QVERIFY2(dialogs.Errors[0].startsWith(QStringLiteral("Нет рабочей папки для обработки звука: ")),
+                 qPrintable(dialogs.Errors[0]));
     }
 
     // A fragment whose folder could not be flushed is in place: the save
