@@ -5,11 +5,15 @@
 
 #include "platform/FileCopy.h"
 #include "platform/Paths.h"
+#include "platform/WorkFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 
@@ -17,7 +21,8 @@ namespace {
 // backup.
 const QString NameFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz");
 // A backup is made under this prefix and renamed when complete, so that a
-// backup cut off half-way is never listed.
+// backup cut off half-way is never listed. Its maker locks it meanwhile, so
+// that what a killed editor left is told from a backup under way.
 const QString UnfinishedPrefix = QStringLiteral(".unfinished-");
 
 Exception BackupError(const QString& reason)
@@ -59,6 +64,7 @@ QString TCardBackups::Make(const QString& root) const
     const QString cardFolder = CardFolder(root);
     if (!QDir().mkpath(cardFolder))
         throw BackupError(QStringLiteral("не удалось создать папку ") + cardFolder);
+    RemoveAbandonedFolders(cardFolder, QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(UnfinishedPrefix)));
     // The time of the backup names it; one a moment later than another of
     // the same millisecond keeps the names in the order they were made.
     QDateTime made = QDateTime::currentDateTime();
@@ -67,6 +73,9 @@ QString TCardBackups::Make(const QString& root) const
     const QString name = made.toString(NameFormat);
     const QString unfinished = JoinPath(cardFolder, UnfinishedPrefix + name);
     const QString backup = JoinPath(cardFolder, name);
+    const int lock = CreateLockedFolder(unfinished);
+    if (lock < 0)
+        throw BackupError(QStringLiteral("не удалось создать папку ") + unfinished);
     try {
         for (int file : present)
             CopyInto(TKv3Card::FilePathIn(root, file), TKv3Card::FilePathIn(unfinished, file));
@@ -74,8 +83,10 @@ QString TCardBackups::Make(const QString& root) const
             throw BackupError(QStringLiteral("не удалось переименовать папку ") + unfinished);
     } catch (...) {
         QDir(unfinished).removeRecursively();
+        ::close(lock);
         throw;
     }
+    ::close(lock);
     // The card's name is read from the mounts once a backup.
     const QList<TCardBackup> backups = ListIn(cardFolder);
     for (qsizetype old = Kept; old < backups.size(); ++old)

@@ -32,7 +32,8 @@ public:
     QString CardFolder(const QString& root) const;
 
     // Copies the files the card at root holds into a new backup and removes
-    // the oldest beyond Kept. Returns the new backup's folder, or nothing
+    // the oldest beyond Kept, and what backups cut off by a killed editor
+    // left. Returns the new backup's folder, or nothing
     // when the card holds none of the files. Raises, leaving no part of a
     // backup behind, when one cannot be made (a full or read-only disk).
     QString Make(const QString& root) const;

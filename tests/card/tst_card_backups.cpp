@@ -1,6 +1,7 @@
 // Backups of a card: a copy of each schedule, settings and music list file
 // in the controller's layout, the newest 30 kept, nothing for a card that
-// holds none of them, an error and no half backup when the disk refuses;
+// holds none of them, an error and no half backup when the disk refuses,
+// nothing left for good by a backup a kill cut off;
 // and the name a card's backups lie under, from a mount table and disk
 // links made for the test.
 
@@ -9,9 +10,12 @@
 #include "card/CardBackups.h"
 #include "card/CardIdentity.h"
 #include "card/Kv3Card.h"
+#include "platform/WorkFolders.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace CardFolder;
 
@@ -25,6 +29,7 @@ private slots:
     void keepsTheNewest();
     void cardWithoutFilesIsNotBackedUp();
     void refusedBackupLeavesNothing();
+    void cutOffBackupsGoWithTheNext();
     void brokenBackupIsNotRestored();
     void cardNames_data();
     void cardNames();
@@ -118,6 +123,30 @@ void TestCardBackups::refusedBackupLeavesNothing()
     QCOMPARE(FilesUnder(data.path()), QStringList());
     QCOMPARE(QDir(backups.CardFolder(card.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+// What a backup cut off by a killed editor left (a hidden folder nobody
+// locks) goes with the card's next backup; one still being made stays.
+void TestCardBackups::cutOffBackupsGoWithTheNext()
+{
+    QTemporaryDir card;
+    QTemporaryDir data;
+    TCardFiles{}.WriteTo(card.path());
+    const TCardBackups backups(data.path());
+    const QString folder = backups.CardFolder(card.path());
+    const QString abandoned = folder + QStringLiteral("/.unfinished-2026-09-01_08-00-00.000");
+    WriteBytes(abandoned + QStringLiteral("/KV_SCHED/DAY0.BIN"), QByteArray("half a day"));
+    const QString underWay = folder + QStringLiteral("/.unfinished-2026-09-01_08-00-01.000");
+    const int lock = CreateLockedFolder(underWay);
+    QVERIFY(lock >= 0);
+
+    const QString made = backups.Make(card.path());
+    const bool underWayKept = QFileInfo(underWay).isDir();
+    ::close(lock);
+    QVERIFY(!QFileInfo::exists(abandoned));
+    QVERIFY(underWayKept);
+    QCOMPARE(backups.List(card.path()).size(), 1);
+    QCOMPARE(backups.List(card.path())[0].Folder, made);
 }
 
 void TestCardBackups::brokenBackupIsNotRestored()
