@@ -236,6 +236,10 @@ void TSchedulePage::SaveSchedulePdf()
     const QString fileName = Dialogs.SaveFileName(this, request).FileName;
     if (fileName.isEmpty())
         return;
-    TScheduleDocument(Card).WritePdf(fileName, QPageLayout::Landscape);
+    const TReplaceOutcome outcome = TScheduleDocument(Card).WritePdf(fileName, QPageLayout::Landscape);
+    if (!outcome.InPlace())
+        throw Exception(outcome.FailureText());
     SetStatus(QStringLiteral("Расписание сохранено в ") + fileName);
+    if (outcome.Status == TReplaceOutcome::Unconfirmed)
+        Dialogs.Warning(this, outcome.Warning());
 }

@@ -1,12 +1,13 @@
 #include "ScheduleDocument.h"
 
 #include "card/Kv3Card.h"
+#include "device_files/BinaryPrimitives.h"
 #include "device_files/DaySchedule.h"
 #include "device_files/ValueText.h"
 #include "platform/Exception.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
@@ -183,19 +184,20 @@ void TScheduleDocument::Print(QPagedPaintDevice& device) const
     }
 }
 
-void TScheduleDocument::WritePdf(const QString& path, QPageLayout::Orientation orientation) const
+TReplaceOutcome TScheduleDocument::WritePdf(const QString& path, QPageLayout::Orientation orientation) const
 {
-    // QPdfWriter reports no error of its own: the file is tried first.
-    if (QFile file(path); !file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Не удалось записать файл PDF %1: %2").arg(path, file.errorString()));
+    // QPdfWriter reports no error of its own; a buffer in memory has none to
+    // report, and the file is written by the one durable replace.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(path);
+        QPdfWriter writer(&pdf);
         writer.setTitle(QStringLiteral("Расписание звонков"));
         writer.setCreator(QStringLiteral("KV3"));
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(12, 12, 12, 12),
                                          QPageLayout::Millimeter));
         Print(writer);
     }
-    if (QFile(path).size() <= 0)
-        throw Exception(QStringLiteral("Не удалось записать файл PDF ") + path);
+    const QByteArray& bytes = pdf.data();
+    return Kv3Binary::WriteFileBytes(path, TBytes(bytes.cbegin(), bytes.cend()));
 }

@@ -7,6 +7,8 @@
 // the firmware the card is written for and the date printed. The editor's
 // print preview, its PDF and kv3card pdf all paint through this class.
 
+#include "platform/ReplaceOutcome.h"
+
 #include <QDate>
 #include <QPageLayout>
 #include <QStringList>
@@ -26,8 +28,10 @@ public:
 
     // Paints every page onto device in the page layout it has.
     void Print(QPagedPaintDevice& device) const;
-    // An A4 PDF at path; raises when it cannot be written.
-    void WritePdf(const QString& path, QPageLayout::Orientation orientation) const;
+    // An A4 PDF at path, made in memory and put in place as a card file is
+    // saved: a disk that fills up or a kill leaves the file that was there,
+    // never half a new one, and only a regular file is replaced.
+    TReplaceOutcome WritePdf(const QString& path, QPageLayout::Orientation orientation) const;
 
 private:
     // One page's body as rich text; the footer is painted separately.

@@ -1,6 +1,7 @@
 // kv3card pdf on the demo card: the PDF's text, as pdftotext extracts it,
 // holds the days, the times and the music names of the card's zones, and
-// the footer; the command needs no display.
+// the footer; the command needs no display. A PDF that cannot be written
+// leaves the file that was there.
 
 #include "CardFixture.h"
 
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace CardFixture;
 
@@ -37,6 +40,7 @@ private slots:
     void chosenDayPortrait();
     void refusals_data();
     void refusals();
+    void fullDiskKeepsTheOldFile();
 
 private:
     QTemporaryDir Work;
@@ -125,7 +129,13 @@ void TestKv3CardPdf::refusals_data()
     QTest::newRow("no such card") << QStringList{QStringLiteral("/nonexistent/card"), QStringLiteral("OUT")} << 1
                                   << QStringLiteral("/nonexistent/card: Корневая папка не существует");
     QTest::newRow("unwritable output") << QStringList{DEMO_CARD_PATH, QStringLiteral("/nonexistent/x.pdf")} << 1
-                                       << QStringLiteral("/nonexistent/x.pdf: Не удалось записать файл PDF");
+                                       << QStringLiteral("/nonexistent/x.pdf: Не удалось записать файл /nonexistent/x.pdf: ");
+    // Opening a FIFO would wait for a reader; it is refused by its type.
+    const QString fifo = Work.filePath(QStringLiteral("fifo.pdf"));
+    QFile::remove(fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::newRow("FIFO output") << QStringList{DEMO_CARD_PATH, fifo} << 1
+                                 << QStringLiteral("это не обычный файл (папка, канал или устройство)");
     QTest::newRow("bad day") << QStringList{DEMO_CARD_PATH, QStringLiteral("OUT"), QStringLiteral("--day"),
                                             QStringLiteral("8")}
                              << 2 << QStringLiteral("--day takes a day number");
@@ -144,6 +154,26 @@ void TestKv3CardPdf::refusals()
     QCOMPARE(run.ExitCode, exitCode);
     QVERIFY2(run.Err.contains(error), qPrintable(run.Err));
     QVERIFY(!QFileInfo::exists(Work.filePath(QStringLiteral("refused.pdf"))));
+}
+
+void TestKv3CardPdf::fullDiskKeepsTheOldFile()
+{
+    // 16 KiB: the demo card's PDF is about 28 KiB.
+    const QString folder = Work.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(folder));
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=16k", "tmpfs", folder}) != 0)
+        QSKIP("mounting a small tmpfs needs root");
+    const QString out = folder + QStringLiteral("/week.pdf");
+    WriteText(out, "the schedule printed last week");
+    const TRun run = RunKv3Card({QStringLiteral("pdf"), DEMO_CARD_PATH, out});
+    const QByteArray kept = ReadAll(out);
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(QProcess::execute(QStringLiteral("umount"), {folder}), 0);
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Err.contains(out + QStringLiteral(": Не удалось записать файл ") + out + QStringLiteral(": ")),
+             qPrintable(run.Err));
+    QCOMPARE(kept, QByteArray("the schedule printed last week"));
+    QCOMPARE(left, QStringList{QStringLiteral("week.pdf")});
 }
 
 QTEST_GUILESS_MAIN(TestKv3CardPdf)

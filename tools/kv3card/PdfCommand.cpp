@@ -46,14 +46,21 @@ int RunPdfCommand(const QStringList& arguments)
         PrintError(root, e.Message());
         return ExitProblems;
     }
+    const TScheduleDocument document(card, day);
+    TReplaceOutcome outcome;
     try {
-        const TScheduleDocument document(card, day);
-        document.WritePdf(output, options.Has("--portrait") ? QPageLayout::Portrait : QPageLayout::Landscape);
-        PrintLine(QString("%1: %2 page(s)").arg(output).arg(document.PageCount()));
+        outcome = document.WritePdf(output, options.Has("--portrait") ? QPageLayout::Portrait : QPageLayout::Landscape);
     } catch (const Exception& e) {
         PrintError(output, e.Message());
         return ExitProblems;
     }
+    if (!outcome.InPlace()) {
+        PrintError(output, outcome.FailureText());
+        return ExitProblems;
+    }
+    if (outcome.Status == TReplaceOutcome::Unconfirmed)
+        PrintError(output, "warning: " + outcome.Warning());
+    PrintLine(QString("%1: %2 page(s)").arg(output).arg(document.PageCount()));
     return ExitOk;
 }
 
