@@ -4,7 +4,7 @@
 #include "card/CardLocations.h"
 #include "main_window/MainForm.h"
 #include "platform/PulseWaveOut.h"
-#include "platform/TerminationSignals.h"
+#include "platform/EarlyTerminationHandlers.h"
 #include "ui_support/QtTranslations.h"
 #include "ui_support/UserDialogs.h"
 
@@ -42,7 +42,6 @@ QIcon ApplicationIcon()
 
 int main(int argc, char* argv[])
 {
-    InstallTerminationHandlers();
     const TEditorCommandLine line = ParseEditorCommandLine(CommandLineArguments(argc, argv));
     switch (line.Action) {
     case TEditorCommandLine::TAction::Help:

@@ -8,8 +8,8 @@ class QSocketNotifier;
 // instead of at once, so that temporary files and work folders are deleted
 // by their owners' destructors.
 //
-// InstallTerminationHandlers, called first thing in main, makes the handler
-// note such a signal from then on. While a TTerminationSignals object lives,
+// InstallTerminationHandlers, called before main (EarlyTerminationHandlers.h),
+// makes the handler note such a signal from then on. While a TTerminationSignals object lives,
 // a noted signal (also one noted before it was made) quits every running
 // event loop once the loop runs (QCoreApplication::exit with 128 + the
 // signal number): the stack unwinds and the program ends as if its work

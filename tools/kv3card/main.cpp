@@ -6,7 +6,7 @@
 
 #include "Kv3Version.h"
 
-#include "platform/TerminationSignals.h"
+#include "platform/EarlyTerminationHandlers.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -68,15 +68,6 @@ int FirstInexactArgument(int argc, char* argv[])
             return i;
     return 0;
 }
-
-// A signal in the program's first moments must end it the same way as
-// later, with 128 + its number: the handlers are installed before any
-// library is initialised, from the executable's pre-initialisation array.
-void InstallHandlersFirst(int, char**, char**)
-{
-    InstallTerminationHandlers();
-}
-[[gnu::used, gnu::section(".preinit_array")]] void (*const PreInitialisation)(int, char**, char**) = InstallHandlersFirst;
 
 } // namespace
 } // namespace Kv3Card

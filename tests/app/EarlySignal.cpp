@@ -1,4 +1,4 @@
-// Preloaded into kv3card by tst_kv3card_signals: while the libraries
+// Preloaded into a program by tst_early_signals: while the libraries
 // initialise, before main, the program sends itself the signal numbered by
 // KV3_TEST_EARLY_SIGNAL. That is the moment a TERM from an impatient parent
 // lands in a program that has only just been started.
