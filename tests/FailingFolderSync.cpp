@@ -1,12 +1,13 @@
 #include "FailingFolderSync.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace {
 
-bool FailFolderSync = false;
+bool FailFolderSync = std::getenv("KV3_TEST_FAIL_FOLDER_SYNC") != nullptr;
 
 } // namespace
 

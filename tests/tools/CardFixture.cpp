@@ -13,9 +13,10 @@ namespace CardFixture {
 
 using namespace Kv3Binary;
 
-TRun RunKv3Card(const QStringList& arguments)
+TRun RunKv3Card(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(KV3CARD_PATH, arguments);
     TRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)

@@ -5,6 +5,7 @@
 
 #include "device_files/Kv3Binary.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,8 @@ struct TRun
 };
 
 // Runs the kv3card built next to the tests and waits for it.
-TRun RunKv3Card(const QStringList& arguments);
+TRun RunKv3Card(const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 TScheduleJob Job(int hour, int minute, const QString& music = {}, int media = 0);
 TScheduleItem Lesson(const TScheduleJob& start, const TScheduleJob& end);

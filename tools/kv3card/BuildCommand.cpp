@@ -48,14 +48,7 @@ int RunBuildCommand(const QStringList& arguments)
         PrintError(jsonFile, e.Message());
         return ExitProblems;
     }
-    const TReplaceOutcome outcome = WriteFileBytes(outFile, bytes);
-    if (!outcome.InPlace()) {
-        PrintError(outFile, outcome.FailureText());
-        return ExitProblems;
-    }
-    if (outcome.Status == TReplaceOutcome::Unconfirmed)
-        PrintError(outFile, "warning: " + outcome.Warning());
-    return ExitOk;
+    return ReportWrite(WriteFileBytes(outFile, bytes));
 }
 
 } // namespace Kv3Card

@@ -4,6 +4,7 @@
 // exit codes, and the error that means "the command line itself is wrong".
 
 #include "platform/Exception.h"
+#include "platform/ReplaceOutcome.h"
 
 #include <QStringList>
 
@@ -38,5 +39,8 @@ struct TCardCommand
 void PrintError(const QString& subject, const QString& reason);
 // A line of standard output, UTF-8.
 void PrintLine(const QString& line);
+// Reports what a file's write left to say: a failure (ExitProblems), or a
+// warning for a file in place whose flush could not be confirmed (ExitOk).
+int ReportWrite(const TReplaceOutcome& outcome);
 
 } // namespace Kv3Card

@@ -17,4 +17,15 @@ void PrintLine(const QString& line)
     std::fputs((line + '\n').toUtf8().constData(), stdout);
 }
 
+int ReportWrite(const TReplaceOutcome& outcome)
+{
+    if (!outcome.InPlace()) {
+        PrintError(outcome.FileName, outcome.FailureText());
+        return ExitProblems;
+    }
+    if (outcome.Status == TReplaceOutcome::Unconfirmed)
+        PrintError(outcome.FileName, "warning: " + outcome.Warning());
+    return ExitOk;
+}
+
 } // namespace Kv3Card

@@ -61,7 +61,7 @@ int RunFragmentCommand(const QStringList& commandArguments)
         document.SaveFragment(output, start, end, fadeIn, fadeOut, overwrite);
         RunAudioOperation(document);
         PrintLine(QFileInfo(output).absoluteFilePath() + " " + FormatAudioTime(end - start));
-        return ExitOk;
+        return ReportWrite(document.SaveOutcome());
     } catch (const Exception& error) {
         PrintError(subject, error.Message());
         return ExitProblems;

@@ -54,14 +54,10 @@ int RunPdfCommand(const QStringList& arguments)
         PrintError(output, e.Message());
         return ExitProblems;
     }
-    if (!outcome.InPlace()) {
-        PrintError(output, outcome.FailureText());
-        return ExitProblems;
-    }
-    if (outcome.Status == TReplaceOutcome::Unconfirmed)
-        PrintError(output, "warning: " + outcome.Warning());
-    PrintLine(QString("%1: %2 page(s)").arg(output).arg(document.PageCount()));
-    return ExitOk;
+    const int exitCode = ReportWrite(outcome);
+    if (exitCode == ExitOk)
+        PrintLine(QString("%1: %2 page(s)").arg(output).arg(document.PageCount()));
+    return exitCode;
 }
 
 } // namespace Kv3Card
