@@ -13,10 +13,16 @@ namespace {
 constexpr int HandledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
 
 // A handler may only make async-signal-safe calls: it notes the signal and
-// wakes the event loop through a pipe (the self-pipe trick).
+// wakes the event loop through a pipe (the self-pipe trick). The pipe is
+// made once, with the handlers, and stays open for as long as the program
+// runs, so that a handler never writes to a closed or reused descriptor.
 volatile std::sig_atomic_t ReceivedSignal = 0;
 int WakePipe[2] = {-1, -1};
-bool Installed = false;
+
+bool Installed()
+{
+    return WakePipe[1] >= 0;
+}
 
 void NoteSignal(int signal)
 {
@@ -43,11 +49,10 @@ void ForEachHandledSignal(TAction action)
 
 void InstallTerminationHandlers()
 {
-    if (Installed)
+    if (Installed())
         return;
     if (::pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;  // without the pipe the signals keep their default action
-    Installed = true;
     struct sigaction action {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
@@ -63,19 +68,10 @@ int ReceivedTerminationSignal()
 TTerminationSignals::TTerminationSignals()
 {
     InstallTerminationHandlers();
-    if (!Installed)
+    if (!Installed())
         return;
     FNotifier = new QSocketNotifier(WakePipe[0], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, &TTerminationSignals::Quit);
-}
-
-// The handlers stay: a signal in the program's last moments, after its
-// work, only gets noted, so the program still ends with its own exit code
-// instead of being killed half-way through its clean-up. The pipe stays
-// too, so that the handler never writes to a closed or reused descriptor.
-TTerminationSignals::~TTerminationSignals()
-{
-    delete FNotifier;
 }
 
 void TTerminationSignals::Quit()

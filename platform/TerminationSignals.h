@@ -29,7 +29,6 @@ class TTerminationSignals : public QObject
 {
 public:
     TTerminationSignals();
-    ~TTerminationSignals() override;
 
     int Received() const { return ReceivedTerminationSignal(); }
 

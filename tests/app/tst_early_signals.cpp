@@ -2,6 +2,8 @@
 // with 128 + its number, also while their libraries still initialise before
 // main: a library preloaded into them sends the signal then.
 
+#include "tests/PreloadedLibrary.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,14 +50,11 @@ void TestEarlySignals::signalBeforeMainEndsLikeLater()
     QTemporaryDir home;
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = WithPreloadedLibrary(EARLY_SIGNAL_LIBRARY);
+    environment.insert("KV3_TEST_EARLY_SIGNAL", QString::number(signal));
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("LD_PRELOAD", EARLY_SIGNAL_LIBRARY);
-    environment.insert("KV3_TEST_EARLY_SIGNAL", QString::number(signal));
-    // The sanitizer build wants its runtime first among the libraries.
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     process.setProcessEnvironment(environment);
     if (ignoredByParent)
         process.setChildProcessModifier([] { std::signal(SIGHUP, SIG_IGN); });

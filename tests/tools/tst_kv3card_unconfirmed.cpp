@@ -5,6 +5,7 @@
 
 #include "CardFixture.h"
 
+#include "tests/PreloadedLibrary.h"
 #include "tests/SilentAudio.h"
 
 #include <QFileInfo>
@@ -53,11 +54,8 @@ void TestKv3CardUnconfirmed::unconfirmedWriteWarns()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, output);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", FAILING_FOLDER_SYNC_LIBRARY);
+    QProcessEnvironment environment = WithPreloadedLibrary(FAILING_FOLDER_SYNC_LIBRARY);
     environment.insert("KV3_TEST_FAIL_FOLDER_SYNC", "1");
-    // The sanitizer build wants its runtime first among the libraries.
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     const TRun run = RunKv3Card(arguments, environment);
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Err.contains(output + ": warning: Файл " + output
