@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Paths relative to the checkout, so a fresh clone reuses the compiler cache.
 export CCACHE_BASEDIR=$PWD
+# Debug information names the build folder; without this ccache would key
+# every object on it, and a checkout in another folder would hit nothing.
+export CCACHE_NOHASHDIR=true
 scripts/install-deps.sh
 
 BUILD_DIR=build scripts/build.sh
