@@ -125,9 +125,14 @@ void TestSchedulePage::badTimeIsPaintedAndCannotBeLeft()
     RootEdit(*Form)->setFocus();
     QTRY_COMPARE(Form->StatusText(), message);
 
-    // A commit refuses it before anything is written.
+    // A commit refuses it before anything is written, and the status line
+    // keeps the reason as it stands.
     Button(*Form, "Сохранить день")->click();
     QCOMPARE(Dialogs->Errors, QStringList{message});
+    QCOMPARE(ReadZone(DayPath(0), 0).at(1).StartJob.Hour, 9);
+    Button(*Form, "Сохранить всё")->click();
+    QCOMPARE(Dialogs->Errors, QStringList({message, message}));
+    QCOMPARE(Form->StatusText(), message);
     QCOMPARE(ReadZone(DayPath(0), 0).at(1).StartJob.Hour, 9);
 
     // Escape puts back the text the cell held when editing began.
