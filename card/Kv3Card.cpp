@@ -34,11 +34,25 @@ struct TLoadedCard
 
 TKv3Card::TKv3Card(TCardQuestions& questions, QObject* parent) : QObject(parent), Questions(questions)
 {
+    // Before any load the card is an empty one: days without rows and
+    // default settings, which nothing counts as unsaved.
+    FSchedules.fill(NewDayImage());
+    FSavedSchedules = FSchedules;
+    FSettingsData = SettingsAsKept(NewSettingsImage());
+    FSavedSettings = FSettingsData;
+}
+
+TBytes TKv3Card::SettingsAsKept(const TBytes& image)
+{
+    TBytes kept = image.size() == static_cast<std::size_t>(SettingsImageSize) ? image : NormalizeSettingsImage(image);
+    ApplySettingsWriteRules(kept);
+    RestampSettingsImage(kept);
+    return kept;
 }
 
 bool TKv3Card::UsesExternalRelays() const
 {
-    return !FSettingsData.empty() && ReadFlag(NormalizeSettingsImage(FSettingsData), SettingsOffset::ExternalRelays);
+    return ReadFlag(FSettingsData, SettingsOffset::ExternalRelays);
 }
 
 void TKv3Card::SetTargetFirmware(TKv3FirmwareFormat value)
@@ -112,13 +126,18 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
         if (!card.SchedulePresent[day])
             card.Schedules[day] = NewDayImage();
     }
-    card.SettingsData = NewSettingsImage();
+    // The card keeps its settings and list as a save writes them, so that
+    // what is written never depends on which page was looked at, and a value
+    // the write rules change is not counted as the user's edit.
+    card.SettingsData = SettingsAsKept(NewSettingsImage());
     card.SettingsPresent = readFile(CardFile::SettingsFile, CardLayout::SettingsFilePath(root), [&](const TBytes& bytes) {
-        card.SettingsData = NormalizeSettingsImage(bytes);
+        card.SettingsData = SettingsAsKept(NormalizeSettingsImage(bytes));
         card.SettingsLegacy = bytes.size() == static_cast<std::size_t>(SettingsLegacySize);
     });
-    readFile(CardFile::MusicListFile, CardLayout::MusicListPath(root),
-             [&](const TBytes& bytes) { card.MusicEntries = ParseMusicList(bytes); });
+    readFile(CardFile::MusicListFile, CardLayout::MusicListPath(root), [&](const TBytes& bytes) {
+        card.MusicEntries = ParseMusicList(bytes);
+        ApplyMusicListWriteRules(card.MusicEntries);
+    });
 
     // A save killed or cut off by a pulled card leaves its hidden file
     // behind; no running save holds it any more, so it can only waste room.
@@ -169,8 +188,7 @@ void TKv3Card::RequireLoaded() const
 void TKv3Card::StoreZone(int day, int zone, const TScheduleItems& items)
 {
     // Encoded into a copy: a refusal part-way through would otherwise leave
-    // the day's image with its zone cleared and its CRC stale. A day with no
-    // image yet is refused with the container's own message.
+    // the day's image with its zone cleared and its CRC stale.
     TBytes image = FSchedules.at(day);
     if (image.size() != static_cast<std::size_t>(DayImageSize))
         image = NormalizeDayImage(image);
@@ -194,12 +212,13 @@ void TKv3Card::CopyZone(int day, int source, const std::vector<int>& zones)
 
 void TKv3Card::SetSettingsData(const TBytes& image)
 {
-    FSettingsData = image;
+    FSettingsData = SettingsAsKept(image);
 }
 
 void TKv3Card::SetMusicEntries(const TMusicEntries& entries)
 {
     FMusicEntries = entries;
+    ApplyMusicListWriteRules(FMusicEntries);
 }
 
 bool TKv3Card::ListsMusic(const QString& name) const

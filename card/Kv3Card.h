@@ -63,6 +63,8 @@ public:
     const TBytes& Schedule(int day) const { return FSchedules.at(day); }
     // The day file existed at the last load or has been written since.
     bool SchedulePresent(int day) const { return FSchedulePresent.at(day); }
+    // The settings image, always of the full length and in the form a save
+    // writes (every field's write rule applied); a new image's until a load.
     const TBytes& SettingsData() const { return FSettingsData; }
     bool SettingsPresent() const { return FSettingsPresent; }
     // The settings switch the external relays on: five relays per row
@@ -119,7 +121,10 @@ public:
     // The rows of one zone of a day into other zones of the same day, all
     // or nothing (in memory; a save writes the day).
     void CopyZone(int day, int source, const std::vector<int>& zones);
+    // Takes the image as a save would write it: the write rules of every
+    // field applied and its check sum renewed.
     void SetSettingsData(const TBytes& image);
+    // Takes the list with the list's write rules applied.
     void SetMusicEntries(const TMusicEntries& entries);
     // Whether the list has an entry for name, as the card tells files apart.
     bool ListsMusic(const QString& name) const;
@@ -211,6 +216,9 @@ private:
     bool WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule);
     void BackUp(TBackupRule rule);
     TPlannedFile PlanFile(int file, const QDateTime& now) const;
+    // A settings image of the full length with every field's write rule
+    // applied and its check sum renewed, as the card keeps and saves it.
+    static TBytes SettingsAsKept(const TBytes& image);
     // The files of plan changed on the card since they were loaded or
     // written; asks whether to overwrite them.
     bool ConfirmOverwritingChanges(const std::vector<TPlannedFile>& plan);

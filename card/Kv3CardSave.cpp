@@ -101,9 +101,11 @@ TKv3Card::TPlannedFile TKv3Card::PlanFile(int file, const QDateTime& now) const
     // takes it once the file is on the card. The settings' stamp is renewed
     // at every save, a day's when the day was changed.
     if (file == CardFile::MusicListFile) {
-        planned.Bytes = BuildMusicListFile(FMusicEntries);
+        TMusicEntries entries = FMusicEntries;
+        ApplyMusicListWriteRules(entries);
+        planned.Bytes = BuildMusicListFile(entries);
     } else if (file == CardFile::SettingsFile) {
-        planned.Image = NormalizeSettingsImage(FSettingsData);
+        planned.Image = SettingsAsKept(FSettingsData);
         StampSaveTimeAt(planned.Image, 0, now);
         RestampSettingsImage(planned.Image);
         planned.Bytes = BuildSettingsFile(planned.Image, FTargetFirmware);

@@ -72,6 +72,13 @@ TMusicEntries ParseMusicList(TBytes bytes)
     return entries;
 }
 
+void ApplyMusicListWriteRules(TMusicEntries& entries)
+{
+    for (TMusicEntry& entry : entries)
+        if (entry.MediaType != Media::SdCard && entry.MediaType != Media::Flash && entry.MediaType != Media::Stop)
+            entry.MediaType = Media::None;
+}
+
 TBytes BuildMusicListFile(const TMusicEntries& entries)
 {
     QString text;

@@ -23,6 +23,9 @@ constexpr std::int64_t MusicListLargestSize = 1 << 20;
 TMusicEntries ReadMusicListFile(const QString& fileName);
 // The entries of a list file's content.
 TMusicEntries ParseMusicList(TBytes bytes);
+// The list as the editor keeps and writes it: an entry's media code other
+// than SD, Flash or stop becomes 0, the "нет" that stands for all of them.
+void ApplyMusicListWriteRules(TMusicEntries& entries);
 // The file's bytes; refuses the whole list when a name breaks the rule of
 // StoredMusicNameFault.
 TBytes BuildMusicListFile(const TMusicEntries& entries);

@@ -124,6 +124,47 @@ void WriteNtpText(TBytes& image, const TSettingsField& server, const QString& te
     WriteIpText(image, server.Offset, text, QStringLiteral("Неверный адрес NTP сервера %1").arg(number));
 }
 
+void ApplySettingsWriteRules(TBytes& image)
+{
+    for (const TSettingsField* field : SettingsFields()) {
+        switch (field->Kind) {
+        case TSettingsFieldKind::Range:
+            WriteRangeField(image, *field->Range, ReadRangeField(image, *field->Range));
+            break;
+        case TSettingsFieldKind::Flag:
+            WriteFlag(image, field->Offset, ReadFlag(image, field->Offset));
+            break;
+        case TSettingsFieldKind::ExternalRelays:
+            WriteExternalRelays(image, ReadFlag(image, field->Offset));
+            break;
+        case TSettingsFieldKind::MzOrderTable: {
+            // The panel shows the row of the queue's length and can only
+            // choose zones 1 .. 4 for its positions; the other rows, and the
+            // positions beyond the length, it carries through.
+            const std::int32_t count = ReadRangeField(image, SettingsRange::MzCount);
+            for (std::int32_t position = 0; position < count; ++position)
+                WriteMzOrder(image, count - 1, position,
+                             static_cast<std::uint8_t>(std::min<int>(ReadMzOrder(image, count - 1, position),
+                                                                     MzZones - 1)));
+            break;
+        }
+        case TSettingsFieldKind::MzRelayBySchedule:
+            for (std::int32_t relay = 0; relay < MzRelays; ++relay)
+                WriteMzRelayBySchedule(image, relay, ReadMzRelayBySchedule(image, relay));
+            break;
+        case TSettingsFieldKind::MzRelayZoneMap:
+            for (std::int32_t relay = 0; relay < MzRelays; ++relay)
+                for (std::int32_t zone = 0; zone < MzZones; ++zone)
+                    WriteMzRelayZone(image, relay, zone, ReadMzRelayZone(image, relay, zone));
+            break;
+        case TSettingsFieldKind::Stamp:
+        case TSettingsFieldKind::ExternalRelaysCopy:
+        case TSettingsFieldKind::Ip:
+            break;
+        }
+    }
+}
+
 std::uint8_t ReadMzOrder(const TBytes& image, std::int32_t row, std::int32_t position)
 {
     return GetU8(image, SettingsOffset::MzOrderTable + 4 * row + position);

@@ -186,6 +186,14 @@ void WriteIpText(TBytes& image, std::int32_t offset, const QString& text, const 
 // TryParseIp refuses raises "Неверный адрес NTP сервера 1" (or 2).
 void WriteNtpText(TBytes& image, const TSettingsField& server, const QString& text);
 
+// Every named field read as the settings page shows it and written back as
+// the page collects it: numbers clamped into their ranges, flags 1 or 0, the
+// external relays' second copy equal to the first, the queue order of the
+// chosen length as zones 1 .. 4. The controller then reads the same values
+// whether or not anyone looked at the page. The stamp, the addresses (an
+// address reads back as itself) and the unnamed bytes stay as they are.
+void ApplySettingsWriteRules(TBytes& image);
+
 std::uint8_t ReadMzOrder(const TBytes& image, std::int32_t row, std::int32_t position);
 void WriteMzOrder(TBytes& image, std::int32_t row, std::int32_t position, std::uint8_t zone);
 bool ReadMzRelayBySchedule(const TBytes& image, std::int32_t relay);

@@ -23,6 +23,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -56,8 +57,9 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
     // The desktop shows the title alone while nothing is unsaved, and
     // marks it while anything is.
     setWindowTitle(ApplicationTitle + QStringLiteral("[*]"));
-    // Tahoma 8 point at 96 DPI on the controller's own editor; the desktop's
-    // sans-serif family at the same size here. Qt scales points by itself.
+    // Every position and size of the window is laid out for an 8-point font
+    // at 96 DPI; the desktop's sans-serif family at that size keeps the
+    // captions inside them. Qt scales points by itself.
     QFont windowFont = font();
     windowFont.setPointSize(8);
     setFont(windowFont);
@@ -349,8 +351,10 @@ QString TMainForm::StatusText() const
 
 void TMainForm::BrowseRoot()
 {
-    // A mounted card is where the user most likely wants to go.
-    const QString start = MountedCards.value(0, RootEdit->text());
+    // The folder the bar names; when it names none, a mounted card is where
+    // the user most likely wants to go.
+    const QString typed = RootEdit->text().trimmed();
+    const QString start = QFileInfo(typed).isDir() ? typed : MountedCards.value(0, typed);
     const QString folder = Dialogs.ChooseFolder(this, QStringLiteral("Выберите папку KV3"), start);
     if (!folder.isEmpty())
         RootEdit->setText(QDir::toNativeSeparators(folder));
@@ -399,7 +403,7 @@ void TMainForm::ListMountedCards()
             });
         });
     }
-    // With no card mounted the menu looks as it always did.
+    // With no card mounted the item would open an empty menu: it is hidden.
     MountedCardsMenu->menuAction()->setVisible(!MountedCardsMenu->isEmpty());
 }
 

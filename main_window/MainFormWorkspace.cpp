@@ -228,11 +228,12 @@ void TMainForm::ShowFailedWrite(const QString& what, const Exception& error)
 bool TMainForm::SaveEverything()
 {
     FCard.RequireLoaded();
+    // A page whose controls the card cannot take (a bad time, a bad NTP
+    // address) stops the save before anything is written, with the page's
+    // own report.
+    for (TCardPage* page : CardPages)
+        page->CollectIntoCard();
     try {
-        // A page whose controls the card cannot take (a bad time, a bad NTP
-        // address) stops the save before anything is written.
-        for (TCardPage* page : CardPages)
-            page->CollectIntoCard();
         if (!FCard.SaveAll()) {
             SetStatus(QStringLiteral("Сохранение отменено: ничего не записано"));
             return false;

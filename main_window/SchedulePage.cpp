@@ -401,9 +401,7 @@ TScheduleItems TSchedulePage::GridItems(std::vector<int>& gridRows) const
         if (!TryParseTime(ScheduleGrid->Cell(ScheduleColumn::Start, row), hour, minute, second))
             throw Exception(QStringLiteral("Неверное время начала в строке %1").arg(row));
         SetJobTime(item.StartJob, hour, minute, 0);
-        const QString type = LowerAscii(TrimText(ScheduleGrid->Cell(ScheduleColumn::Type, row)));
-        item.IsLesson = type == QStringLiteral("lesson") || type == LessonText
-                        || !TrimText(ScheduleGrid->Cell(ScheduleColumn::End, row)).isEmpty();
+        item.IsLesson = ScheduleGrid->IsLessonRow(row);
         if (item.IsLesson) {
             if (!TryParseTime(ScheduleGrid->Cell(ScheduleColumn::End, row), hour, minute, second))
                 throw Exception(QStringLiteral("Неверное время окончания в строке %1").arg(row));

@@ -71,9 +71,7 @@ int TSchedulePage::RowForMusic(bool end)
     if (row == 0 || !end)
         return row;
     // End music sounds when a lesson ends: a row without an end has none.
-    const QString type = Kv3Binary::LowerAscii(Kv3Binary::TrimText(ScheduleGrid->Cell(ScheduleColumn::Type, row)));
-    if (type != LessonText && type != QLatin1String("lesson")
-        && Kv3Binary::TrimText(ScheduleGrid->Cell(ScheduleColumn::End, row)).isEmpty()) {
+    if (!ScheduleGrid->IsLessonRow(row)) {
         Dialogs.Warning(this, QStringLiteral("Музыку конца можно задать только для строки урока"));
         return 0;
     }

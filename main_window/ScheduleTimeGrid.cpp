@@ -207,17 +207,20 @@ void TScheduleTimeGrid::SetCurrent(int col, int row)
     setCurrentCell(row - 1, col);
 }
 
+bool TScheduleTimeGrid::IsLessonRow(int row) const
+{
+    const QString type = Kv3Binary::LowerAscii(Kv3Binary::TrimText(Cell(ScheduleColumn::Type, row)));
+    return type == LessonText || type == QLatin1String("lesson")
+           || !Kv3Binary::TrimText(Cell(ScheduleColumn::End, row)).isEmpty();
+}
+
 bool TScheduleTimeGrid::IsTimeCell(int col, int row) const
 {
     if (row <= 0 || row >= RowCount() || Cell(ScheduleColumn::Type, row).isEmpty())
         return false;
     if (col == ScheduleColumn::Start)
         return true;
-    if (col == ScheduleColumn::End) {
-        const QString type = Cell(ScheduleColumn::Type, row);
-        return type == LessonText || type == QStringLiteral("lesson");
-    }
-    return false;
+    return col == ScheduleColumn::End && IsLessonRow(row);
 }
 
 bool TScheduleTimeGrid::IsCellValid(int col, int row) const

@@ -1,8 +1,8 @@
 #pragma once
 
 // The schedule grid: a table whose only editable cells are the start and end
-// times of a row, typed through a HH:MM mask. Rows are counted as on the
-// controller's editor: row 0 is the header, data rows are 1 .. RowCount()-1.
+// times of a row, typed through a HH:MM mask. Row 0 is the header and data
+// rows are 1 .. RowCount()-1, so a row's index is the number the user sees.
 // Each data row also carries the schedule row it was shown from, so the
 // values the grid does not show stay with their row when rows move.
 
@@ -78,6 +78,10 @@ public:
     int CurrentCol() const { return currentColumn(); }
     void SetCurrent(int col, int row);
 
+    // A lesson's row: its type says so ("урок", or "lesson" as typed in
+    // other copies of a schedule) or it has an end time. Only such a row has
+    // an end and end music.
+    bool IsLessonRow(int row) const;
     bool IsTimeCell(int col, int row) const;
     // A non-time cell is always valid; a time cell when it holds HH:MM.
     bool IsCellValid(int col, int row) const;

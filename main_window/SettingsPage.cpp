@@ -179,7 +179,8 @@ void TSettingsPage::BuildColumn(QWidget* content)
         check->setObjectName(row.ComponentName);
         Bind(*row.Field, check, false);
     }
-    // Shown after the check boxes, as the column has always been filled.
+    // Bound after the check boxes, so that the page shows the fields in the
+    // order of the settings image, where the speed follows the flags.
     Bind(*speed.Field, speedCombo, true);
 
     MzPanel = new TMultizonePanel(Density, content);
@@ -343,7 +344,7 @@ void TSettingsPage::ShowCard()
         emit ExternalRelaysChanged(UsesExternalRelays());
         return;
     }
-    const TBytes image = NormalizeSettingsImage(Card.SettingsData());
+    const TBytes& image = Card.SettingsData();
     {
         TFlagScope loading(LoadingSettings);
         for (const TBoundControl& bound : Controls) {
@@ -375,9 +376,7 @@ void TSettingsPage::CollectIntoCard()
         return;
     // Into a copy: a refused NTP address leaves the card's image as it was.
     // The save-time stamp is the save's to write.
-    TBytes image = Card.SettingsData().size() == static_cast<std::size_t>(SettingsImageSize)
-                       ? Card.SettingsData()
-                       : NewSettingsImage();
+    TBytes image = Card.SettingsData();
     for (const TSettingsField* field : SettingsFields()) {
         const TBoundControl* bound = BoundControlOf(*field);
         if (!bound) {
@@ -405,7 +404,6 @@ void TSettingsPage::CollectIntoCard()
             break;
         }
     }
-    RestampSettingsImage(image);
     Card.SetSettingsData(image);
     // Collected, the multizone panel keeps the order shown under its length.
     SettleWithCard();

@@ -44,6 +44,16 @@ TCardState StateOf(const TKv3Card& card)
     return state;
 }
 
+// A new settings image as the card holds it: with the write rules applied,
+// which lift the encoder divider and the clock port into their ranges.
+TBytes NewSettingsAsKept()
+{
+    TBytes image = NewSettingsImage();
+    ApplySettingsWriteRules(image);
+    RestampSettingsImage(image);
+    return image;
+}
+
 bool ZonesEmpty(const TBytes& image)
 {
     for (int zone = 0; zone < ZoneCount; ++zone)
@@ -114,6 +124,7 @@ private slots:
     void badFileLoadsAsMissing_data();
     void badFileLoadsAsMissing();
     void savesRefuseBeforeAnyLoad();
+    void holdsItsFilesAsASaveWritesThem();
 };
 
 void TestCardLoadSave::loadsAndSavesAWholeCard_data()
@@ -171,7 +182,9 @@ void TestCardLoadSave::emptyRootLoadsDefaultsAndSavesEveryFile()
         QCOMPARE(card.Schedule(day), NewDayImage());
         QVERIFY(!card.SchedulePresent(day));
     }
-    QCOMPARE(card.SettingsData(), NewSettingsImage());
+    QCOMPARE(card.SettingsData(), NewSettingsAsKept());
+    QCOMPARE(int(card.SettingsData()[SettingsOffset::EncoderDivider]), 1);
+    QCOMPARE(ReadRangeField(card.SettingsData(), SettingsRange::ExtClockPort), 32);
     QVERIFY(!card.SettingsPresent());
     QVERIFY(card.MusicEntries().empty());
     // Without STNG.BIN the target stays as the user chose it.
@@ -243,7 +256,7 @@ void TestCardLoadSave::badFileLoadsAsMissing()
     }
     QCOMPARE(card.SettingsPresent(), badDay != -1);
     if (badDay == -1) {
-        QCOMPARE(card.SettingsData(), NewSettingsImage());
+        QCOMPARE(card.SettingsData(), NewSettingsAsKept());
         QCOMPARE(card.TargetFirmware(), TKv3FirmwareFormat::ffFebruary2026);
     } else {
         QVERIFY(ReadFlag(card.SettingsData(), SettingsOffset::ExternalRelays));
@@ -257,6 +270,12 @@ void TestCardLoadSave::savesRefuseBeforeAnyLoad()
 {
     TScriptedQuestions questions;
     TKv3Card card(questions);
+    // An empty card: days without rows, default settings, nothing unsaved.
+    for (int day = 0; day < CardLayout::DayCount; ++day)
+        QVERIFY(ZonesEmpty(card.Schedule(day)));
+    QCOMPARE(card.SettingsData().size(), std::size_t(SettingsImageSize));
+    for (int file = 0; file < CardFile::Count; ++file)
+        QVERIFY(!card.Unsaved(file));
     const QString notLoaded = QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»");
     QCOMPARE(MessageOf([&] { card.SaveAll(); }), notLoaded);
     QCOMPARE(MessageOf([&] { card.SaveSettings(); }), notLoaded);
@@ -267,6 +286,49 @@ void TestCardLoadSave::savesRefuseBeforeAnyLoad()
              QStringLiteral("Путь к папке карты содержит символы не в кодировке системы (UTF-8): %1/карта\uFFFD. "
                             "Переименуйте папку.")
                  .arg(QDir::tempPath()));
+}
+
+// Whatever page shows them, settings and list are written by their write
+// rules; the card holds them so from the load on, so that the rules are not
+// taken for an edit of the user's.
+void TestCardLoadSave::holdsItsFilesAsASaveWritesThem()
+{
+    QTemporaryDir root;
+    TBytes image = NewSettingsImage();
+    PutU8(image, SettingsOffset::SoundVolume, 200);
+    PutU8(image, SettingsOffset::ExternalRelays, 1);
+    RestampSettingsImage(image);
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("KV_SETNG"))));
+    QVERIFY(WriteFileBytes(root.filePath(QStringLiteral("KV_SETNG/STNG.BIN")),
+                           BuildSettingsFile(image, TKv3FirmwareFormat::ffSeptember2026))
+                .InPlace());
+    const QByteArray list("5\tbell.mp3\r\n");
+    QFile music(root.filePath(QStringLiteral("MUSIC.TXT")));
+    QVERIFY(music.open(QIODevice::WriteOnly) && music.write(list) == list.size());
+    music.close();
+
+    TScriptedQuestions questions;
+    TKv3Card card(questions);
+    card.Load(root.path());
+    QCOMPARE(int(card.SettingsData()[SettingsOffset::SoundVolume]), 9);
+    QCOMPARE(int(card.SettingsData()[SettingsOffset::ExternalRelaysCopy]), 1);
+    QCOMPARE(card.MusicEntries(), (TMusicEntries{{Media::None, QStringLiteral("bell.mp3")}}));
+    for (int file = 0; file < CardFile::Count; ++file)
+        QVERIFY(!card.Unsaved(file));
+
+    // An image handed in is kept by the same rules.
+    image = card.SettingsData();
+    PutU8(image, SettingsOffset::LcdBrightness, 77);
+    card.SetSettingsData(image);
+    QCOMPARE(int(card.SettingsData()[SettingsOffset::LcdBrightness]), 9);
+    QVERIFY(CrcMatches(card.SettingsData(), SettingsImageSize - 4));
+
+    QVERIFY(card.SaveAll());
+    const TBytes written = NormalizeSettingsImage(ReadFileBytes(root.filePath(QStringLiteral("KV_SETNG/STNG.BIN"))));
+    QCOMPARE(int(written[SettingsOffset::SoundVolume]), 9);
+    QCOMPARE(int(written[SettingsOffset::ExternalRelaysCopy]), 1);
+    QVERIFY(music.open(QIODevice::ReadOnly));
+    QCOMPARE(music.readAll(), QByteArray("0\tbell.mp3\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCardLoadSave)

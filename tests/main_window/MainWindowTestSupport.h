@@ -128,8 +128,10 @@ inline TSoundOutputs TestSoundOutputs()
     return {fragments, preview};
 }
 
-// Pages make their controls when first shown or needed; a test reaches any
-// control as a user who has looked at every page.
+// Pages make their controls when first shown or needed. A control already
+// made is found as it is; one of a page never shown is made as for a user
+// who has looked at every page. So a test that only uses the folder bar and
+// the schedule page saves as a user who never opened the other pages.
 inline void BuildAllPages(const QObject& parent)
 {
     for (QWidget* widget : parent.findChildren<QWidget*>())
@@ -140,6 +142,8 @@ inline void BuildAllPages(const QObject& parent)
 template <class T>
 T* Child(const TMainForm& form, const QString& name = QString())
 {
+    if (T* made = form.findChild<T*>(name))
+        return made;
     BuildAllPages(form);
     return Child<T>(static_cast<const QObject&>(form), name);
 }
@@ -148,10 +152,17 @@ T* Child(const TMainForm& form, const QString& name = QString())
 // that carry no component name.
 inline QPushButton* Button(const QObject& parent, const QString& caption)
 {
+    const auto find = [&]() -> QPushButton* {
+        for (QPushButton* button : parent.findChildren<QPushButton*>())
+            if (QString(button->text()).remove(QLatin1Char('&')) == caption)
+                return button;
+        return nullptr;
+    };
+    if (QPushButton* made = find())
+        return made;
     BuildAllPages(parent);
-    for (QPushButton* button : parent.findChildren<QPushButton*>())
-        if (QString(button->text()).remove(QLatin1Char('&')) == caption)
-            return button;
+    if (QPushButton* made = find())
+        return made;
     qFatal("no button \"%s\"", qPrintable(caption));
 }
 
@@ -226,11 +237,20 @@ inline TSettingsPage& SettingsPage(const TMainForm& form)
     return *Child<TSettingsPage>(form, QStringLiteral("SettingsTab"));
 }
 
+// The settings page with its controls made, as when the user has looked at
+// it.
+inline TSettingsPage& SettingsPageSeen(const TMainForm& form)
+{
+    TSettingsPage& page = SettingsPage(form);
+    page.EnsureControls();
+    return page;
+}
+
 // A list or edit box of the settings page by the caption beside it.
 template <class T>
 T* SettingsControl(const TMainForm& form, const QString& caption)
 {
-    for (QLabel* label : SettingsPage(form).findChildren<QLabel*>())
+    for (QLabel* label : SettingsPageSeen(form).findChildren<QLabel*>())
         if (label->text() == caption) {
             if (T* control = qobject_cast<T*>(label->buddy()))
                 return control;
@@ -241,7 +261,7 @@ T* SettingsControl(const TMainForm& form, const QString& caption)
 // A check box of the settings page by its caption.
 inline QCheckBox* SettingsCheck(const TMainForm& form, const QString& caption)
 {
-    for (QCheckBox* check : SettingsPage(form).findChildren<QCheckBox*>())
+    for (QCheckBox* check : SettingsPageSeen(form).findChildren<QCheckBox*>())
         if (check->text() == caption)
             return check;
     qFatal("no settings check box \"%s\"", qPrintable(caption));

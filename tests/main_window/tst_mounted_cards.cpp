@@ -87,11 +87,15 @@ void TestMountedCards::windowAndNamedCardDoNotWait()
     QVERIFY(!CardsMenu(form)->menuAction()->isVisible());
     search.Answer({card});
 
-    // "Обзор..." starts in the mounted card; an item loads its card.
+    // "Обзор..." starts in the folder the bar names; in the mounted card
+    // only when the bar names no folder. An item loads its card.
     dialogs.FolderChoice.clear();
-    form.BrowseRoot();
-    QCOMPARE(dialogs.FolderStart, card);
+    Button(form, QStringLiteral("Обзор..."))->click();
+    QCOMPARE(dialogs.FolderStart, named.path());
     QCOMPARE(RootEdit(form)->text(), named.path());
+    RootEdit(form)->setText(named.filePath(QStringLiteral("no such folder")));
+    Button(form, QStringLiteral("Обзор..."))->click();
+    QCOMPARE(dialogs.FolderStart, card);
     CardsMenu(form)->actions().first()->trigger();
     QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
     QCOMPARE(form.Card().RootDir(), card);

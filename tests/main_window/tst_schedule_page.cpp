@@ -125,9 +125,14 @@ void TestSchedulePage::badTimeIsPaintedAndCannotBeLeft()
     RootEdit(*Form)->setFocus();
     QTRY_COMPARE(Form->StatusText(), message);
 
-    // A commit refuses it before anything is written.
+    // A commit refuses it before anything is written, and the status line
+    // keeps the reason as it stands.
     Button(*Form, "Сохранить день")->click();
     QCOMPARE(Dialogs->Errors, QStringList{message});
+    QCOMPARE(ReadZone(DayPath(0), 0).at(1).StartJob.Hour, 9);
+    Button(*Form, "Сохранить всё")->click();
+    QCOMPARE(Dialogs->Errors, QStringList({message, message}));
+    QCOMPARE(Form->StatusText(), message);
     QCOMPARE(ReadZone(DayPath(0), 0).at(1).StartJob.Hour, 9);
 
     // Escape puts back the text the cell held when editing began.
@@ -286,8 +291,10 @@ void TestSchedulePage::commitRefusesBadCells_data()
     QTest::newRow("lesson end")
         << int(ScheduleColumn::End) << 1 << "8:4" << false
         << "Неверное время в строке 1, столбец \"Конец\". Формат ЧЧ:ММ, от 00:00 до 23:59.";
+    // A row with an end time is a lesson's, whose end is checked as typed.
     QTest::newRow("event given an end")
-        << int(ScheduleColumn::End) << 2 << "9.30" << false << "Неверное время окончания в строке 2";
+        << int(ScheduleColumn::End) << 2 << "9.30" << false
+        << "Неверное время в строке 2, столбец \"Конец\". Формат ЧЧ:ММ, от 00:00 до 23:59.";
     QTest::newRow("relay 1") << int(ScheduleColumn::FirstRelay) << 2 << "вклю" << false
                              << "Неверное действие реле в строке 2, Реле 1";
     QTest::newRow("relay 3 with external relays")

@@ -700,13 +700,13 @@ void TestSettingsPage::savingWithoutASettingsFileRead()
 void TestSettingsPage::savingWithoutAnySettingsImage()
 {
     // The load at start-up stopped at a broken day file and the rest was not
-    // loaded: the card holds no settings image and no folder to save into.
+    // loaded: the card holds a new settings image and no folder to save into.
     Root = std::make_unique<QTemporaryDir>();
     WriteRaw(Root->filePath(QStringLiteral("DAY0.BIN")), QByteArray(5, '\0'));
     Dialogs = TScriptedDialogs();
     Form = ShownForm(Dialogs, Root->path());
     QTRY_COMPARE(Dialogs.Questions.size(), 1);
-    QVERIFY(Form->Card().SettingsData().empty());
+    QCOMPARE(int(Form->Card().SettingsData()[SettingsOffset::ModbusAddr]), 32);
 
     Choose(SettingsControl<QComboBox>(*Form, "Адрес Modbus"), "7");
     Child<QPushButton>(*Form, "SaveSettingsButton")->click();

@@ -186,14 +186,18 @@ void TestWorkspace::brokenDayFileAtStartUp()
     QTRY_COMPARE(dialogs.Questions, QStringList{LoadWithoutQuestion(dayFolder + "/DAY3.BIN",
                                                                      "DAYx.BIN has unsupported size 5")});
     QVERIFY(dialogs.Errors.isEmpty());
-    for (int day = 0; day < DayCount; ++day)
-        QVERIFY(form->Card().Schedule(day).empty());
     QVERIFY(form->Card().RootDir().isEmpty());
 
-    DayCombo(*form)->setCurrentIndex(1);
-    QCOMPARE(dialogs.Errors, QStringList{"DAYx.BIN has unsupported size 0"});
+    // The window works on an empty card: every day and zone shows no rows.
+    for (int day : {1, 7, 0}) {
+        DayCombo(*form)->setCurrentIndex(day);
+        ZoneCombo(*form)->setCurrentIndex(day % 4);
+        QCOMPARE(Grid(*form)->RowCount(), 2);
+        QCOMPARE(GridRow(*form, 1), QStringList(ScheduleColumn::Count, QString()));
+    }
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
     Button(*form, "Сохранить всё")->click();
-    QCOMPARE(dialogs.Errors.size(), 2);
+    QCOMPARE(dialogs.Errors.size(), 1);
     QCOMPARE(dialogs.Errors.last(), QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»"));
     QVERIFY(day0.open(QIODevice::ReadOnly));
     QCOMPARE(day0.readAll(), day0Before);
