@@ -12,6 +12,7 @@
 #include "PageEdit.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
+#include "UserManual.h"
 #include "WheelFocusGuard.h"
 #include "ui_support/UserDialogs.h"
 
@@ -223,6 +224,12 @@ void TMainForm::BuildMenu()
     addItem(musicMenu, QStringLiteral("Открыть в &редакторе аудиофайла"), formCommand(&TMainForm::OpenInAudioEditor));
 
     QMenu* helpMenu = AppMenu->addMenu(QStringLiteral("&Справка"));
+    // F1 is caught on its way to any widget (TManualKey), dialogs included,
+    // and opens the chapter in front; the menu names the key alone.
+    addItem(helpMenu, QStringLiteral("&Руководство пользователя\tF1"), formCommand(&TMainForm::ShowManual));
+    connect(new TManualKey(this), &TManualKey::ChapterRequested, this, [this](const QString& chapter) {
+        RunCommand(Dialogs, this, [this, &chapter] { OpenManual(chapter); });
+    });
     addItem(helpMenu, QStringLiteral("&Версия программы"), formCommand(&TMainForm::ShowVersion));
     addItem(helpMenu, QStringLiteral("&Компоненты и лицензии"), formCommand(&TMainForm::ShowLicences));
 }

@@ -80,6 +80,10 @@ public:
     void LoadDroppedFolder(const QString& folder);
     void ShowVersion();
     void ShowLicences();
+    // "Руководство пользователя": the manual's contents in the desktop's
+    // browser; F1 opens the chapter of the page or dialog in front.
+    void ShowManual();
+    void OpenManual(const QString& chapter);
 
     // Workspace
     TKv3Card& Card() { return FCard; }

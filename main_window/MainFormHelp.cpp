@@ -1,6 +1,8 @@
-// "Справка": the version box and the window with the components' licences.
+// "Справка": the user manual, the version box and the window with the
+// components' licences.
 
 #include "MainForm.h"
+#include "UserManual.h"
 #include "ui_support/UserDialogs.h"
 #include "audio_engine/BundledAudioTools.h"
 
@@ -9,9 +11,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 void TMainForm::ShowVersion()
@@ -62,4 +66,25 @@ void TMainForm::ShowLicences()
     closeButton->setDefault(true);
     connect(closeButton, &QPushButton::clicked, &window, &QDialog::accept);
     Dialogs.RunModal(window);
+}
+
+void TMainForm::ShowManual()
+{
+    OpenManual(UserManual::ContentsPage);
+}
+
+void TMainForm::OpenManual(const QString& chapter)
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString folder = UserManual::Folder(programFolder);
+    if (folder.isEmpty()) {
+        Dialogs.Warning(this, QStringLiteral("Руководство пользователя не найдено. Программа искала его здесь:\r\n")
+                                  + UserManual::ContentsCandidates(programFolder).join(QStringLiteral("\r\n")));
+        return;
+    }
+    const QString file = QDir(folder).filePath(chapter);
+    if (!Dialogs.OpenInBrowser(QUrl::fromLocalFile(file)))
+        Dialogs.Warning(this, QStringLiteral("Не удалось открыть руководство пользователя: браузер не настроен. "
+                                             "Откройте этот файл в браузере сами:\r\n")
+                                  + file);
 }

@@ -71,6 +71,11 @@ int TStatusLine::RunModal(QDialog& dialog)
     return Dialogs.RunModal(dialog);
 }
 
+bool TStatusLine::OpenInBrowser(const QUrl& document)
+{
+    return Dialogs.OpenInBrowser(document);
+}
+
 QString TStatusLine::OpenFileName(QWidget* parent, const QString& title, const QString& filter,
                                   const QString& folder)
 {

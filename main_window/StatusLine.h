@@ -32,6 +32,7 @@ public:
     QStringList OpenFileNames(QWidget* parent, const QString& title, const QString& filter,
                               const QString& folder) override;
     TSaveFileChoice SaveFileName(QWidget* parent, const TSaveFileRequest& request) override;
+    bool OpenInBrowser(const QUrl& document) override;
     void CommandStarting() override;
     void CommandEnded() override;
 

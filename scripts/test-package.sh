@@ -46,6 +46,7 @@ for file in /usr/share/applications/org.kv3.ScheduleEditor.desktop \
             /usr/share/icons/hicolor/48x48/apps/org.kv3.ScheduleEditor.png \
             /usr/share/doc/$package/copyright \
             /usr/share/doc/$package/changelog.Debian.gz \
+            /usr/share/doc/$package/manual/index.html /usr/share/doc/$package/manual/pictures/schedule.png \
             /usr/share/man/man1/Kv3ScheduleEditor.1.gz /usr/share/man/man1/kv3card.1.gz \
             /usr/share/man/ru/man1/Kv3ScheduleEditor.1.gz /usr/share/man/ru/man1/kv3card.1.gz \
             /usr/lib/$package/ffmpeg/ffmpeg; do

@@ -2,6 +2,7 @@
 
 #include "ApplicationTitle.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -113,4 +114,9 @@ TSaveFileChoice TSystemDialogs::SaveFileName(QWidget* parent, const TSaveFileReq
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return {dialog.selectedFiles().constFirst(), std::max(0, int(request.Filters.indexOf(dialog.selectedNameFilter())))};
+}
+
+bool TSystemDialogs::OpenInBrowser(const QUrl& document)
+{
+    return QDesktopServices::openUrl(document);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QDialog;
+class QUrl;
 class QWidget;
 
 // A file-save dialog: the filters in order, each with the extension (no dot)
@@ -65,6 +66,9 @@ public:
                                       const QString& folder) = 0;
     // A file-save dialog that confirms overwriting an existing file.
     virtual TSaveFileChoice SaveFileName(QWidget* parent, const TSaveFileRequest& request) = 0;
+    // Shows a document (the user manual) in the desktop's browser; false
+    // when no program took it, so the caller can say where the file is.
+    virtual bool OpenInBrowser(const QUrl& document) = 0;
 
     // RunCommand calls these around every command it runs, nested ones
     // too, so that a window can tell what a command reported itself from
@@ -90,4 +94,5 @@ public:
     QStringList OpenFileNames(QWidget* parent, const QString& title, const QString& filter,
                               const QString& folder) override;
     TSaveFileChoice SaveFileName(QWidget* parent, const TSaveFileRequest& request) override;
+    bool OpenInBrowser(const QUrl& document) override;
 };

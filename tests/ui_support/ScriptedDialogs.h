@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <QUrl>
 #include <deque>
 #include <functional>
 
@@ -42,6 +43,9 @@ public:
     QString OpenFolder;
     TSaveFileChoice SaveChoice;
     TSaveFileRequest SaveRequest;
+    // The documents handed to the browser, and whether a browser takes them.
+    QList<QUrl> BrowsedDocuments;
+    bool BrowserOpens = true;
 
     void Warning(QWidget*, const QString& text) override { Warnings << text; }
     bool Question(QWidget*, const QString& text) override
@@ -104,5 +108,10 @@ public:
     {
         SaveRequest = request;
         return SaveChoice;
+    }
+    bool OpenInBrowser(const QUrl& document) override
+    {
+        BrowsedDocuments << document;
+        return BrowserOpens;
     }
 };
