@@ -139,7 +139,7 @@ void TMainForm::BuildMenu()
         return item;
     };
     auto formCommand = [this](void (TMainForm::*command)()) { return CommandOf(Dialogs, this, command); };
-    auto scheduleCommand = [this](void (TSchedulePage::*command)()) { return CommandOf(Dialogs, ScheduleTab, command); };
+    auto scheduleCommand = [this](void (TSchedulePage::*command)()) { return ScheduleTab->Command(command); };
     auto musicCommand = [this](void (TMusicPage::*command)()) { return CommandOf(Dialogs, MusicTab, command); };
 
     // Mnemonics and the shortcuts every desktop editor has: save all, load,
@@ -237,7 +237,8 @@ void TMainForm::BuildMenu()
 void TMainForm::BuildEditMenu()
 {
     // The items name the edit they undo or redo, and are greyed when there
-    // is none; an undo shows the schedule page, where the edit was made.
+    // is none; an undo or redo turns to the page, day, zone and row or
+    // control of its edit.
     QMenu* editMenu = AppMenu->addMenu(QStringLiteral("&Правка"));
     UndoItem = editMenu->addAction(QStringLiteral("&Отменить"));
     UndoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));

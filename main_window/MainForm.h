@@ -177,8 +177,9 @@ private:
     // Where the card is backed up before its first save since a load.
     TCardBackups Backups;
     TKv3Card FCard;
-    // The edits of the loaded card, for "Отменить" and "Повторить"; clean
-    // where the card was last saved.
+    // The edits of the loaded card, for "Отменить" and "Повторить". Saves do
+    // not mark it: a card is ten files saved apart, so what is unsaved is
+    // each page compared with the card, not a clean index of the history.
     QUndoStack* EditHistory = nullptr;
     TLayoutDensity Density;
     bool UiReady = false;

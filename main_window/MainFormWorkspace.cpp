@@ -242,7 +242,6 @@ bool TMainForm::SaveEverything()
         ShowFailedWrite(QStringLiteral("Не сохранено: "), error);
         throw;
     }
-    EditHistory->setClean();
     ShowUnsavedMark();
     SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки"));
     return true;

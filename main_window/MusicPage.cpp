@@ -224,7 +224,6 @@ void TMusicPage::SaveMusicList()
 {
     CollectIntoCard();
     if (Card.SaveMusicList()) {
-        EditHistory.setClean();
         SetStatus(QStringLiteral("Сохранено: ") + Card.MusicListPath());
     }
     emit ContentChanged();

@@ -7,7 +7,6 @@
 #include "RelayEditor.h"
 #include "RowMusicPanel.h"
 #include "ScheduleTimeGrid.h"
-#include "ZoneEdit.h"
 
 #include "card/Kv3Card.h"
 #include "device_files/ValueText.h"
@@ -25,20 +24,6 @@
 
 #include <algorithm>
 #include <array>
-
-namespace {
-
-// A row the card never held starts at 08:00:00 with no music and no relay
-// actions; its end job is a copy of it.
-TScheduleItem NewScheduleItem()
-{
-    TScheduleItem item;
-    Kv3Binary::SetJobTime(item.StartJob, 8, 0, 0);
-    item.EndJob = item.StartJob;
-    return item;
-}
-
-} // namespace
 
 TSchedulePage::TSchedulePage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QUndoStack& editHistory,
                              std::function<QString()> musicFolderPath, QWidget* parent)
@@ -102,7 +87,7 @@ QPushButton* TSchedulePage::MakeButton(const QString& caption, void (TSchedulePa
 {
     auto* button = new QPushButton(caption, ScheduleToolbar);
     button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, CommandOf(Dialogs, this, command));
+    connect(button, &QPushButton::clicked, this, Command(command));
     return button;
 }
 
@@ -234,85 +219,6 @@ QStringList TSchedulePage::UnsavedParts() const
     return parts;
 }
 
-void TSchedulePage::UpdateLayout()
-{
-    Density.FlowToolbar(ScheduleToolbar, {ScheduleSelectors, AddEventButton, AddLessonButton, DeleteScheduleButton,
-                                          ClearZoneButton, SaveDayButton, RepeatWeekButton, ShiftTimeButton,
-                                          TemplateButton, CopyZoneButton});
-    RelayEditorPanel->UpdateLayout(RelayCount());
-    PlaceSideContent();
-    LayoutScheduleColumns();
-}
-
-void TSchedulePage::PlaceSideContent()
-{
-    // The side column scrolls vertically only: its content is as wide as the
-    // visible area, the relay editor sits at its bottom and the music panel
-    // takes the room above it.
-    ScheduleSideScroll->setFixedWidth(Density.Scaled(340));
-    const QWidget* viewport = ScheduleSideScroll->viewport();
-    const int height = std::max(Density.Scaled(280) + RelayEditorPanel->height(), viewport->height());
-    ScheduleSideContent->resize(viewport->width(), height);
-    RelayEditorPanel->setGeometry(0, height - RelayEditorPanel->height(), viewport->width(),
-                                  RelayEditorPanel->height());
-    MusicPickerPanel->setGeometry(0, 0, viewport->width(), height - RelayEditorPanel->height());
-}
-
-void TSchedulePage::LayoutScheduleColumns()
-{
-    const QFontMetrics metrics(ScheduleGrid->font());
-    int relayWidth = Density.Scaled(ScheduleColumn::Width(ScheduleColumn::FirstRelay));
-    for (int action = 0; action <= ImpulseAction; ++action)
-        relayWidth = std::max(relayWidth, metrics.horizontalAdvance(Kv3Binary::RelayToText({action, MaxImpulseSeconds}))
-                                              + Density.Scaled(12));
-
-    const int lineWidth = ScheduleGrid->showGrid() ? 1 : 0;
-    std::array<int, ScheduleColumn::StartMusic> leadWidths{};
-    int sum = 0;
-    for (int col = 0; col < ScheduleColumn::StartMusic; ++col) {
-        leadWidths[col] = Density.Scaled(ScheduleColumn::Width(col));
-        sum += leadWidths[col] + lineWidth;
-    }
-    for (int i = 0; i < RelaysPerJob; ++i) {
-        const int col = ScheduleColumn::FirstRelay + i;
-        const bool shown = i < RelayCount();
-        ScheduleGrid->setColumnHidden(col, !shown);
-        if (shown) {
-            ScheduleGrid->setColumnWidth(col, relayWidth);
-            sum += relayWidth + lineWidth;
-        }
-    }
-    // On a narrow screen (a 1280-pixel laptop) the type and time columns
-    // give up the room their captions and values do not need, so that the
-    // last relay column stays in sight beside two readable music columns.
-    const int minMusicWidth = Density.Scaled(ScheduleColumn::MinMusicWidth);
-    int excess = sum + 2 * (minMusicWidth + lineWidth) + Density.Scaled(8) - ScheduleGrid->viewport()->width();
-    const std::pair<int, QStringList> narrowable[] = {
-        {ScheduleColumn::Start, {QStringLiteral("Начало"), QStringLiteral("00:00")}},
-        {ScheduleColumn::End, {QStringLiteral("Конец"), QStringLiteral("00:00")}},
-        {ScheduleColumn::Type, {QStringLiteral("Тип"), LessonText, EventText}},
-    };
-    for (const auto& [col, texts] : narrowable) {
-        if (excess <= 0)
-            break;
-        int fit = 0;
-        for (const QString& text : texts)
-            fit = std::max(fit, metrics.horizontalAdvance(text) + Density.Scaled(14));
-        const int given = std::clamp(leadWidths[col] - fit, 0, excess);
-        leadWidths[col] -= given;
-        sum -= given;
-        excess -= given;
-    }
-    for (int col = 0; col < ScheduleColumn::StartMusic; ++col)
-        ScheduleGrid->setColumnWidth(col, leadWidths[col]);
-    const int rest = ScheduleGrid->viewport()->width() - sum - Density.Scaled(8);
-    const int musicWidth = std::max(rest / 2, minMusicWidth);
-    ScheduleGrid->setColumnWidth(ScheduleColumn::StartMusic, musicWidth);
-    ScheduleGrid->setColumnWidth(ScheduleColumn::EndMusic, musicWidth);
-    ScheduleGrid->verticalHeader()->setDefaultSectionSize(metrics.height() + Density.Scaled(10));
-    ScheduleGrid->BadCellTextOffset = Density.Scaled(2);
-}
-
 void TSchedulePage::ShowZone()
 {
     using namespace Kv3Binary;
@@ -321,7 +227,7 @@ void TSchedulePage::ShowZone()
     const int zone = ZoneCombo->currentIndex();
     if (day < 0 || zone < 0)
         return;
-    const TGridRows rows = CardZoneRows(day, zone);
+    const TGridRows rows = GridRows::ZoneRows(Card.Schedule(day), zone);
     ScheduleGrid->DropEditor();
     ScheduleGrid->SetRows(rows);
     if (ScheduleGrid->CurrentRow() <= 0)
@@ -334,97 +240,6 @@ void TSchedulePage::ShowZone()
     emit ContentChanged();
 }
 
-TGridRows TSchedulePage::CardZoneRows(int day, int zone) const
-{
-    return ItemRows(Kv3Binary::DecodeZone(Card.Schedule(day), zone));
-}
-
-TGridRows TSchedulePage::ItemRows(const TScheduleItems& items)
-{
-    using namespace Kv3Binary;
-    TGridRows rows;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        const TScheduleItem& item = items[k];
-        TGridRow row;
-        row.Cells << QString::number(k + 1) << (item.IsLesson ? LessonText : EventText) << TimeToText(item.StartJob)
-                  << (item.IsLesson ? TimeToText(item.EndJob) : QString()) << MusicDisplayText(item.StartJob)
-                  << (item.IsLesson ? MusicDisplayText(item.EndJob) : QString());
-        for (int relay = 0; relay < RelaysPerJob; ++relay)
-            row.Cells << RelayToText(item.StartJob.Relays[relay]);
-        row.Origin = QVariant::fromValue(item);
-        rows << row;
-    }
-    // An empty zone shows one empty row to type into.
-    if (rows.isEmpty())
-        rows << TGridRow{QStringList(ScheduleColumn::Count, QString()), QVariant()};
-    return rows;
-}
-
-void TSchedulePage::MarkGridEdited()
-{
-    ScheduleGridDirty = true;
-    emit ContentChanged();
-}
-
-void TSchedulePage::RecordEdit(const QString& name)
-{
-    MarkGridEdited();
-    TGridRows rows = ScheduleGrid->Rows();
-    if (rows == SettledRows)
-        return;
-    // The rows the edit left as they were (moved by one at most, as after a
-    // row added or deleted) share their memory with the settled ones: the
-    // history of a day of editing holds little more than what changed.
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        for (const qsizetype j : {i, i + 1, i - 1})
-            if (j >= 0 && j < SettledRows.size() && rows[i] == SettledRows[j]) {
-                rows[i] = SettledRows[j];
-                break;
-            }
-    EditHistory.push(new TZoneEdit(*this, name, ShownDay, ShownZone, SettledRows, rows, ScheduleGrid->CurrentRow()));
-    SettledRows = std::move(rows);
-}
-
-TScheduleItems TSchedulePage::GridItems(std::vector<int>& gridRows) const
-{
-    using namespace Kv3Binary;
-    TScheduleItems items;
-    for (int row = 1; row < ScheduleGrid->RowCount(); ++row) {
-        if (TrimText(ScheduleGrid->Cell(ScheduleColumn::Start, row)).isEmpty())
-            continue;
-        // The seconds, the end job's relays and the SD/Flash choice are not on
-        // screen: they come from the row itself, whatever rows were deleted
-        // above it.
-        const QVariant origin = ScheduleGrid->RowOrigin(row);
-        TScheduleItem item = origin.isValid() ? origin.value<TScheduleItem>() : NewScheduleItem();
-        std::int32_t hour = 0, minute = 0, second = 0;
-        if (!TryParseTime(ScheduleGrid->Cell(ScheduleColumn::Start, row), hour, minute, second))
-            throw Exception(QStringLiteral("Неверное время начала в строке %1").arg(row));
-        SetJobTime(item.StartJob, hour, minute, 0);
-        item.IsLesson = ScheduleGrid->IsLessonRow(row);
-        if (item.IsLesson) {
-            if (!TryParseTime(ScheduleGrid->Cell(ScheduleColumn::End, row), hour, minute, second))
-                throw Exception(QStringLiteral("Неверное время окончания в строке %1").arg(row));
-            SetJobTime(item.EndJob, hour, minute, 0);
-        }
-        SetJobMusicFromText(item.StartJob, ScheduleGrid->Cell(ScheduleColumn::StartMusic, row));
-        if (item.IsLesson)
-            SetJobMusicFromText(item.EndJob, ScheduleGrid->Cell(ScheduleColumn::EndMusic, row));
-        // The relays hidden while external relays are off keep their cells,
-        // which nothing edits then: a card whose external relays are only
-        // switched off for a while gets them back unchanged.
-        for (int relay = 0; relay < RelaysPerJob; ++relay) {
-            TRelaySetting setting;
-            if (!TryParseRelay(ScheduleGrid->Cell(ScheduleColumn::FirstRelay + relay, row), setting))
-                throw Exception(QStringLiteral("Неверное действие реле в строке %1, Реле %2").arg(row).arg(relay + 1));
-            item.StartJob.Relays[relay] = setting;
-        }
-        items.push_back(item);
-        gridRows.push_back(row);
-    }
-    return items;
-}
-
 void TSchedulePage::CommitZone()
 {
     const int day = DayCombo->currentIndex();
@@ -434,7 +249,7 @@ void TSchedulePage::CommitZone()
     ValidateTimeCells();
 
     std::vector<int> storedRows;
-    const TScheduleItems items = GridItems(storedRows);
+    const TScheduleItems items = GridRows::RowItems(ScheduleGrid->Rows(), storedRows);
     Card.StoreZone(day, zone, items);
 
     for (std::size_t k = 0; k < items.size(); ++k)

@@ -47,6 +47,14 @@ public:
     // The grid holds changes not yet committed.
     bool IsGridDirty() const { return ScheduleGridDirty; }
 
+    // A command of the page for a button or menu item: run through the one
+    // command runner, then checked for a change of the rows it left
+    // unrecorded (see RecordEdit).
+    std::function<void()> Command(void (TSchedulePage::*command)());
+    // When set (the tests set it), a command that changed the rows without
+    // recording the edit stops the program; otherwise it is only logged.
+    static inline bool RequireRecordedEdits = false;
+
     // The toolbar's and the menu's commands.
     void AddEvent();
     void AddLesson();
@@ -114,12 +122,6 @@ private:
     // The grid shows day and zone; rows of another zone in it go into the
     // card first, without a question.
     void TurnToZone(int day, int zone);
-    // The rows ShowZone puts into the grid for a zone of the card.
-    TGridRows CardZoneRows(int day, int zone) const;
-    static TGridRows ItemRows(const TScheduleItems& items);
-    // The grid's rows as schedule rows, and the grid row of each; raises for
-    // a cell that does not parse.
-    TScheduleItems GridItems(std::vector<int>& gridRows) const;
     // The rows replace the grid's as one edit called name.
     void ShowRowsAsEdit(const TScheduleItems& items, const QString& name);
     // Zones of the shown day that are not in the grid: each one's rows
@@ -128,8 +130,13 @@ private:
     // The grid's rows were edited and differ from the card's.
     void MarkGridEdited();
     // MarkGridEdited, and the change since the rows last settled goes onto
-    // the undo stack as one edit called name.
+    // the undo stack as one edit called name. Every command that changes
+    // the rows calls it once it has changed them (a whole-day edit through
+    // TEditGroup); a command that does not is caught by
+    // CheckEditsRecorded, since its change would otherwise join the next
+    // named edit and be undone with it.
     void RecordEdit(const QString& name);
+    void CheckEditsRecorded() const;
     // Checks the rows and stores them into the card's day image; a refusal
     // leaves the image and the grid as they were.
     void CommitZone();

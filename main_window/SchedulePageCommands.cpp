@@ -165,7 +165,6 @@ void TSchedulePage::SaveDay()
     CommitZone();
     const int day = DayCombo->currentIndex();
     if (Card.SaveDays({day})) {
-        EditHistory.setClean();
         SetStatus(QStringLiteral("Сохранено: ") + Card.DayFilePath(day));
     }
     emit ContentChanged();
@@ -213,15 +212,9 @@ void TSchedulePage::RepeatToDays()
     std::vector<int> written{source};
     written.insert(written.end(), days.begin(), days.end());
     if (Card.SaveDays(written)) {
-        EditHistory.setClean();
         SetStatus(QStringLiteral("Расписание скопировано на выбранные дни: ") + QString::number(days.size()));
     }
     emit ContentChanged();
-}
-
-void TSchedulePage::EndTyping()
-{
-    ScheduleGrid->DropEditor();
 }
 
 void TSchedulePage::TurnToZone(int day, int zone)
@@ -237,25 +230,6 @@ void TSchedulePage::TurnToZone(int day, int zone)
         ZoneCombo->setCurrentIndex(zone);
     }
     ShowZone();
-}
-
-void TSchedulePage::ShowEditedRows(int day, int zone, const TGridRows& rows, int row)
-{
-    TurnToZone(day, zone);
-    {
-        TFlagScope loading(LoadingScheduleGrid);
-        ScheduleGrid->DropEditor();
-        ScheduleGrid->SetRows(rows);
-        ScheduleGrid->SetCurrent(std::max(ScheduleGrid->CurrentCol(), int(ScheduleColumn::Type)),
-                                 std::clamp(row, 1, ScheduleGrid->RowCount() - 1));
-    }
-    SettledRows = rows;
-    // Undone back to what the card holds, the rows are no change.
-    ScheduleGridDirty = rows != CardZoneRows(day, zone);
-    emit ContentChanged();
-    FollowCurrentRow();
-    SetStatus(QStringLiteral("%1, зона %2, строка %3").arg(DayCombo->itemText(day)).arg(zone + 1)
-                  .arg(ScheduleGrid->CurrentRow()));
 }
 
 void TSchedulePage::ShowRow(int day, int zone, int row)

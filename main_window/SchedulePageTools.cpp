@@ -7,6 +7,7 @@
 
 #include "LayoutDensity.h"
 #include "LessonTemplateDialog.h"
+#include "EditGroup.h"
 #include "SchedulePage.h"
 #include "ShiftTimeDialog.h"
 #include "TargetChoiceDialog.h"
@@ -33,51 +34,12 @@
 
 #include <algorithm>
 
-namespace {
-
-// The edits pushed while it lives are undone and redone as one.
-class TEditGroup
-{
-public:
-    TEditGroup(QUndoStack& history, const QString& name) : History(history) { History.beginMacro(name); }
-    ~TEditGroup() { History.endMacro(); }
-    TEditGroup(const TEditGroup&) = delete;
-    TEditGroup& operator=(const TEditGroup&) = delete;
-
-private:
-    QUndoStack& History;
-};
-
-} // namespace
-
-void TSchedulePage::ShowRowsAsEdit(const TScheduleItems& items, const QString& name)
-{
-    {
-        TFlagScope loading(LoadingScheduleGrid);
-        ScheduleGrid->DropEditor();
-        ScheduleGrid->SetRows(ItemRows(items));
-        ScheduleGrid->SetCurrent(std::max(ScheduleGrid->CurrentCol(), int(ScheduleColumn::Type)), 1);
-    }
-    FollowCurrentRow();
-    RecordEdit(name);
-}
-
-void TSchedulePage::StoreZoneAsEdit(int zone, const QString& name, const std::function<void()>& store)
-{
-    const TGridRows before = CardZoneRows(ShownDay, zone);
-    store();
-    const TGridRows after = CardZoneRows(ShownDay, zone);
-    if (after != before)
-        EditHistory.push(new TZoneEdit(*this, name, ShownDay, zone, before, after, 1));
-    emit ContentChanged();
-}
-
 void TSchedulePage::ShiftTime()
 {
     Card.RequireLoaded();
     ValidateTimeCells();
     std::vector<int> gridRows;
-    const TScheduleItems items = GridItems(gridRows);
+    const TScheduleItems items = GridRows::RowItems(ScheduleGrid->Rows(), gridRows);
     std::vector<int> selected;
     QSet<int> selectedGridRows;
     for (const QModelIndex& index : ScheduleGrid->selectionModel()->selectedIndexes())

@@ -169,12 +169,6 @@ void TScheduleTimeGrid::SetRowOrigin(int row, const TScheduleItem& origin)
     item(row - 1, ScheduleColumn::Number)->setData(Qt::UserRole, QVariant::fromValue(origin));
 }
 
-bool TGridRow::operator==(const TGridRow& other) const
-{
-    return Cells == other.Cells && Origin.isValid() == other.Origin.isValid()
-           && (!Origin.isValid() || Origin.value<TScheduleItem>() == other.Origin.value<TScheduleItem>());
-}
-
 TGridRows TScheduleTimeGrid::Rows() const
 {
     TGridRows rows;
@@ -209,9 +203,10 @@ void TScheduleTimeGrid::SetCurrent(int col, int row)
 
 bool TScheduleTimeGrid::IsLessonRow(int row) const
 {
-    const QString type = Kv3Binary::LowerAscii(Kv3Binary::TrimText(Cell(ScheduleColumn::Type, row)));
-    return type == LessonText || type == QLatin1String("lesson")
-           || !Kv3Binary::TrimText(Cell(ScheduleColumn::End, row)).isEmpty();
+    QStringList cells(ScheduleColumn::Count);
+    cells[ScheduleColumn::Type] = Cell(ScheduleColumn::Type, row);
+    cells[ScheduleColumn::End] = Cell(ScheduleColumn::End, row);
+    return GridRows::IsLessonRow(cells);
 }
 
 bool TScheduleTimeGrid::IsTimeCell(int col, int row) const

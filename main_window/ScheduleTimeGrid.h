@@ -6,48 +6,10 @@
 // Each data row also carries the schedule row it was shown from, so the
 // values the grid does not show stay with their row when rows move.
 
-#include "device_files/ScheduleZone.h"
+#include "GridRows.h"
 
 #include <QTableWidget>
 #include <functional>
-
-Q_DECLARE_METATYPE(TScheduleItem)
-
-namespace ScheduleColumn {
-constexpr int Number = 0;
-constexpr int Type = 1;
-constexpr int Start = 2;
-constexpr int End = 3;
-constexpr int StartMusic = 4;
-constexpr int EndMusic = 5;
-constexpr int FirstRelay = 6;
-constexpr int Count = 11;
-
-// The columns' widths at 96 DPI: number, type, start, end, the two music
-// columns (which then share the room left), and each relay column.
-constexpr int Width(int col)
-{
-    constexpr int widths[FirstRelay] = {35, 70, 82, 82, 260, 260};
-    return col < FirstRelay ? widths[col] : 64;
-}
-// The music columns never shrink below this, however narrow the window.
-constexpr int MinMusicWidth = 120;
-} // namespace ScheduleColumn
-
-// The type cell of a lesson row and of a single event row.
-inline const QString LessonText = QStringLiteral("урок");
-inline const QString EventText = QStringLiteral("событие");
-
-// One data row as the grid holds it: its cells, and the schedule row it was
-// shown from as RowOrigin gives it. Copies share both, so snapshots of a zone
-// cost little beyond the rows that changed.
-struct TGridRow
-{
-    QStringList Cells;
-    QVariant Origin;
-    bool operator==(const TGridRow& other) const;
-};
-using TGridRows = QList<TGridRow>;
 
 class TScheduleTimeGrid : public QTableWidget
 {
@@ -78,11 +40,11 @@ public:
     int CurrentCol() const { return currentColumn(); }
     void SetCurrent(int col, int row);
 
-    // A lesson's row: its type says so ("урок", or "lesson" as typed in
-    // other copies of a schedule) or it has an end time. Only such a row has
-    // an end and end music.
+    // See GridRows::IsLessonRow.
     bool IsLessonRow(int row) const;
     bool IsTimeCell(int col, int row) const;
+    // A cell's editor is open: a time is being typed.
+    bool IsTyping() const { return state() == QAbstractItemView::EditingState; }
     // A non-time cell is always valid; a time cell when it holds HH:MM.
     bool IsCellValid(int col, int row) const;
 

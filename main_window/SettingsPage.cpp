@@ -415,7 +415,6 @@ void TSettingsPage::SaveSettings()
     Card.RequireLoaded();
     CollectIntoCard();
     if (Card.SaveSettings()) {
-        EditHistory.setClean();
         SetStatus(QStringLiteral("Сохранено: ") + Card.SettingsFilePath());
     }
     emit ContentChanged();

@@ -30,6 +30,10 @@
 #include <QTest>
 #include <memory>
 
+// Every window of the tests stops at a schedule command that changed the
+// rows without recording its edit.
+inline const bool SchedulePageRequiresRecordedEdits = (TSchedulePage::RequireRecordedEdits = true);
+
 namespace TestCard {
 
 constexpr int DayCount = CardLayout::DayCount;

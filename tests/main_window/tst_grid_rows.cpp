@@ -1,0 +1,137 @@
+// The way between a zone's schedule rows and the rows the grid shows,
+// without any window: what the grid cannot show stays with its row, the
+// lesson-row rule, and the refusals that name the row.
+
+#include "main_window/GridRows.h"
+
+#include "platform/Exception.h"
+
+#include <QTest>
+
+namespace {
+
+TScheduleJob Job(int hour, int minute, int second, const QString& music = QString(), int media = 0)
+{
+    TScheduleJob job;
+    job.Hour = hour;
+    job.Minute = minute;
+    job.Second = second;
+    job.Music = music;
+    job.MediaType = media;
+    return job;
+}
+
+QString MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestGridRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsKeepWhatTheGridDoesNotShow();
+    void lessonRow_data();
+    void lessonRow();
+    void refusalsNameTheRow_data();
+    void refusalsNameTheRow();
+};
+
+void TestGridRows::rowsKeepWhatTheGridDoesNotShow()
+{
+    TScheduleItem lesson;
+    lesson.IsLesson = true;
+    lesson.StartJob = Job(8, 30, 15, QStringLiteral("bell.mp3"), 2);  // from Flash memory
+    lesson.EndJob = Job(9, 15, 0, QStringLiteral("end.mp3"), 1);
+    lesson.EndJob.Relays[3] = {2, 0};  // the end job's relays are not on screen
+    TScheduleItem event;
+    event.StartJob = Job(10, 0, 0);
+    event.StartJob.Relays[0] = {6, 12};
+
+    TGridRows rows = GridRows::ItemRows({lesson, event});
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].Cells.mid(0, 4), QStringList({"1", "урок", "08:30", "09:15"}));
+    QCOMPARE(rows[1].Cells.mid(0, 4), QStringList({"2", "событие", "10:00", ""}));
+
+    // A row deleted above: the rest keep their own hidden values.
+    rows.removeFirst();
+    rows.prepend(TGridRow{QStringList(11, QString()), QVariant()});
+    std::vector<int> gridRows;
+    const TScheduleItems items = GridRows::RowItems(rows, gridRows);
+    QCOMPARE(gridRows, std::vector<int>{2});
+    QCOMPARE(items.size(), std::size_t(1));
+    QCOMPARE(items[0], event);
+
+    // Seconds are not kept: the controller's rows ring on the minute.
+    gridRows.clear();
+    TScheduleItem shown = GridRows::RowItems(GridRows::ItemRows({lesson}), gridRows).at(0);
+    QCOMPARE(shown.StartJob.Second, 0);
+    shown.StartJob.Second = lesson.StartJob.Second;
+    QCOMPARE(shown, lesson);
+
+    // An empty zone shows one empty row, which holds no schedule row.
+    const TGridRows empty = GridRows::ItemRows({});
+    QCOMPARE(empty.size(), 1);
+    QCOMPARE(empty[0].Cells, QStringList(11, QString()));
+    gridRows.clear();
+    QVERIFY(GridRows::RowItems(empty, gridRows).empty());
+}
+
+void TestGridRows::lessonRow_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("lesson");
+    QTest::newRow("урок") << "урок" << "" << true;
+    QTest::newRow("lesson, any Latin case and blanks") << " LESSON " << "" << true;
+    QTest::newRow("an event") << "событие" << "" << false;
+    QTest::newRow("an event given an end time") << "событие" << "09:00" << true;
+    QTest::newRow("an empty row") << "" << "" << false;
+}
+
+void TestGridRows::lessonRow()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, end);
+    QFETCH(bool, lesson);
+    QStringList cells(11);
+    cells[1] = type;
+    cells[3] = end;
+    QCOMPARE(GridRows::IsLessonRow(cells), lesson);
+}
+
+void TestGridRows::refusalsNameTheRow_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("start") << 2 << "8.30" << "Неверное время начала в строке 2";
+    QTest::newRow("end") << 3 << "25:00" << "Неверное время окончания в строке 2";
+    QTest::newRow("relay 4") << 9 << "вклю" << "Неверное действие реле в строке 2, Реле 4";
+}
+
+void TestGridRows::refusalsNameTheRow()
+{
+    QFETCH(int, col);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    TScheduleItem lesson;
+    lesson.IsLesson = true;
+    lesson.StartJob = Job(8, 0, 0);
+    lesson.EndJob = Job(8, 45, 0);
+    TGridRows rows = GridRows::ItemRows({lesson, lesson});
+    rows[1].Cells[col] = text;
+    std::vector<int> gridRows;
+    QCOMPARE(MessageOf([&] { GridRows::RowItems(rows, gridRows); }), message);
+}
+
+QTEST_GUILESS_MAIN(TestGridRows)
+#include "tst_grid_rows.moc"
