@@ -1,6 +1,7 @@
 #include "AudioDecode.h"
 
 #include "AudioTimeText.h"
+#include "platform/FileType.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -79,9 +81,13 @@ TAudioDecode::TAudioDecode(const QString& source, qint64 offset, qint64 bytes, c
 {
     try {
         CreateOutput(pcmFile);
-        FCopyFrom = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+        // Not held by a FIFO swapped in since the header was read.
+        FCopyFrom = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (FCopyFrom < 0)
             throw SystemError(errno, QStringLiteral("Не удалось открыть %1").arg(source));
+        struct stat status {};
+        if (::fstat(FCopyFrom, &status) != 0 || !S_ISREG(status.st_mode))
+            throw Exception(QStringLiteral("Не удалось открыть %1: ").arg(source) + FileErrorText(NotRegularFileError));
         FCopier = std::thread([this, offset, bytes] { Copy(offset, bytes); });
     } catch (...) {
         Stop();

@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Enough to find the first MPEG frame behind junk or a short tag.
@@ -15,6 +19,23 @@ constexpr int MostWavChunks = 64;
 constexpr int MostId3Tags = 16;
 // Beyond 100 hours a header is wrong: the editor takes no such track.
 constexpr int64_t LongestLengthFrames = int64_t(100) * 3600 * PcmSampleRate;
+
+// Opens path for reading when it is a regular file. O_NONBLOCK, since a
+// FIFO put in the file's place after its type was checked would otherwise
+// hold the open until a writer comes, which may be never; the type is then
+// checked of what was opened.
+bool OpenRegularFile(QFile& file, const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+}
 
 QByteArray ReadAt(QFile& file, qint64 offset, qint64 count)
 {
@@ -41,6 +62,8 @@ struct TWavLayout
     int64_t SampleRate = 0;
     int64_t BlockAlign = 0;
     int Bits = 0;
+    // The length of the fmt chunk.
+    qint64 FormatBytes = 0;
     qint64 DataOffset = 0;
     // As the chunk declares it; 0 or all ones in streamed files.
     qint64 DeclaredBytes = 0;
@@ -59,14 +82,18 @@ bool ReadWavLayout(QFile& file, TWavLayout& layout)
             return false;
         const qint64 length = qFromLittleEndian<quint32>(header.constData() + 4);
         if (header.startsWith("fmt ") && layout.BlockAlign == 0) { // the first one counts, as for ffmpeg
-            const QByteArray format = ReadAt(file, at + 8, 16);
-            if (format.size() != 16)
+            // A 14-byte chunk (the oldest form) has no bit count: 8 bits.
+            if (length < 14)
                 return false;
+            const QByteArray format = ReadAt(file, at + 8, qMin<qint64>(length, 16));
+            if (format.size() != qMin<qint64>(length, 16))
+                return false;
+            layout.FormatBytes = length;
             layout.Format = qFromLittleEndian<quint16>(format.constData());
             layout.Channels = qFromLittleEndian<quint16>(format.constData() + 2);
             layout.SampleRate = qFromLittleEndian<quint32>(format.constData() + 4);
             layout.BlockAlign = qFromLittleEndian<quint16>(format.constData() + 12);
-            layout.Bits = qFromLittleEndian<quint16>(format.constData() + 14);
+            layout.Bits = length >= 16 ? qFromLittleEndian<quint16>(format.constData() + 14) : 8;
             if (layout.BlockAlign == 0)
                 return false;
         } else if (header.startsWith("data")) {
@@ -81,6 +108,24 @@ bool ReadWavLayout(QFile& file, TWavLayout& layout)
         at += 8 + length + (length & 1);
     }
     return false;
+}
+
+// Whether another data chunk follows the one at layout (which ffmpeg would
+// play instead), or chunks beyond MostWavChunks leave that open.
+bool MayHoldMoreData(QFile& file, const TWavLayout& layout)
+{
+    const qint64 size = file.size();
+    qint64 at = layout.DataOffset + layout.DataBytes + (layout.DataBytes & 1);
+    for (int chunk = 0; chunk < MostWavChunks; ++chunk) {
+        if (at + 8 > size)
+            return false;
+        const QByteArray header = ReadAt(file, at, 8);
+        if (header.size() != 8 || header.startsWith("data"))
+            return true;
+        at += 8 + qint64(qFromLittleEndian<quint32>(header.constData() + 4));
+        at += at & 1;
+    }
+    return true;
 }
 
 int64_t WavFrames(QFile& file)
@@ -179,8 +224,8 @@ int64_t Mp3Frames(QFile& file)
 
 int64_t EstimatePcmFrames(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return -1;
     const int64_t frames = IsWav(file) ? WavFrames(file) : Mp3Frames(file);
     return frames >= 0 && frames <= LongestLengthFrames ? frames : -1;
@@ -188,17 +233,20 @@ int64_t EstimatePcmFrames(const QString& path)
 
 bool FindEnginePcm(const QString& path, qint64& offset, qint64& bytes)
 {
-    QFile file(path);
+    QFile file;
     TWavLayout layout;
-    if (!file.open(QIODevice::ReadOnly) || !IsWav(file) || !ReadWavLayout(file, layout))
+    if (!OpenRegularFile(file, path) || !IsWav(file) || !ReadWavLayout(file, layout))
         return false;
-    // Plain PCM only: the extensible format and its channel masks are left
-    // to ffmpeg, as is a data chunk whose length is missing or runs past the
-    // end of the file.
+    // Plain PCM only, declared in one of its usual fmt chunks, in exactly
+    // one data chunk: the extensible format and its channel masks, a fmt of
+    // another length (a 14-byte one means 8 bits), a second data chunk
+    // (ffmpeg plays the last) and a data chunk whose length is missing or
+    // runs past the end of the file are left to ffmpeg.
     constexpr int PlainPcm = 1;
-    if (layout.Format != PlainPcm || layout.Channels != 2 || layout.SampleRate != PcmSampleRate || layout.Bits != 16
-        || layout.BlockAlign != PcmBytesPerFrame || layout.DeclaredBytes == 0
-        || layout.DeclaredBytes != layout.DataBytes)
+    const bool usualFormatChunk = layout.FormatBytes == 16 || layout.FormatBytes == 18 || layout.FormatBytes == 40;
+    if (layout.Format != PlainPcm || !usualFormatChunk || layout.Channels != 2 || layout.SampleRate != PcmSampleRate
+        || layout.Bits != 16 || layout.BlockAlign != PcmBytesPerFrame || layout.DeclaredBytes == 0
+        || layout.DeclaredBytes != layout.DataBytes || MayHoldMoreData(file, layout))
         return false;
     offset = layout.DataOffset;
     bytes = layout.DataBytes / PcmBytesPerFrame * PcmBytesPerFrame;

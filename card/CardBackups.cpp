@@ -8,11 +8,13 @@
 #include "platform/WorkFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,12 +54,18 @@ QString TCardBackups::CardFolder(const QString& root) const
     return JoinPath(FFolder, CardIdentity::FolderName(root));
 }
 
-QString TCardBackups::Make(const QString& root) const
+QString TCardBackups::Make(const QString& root, QStringList* leftOut) const
 {
     QList<int> present;
-    for (int file = 0; file < CardFile::Count; ++file)
-        if (QFileInfo(TKv3Card::FilePathIn(root, file)).isFile())
+    for (int file = 0; file < CardFile::Count; ++file) {
+        const QFileInfo info(TKv3Card::FilePathIn(root, file));
+        if (!info.isFile())
+            continue;
+        if (info.size() <= TKv3Card::LargestSize(file))
             present << file;
+        else if (leftOut)
+            *leftOut << info.filePath();
+    }
     if (present.isEmpty())
         return QString();
 
@@ -103,10 +111,14 @@ QList<TCardBackup> TCardBackups::ListIn(const QString& folder)
 {
     const QDir cardFolder(folder);
     QList<TCardBackup> backups;
-    for (const QString& name : cardFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        // Only what was made here: any other folder is left alone.
+    // Only what was made here, real folders of this user named by a time:
+    // a link of such a name may lead to any folder, which the pruning of
+    // old backups would empty.
+    for (const QString& name : cardFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QDateTime made = QDateTime::fromString(name, NameFormat);
-        if (made.isValid())
+        struct stat status {};
+        if (made.isValid() && ::lstat(QFile::encodeName(cardFolder.filePath(name)).constData(), &status) == 0
+            && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid())
             backups.push_back({cardFolder.filePath(name), made});
     }
     std::sort(backups.begin(), backups.end(),

@@ -33,10 +33,12 @@ public:
 
     // Copies the files the card at root holds into a new backup and removes
     // the oldest beyond Kept, and what backups cut off by a killed editor
-    // left. Returns the new backup's folder, or nothing
+    // left. A file larger than a load reads (a sparse file of a gigabyte
+    // costs the card nothing and the backup its size) is left out and
+    // named in leftOut. Returns the new backup's folder, or nothing
     // when the card holds none of the files. Raises, leaving no part of a
     // backup behind, when one cannot be made (a full or read-only disk).
-    QString Make(const QString& root) const;
+    QString Make(const QString& root, QStringList* leftOut = nullptr) const;
 
     // The card's backups, the newest first.
     QList<TCardBackup> List(const QString& root) const;

@@ -14,7 +14,9 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 using namespace Kv3Binary;
@@ -48,12 +50,43 @@ public:
             for (const QString& name : StaleTemporaries(folder))
                 Add(TFindingSeverity::Warning, JoinPath(folder, name),
                     QStringLiteral("остаток прерванной записи, редактор удалит его при загрузке карты"));
+        // A card file the load refuses and no save writes through; its
+        // content is no card's.
+        QStringList cardFiles;
+        for (int day = 0; day < CardLayout::DayCount; ++day)
+            cardFiles << CardLayout::DayFilePath(Root, day);
+        cardFiles << CardLayout::SettingsFilePath(Root) << CardLayout::MusicListPath(Root) << CardLayout::MusicFolder(Root);
+        // A schedule or settings folder that is no folder (a FIFO, a file)
+        // hides every file of it: no day can be read or written.
+        for (const QString& folder : {CardLayout::ScheduleFolder(Root), CardLayout::SettingsFolder(Root)})
+            if (folder != Root && CardLayout::EntryPresent(folder) && !QFileInfo(folder).isDir())
+                Add(TFindingSeverity::Error, folder,
+                    QStringLiteral("это не папка (канал, устройство или файл): файлы в ней не прочитать и не записать"));
+        for (const QString& path : cardFiles) {
+            const QString fault = CardLayout::EntryPresent(path) ? CardLayout::OutwardLinkFault(Root, path) : QString();
+            if (fault.isEmpty())
+                continue;
+            // Music is only read from there; the other files the load refuses.
+            const bool musicFolder = path == cardFiles.last();
+            Add(musicFolder ? TFindingSeverity::Warning : TFindingSeverity::Error, path, fault);
+            OutwardPaths << path;
+        }
     }
 
     void ListMusicFolder()
     {
         MusicFolder = CardLayout::MusicFolder(Root);
-        for (const QString& name : MusicFiles::ListMusicFolder(MusicFolder).Names) {
+        const MusicFiles::TMusicFolderListing listing = MusicFiles::ListMusicFolder(MusicFolder);
+        for (const QString& name : listing.Links) {
+            const QString fault = CardLayout::OutwardLinkFault(Root, JoinPath(MusicFolder, name));
+            if (!fault.isEmpty() && !OutwardPaths.contains(MusicFolder))
+                MusicFolderFindings << Finding(TFindingSeverity::Warning, JoinPath(MusicFolder, name), fault);
+        }
+        for (const QString& shown : listing.Undecodable)
+            MusicFolderFindings << Finding(TFindingSeverity::Warning, JoinPath(MusicFolder, shown),
+                                           QStringLiteral("имя файла не в кодировке системы (UTF-8): редактор его не видит, "
+                                                          "переименуйте файл"));
+        for (const QString& name : listing.Names) {
             FolderFiles.insert(FileNameKey(name), name);
             const QString problem = MusicNameProblem(name);
             if (!problem.isEmpty())
@@ -65,7 +98,7 @@ public:
     void CheckDayFile(int day)
     {
         const QString path = CardLayout::DayFilePath(Root, day);
-        if (!CardLayout::EntryPresent(path))
+        if (!CardLayout::EntryPresent(path) || OutwardPaths.contains(path))
             return;  // the editor shows a missing day as an empty one
         TBytes image;
         try {
@@ -107,7 +140,7 @@ public:
     void CheckSettingsFile()
     {
         const QString path = CardLayout::SettingsFilePath(Root);
-        if (!CardLayout::EntryPresent(path))
+        if (!CardLayout::EntryPresent(path) || OutwardPaths.contains(path))
             return;  // the editor starts from default settings
         try {
             CheckSettingsImage(path, ReadFileBytes(path, SettingsImageSize));
@@ -128,6 +161,8 @@ public:
     void CheckMusicListFile()
     {
         const QString path = CardLayout::MusicListPath(Root);
+        if (OutwardPaths.contains(path))
+            return;
         TMusicEntries entries;
         try {
             entries = ReadMusicListFile(path);
@@ -220,6 +255,8 @@ private:
     QHash<QString, QString> FolderFiles;
     QHash<QString, bool> PlayableFiles;
     TCardFindings MusicFolderFindings;
+    // Card files and the music folder that lead out of the card.
+    QSet<QString> OutwardPaths;
 };
 
 } // namespace

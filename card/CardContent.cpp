@@ -51,7 +51,10 @@ TCardContent ReadCardContent(const QString& root, TMusicFilesRead musicFiles)
     });
     content.MusicList = ReadIfPresent(CardLayout::MusicListPath(root), MusicListLargestSize,
                                       [](const TBytes& bytes) { return ParseMusicList(bytes); });
-    if (musicFiles == TMusicFilesRead::Read)
-        content.MusicFiles = MusicFiles::ListMusicFolder(CardLayout::MusicFolder(root)).Names;
+    if (musicFiles == TMusicFilesRead::Read) {
+        // A name the system's encoding cannot spell is a file all the same.
+        const MusicFiles::TMusicFolderListing listing = MusicFiles::ListMusicFolder(CardLayout::MusicFolder(root));
+        content.MusicFiles = listing.Names + listing.Undecodable;
+    }
     return content;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,9 +96,21 @@ QStringList CardFolders(const QString& root)
 {
     QStringList folders{root};
     for (const QString& folder : {ScheduleFolder(root), SettingsFolder(root), MusicFolder(root)})
-        if (!folders.contains(folder) && QFileInfo(folder).isDir())
+        if (!folders.contains(folder) && QFileInfo(folder).isDir() && OutwardLinkFault(root, folder).isEmpty())
             folders << folder;
     return folders;
+}
+
+QString OutwardLinkFault(const QString& root, const QString& path)
+{
+    const QFileInfo entry(path);
+    const QString leadsTo = entry.isDir() ? entry.canonicalFilePath() : ResolvedSavePath(path);
+    const QString inside = QFileInfo(root).canonicalFilePath();
+    // A path that cannot be resolved fails its read or write with its own
+    // reason.
+    if (leadsTo.isEmpty() || inside.isEmpty() || leadsTo == inside || leadsTo.startsWith(JoinPath(inside, QString())))
+        return QString();
+    return QStringLiteral("ссылка ведёт за пределы папки карты (в %1), через неё ничего не записывается").arg(leadsTo);
 }
 
 QString ScheduleFolder(const QString& root)

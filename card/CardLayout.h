@@ -55,8 +55,16 @@ struct TCaseConflict
 QList<TCaseConflict> CaseConflicts(const QString& root);
 
 // The folders the card's files are saved in, each once: the root, and the
-// schedule, settings and music folders where they are folders.
+// schedule, settings and music folders where they are folders and lie in
+// the card folder (see OutwardLinkFault).
 QStringList CardFolders(const QString& root);
+
+// A card may hold links that lead out of it (an ext4 copy or an unpacked
+// archive keeps them): its files are written, restored and removed only
+// where they lie inside root. Empty when the file or folder at path, or a
+// file written there, lies inside root; otherwise the reason, naming where
+// it leads.
+QString OutwardLinkFault(const QString& root, const QString& path);
 
 QString ScheduleFolder(const QString& root);
 QString SettingsFolder(const QString& root);

@@ -109,10 +109,12 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
             return false;
         }
         ReadNamingFile(path, [&] {
-            const std::optional<TFileStamp> stamp = StampOf(path);
+            // A save would never write through it, so it cannot be the card's.
+            if (const QString fault = CardLayout::OutwardLinkFault(root, path); !fault.isEmpty())
+                throw Exception(fault);
             TBytes bytes = ReadFileBytes(path, LargestSize(file));
             read(bytes);
-            card.Files[file] = IdentityOfContent(std::move(bytes), stamp);
+            card.Files[file] = IdentityOfContent(std::move(bytes));
         });
         return true;
     };
@@ -237,7 +239,7 @@ int TKv3Card::MergeMusicFolder()
     FUnstorableMusic.clear();
     int added = 0;
     const MusicFiles::TMusicFolderListing folder = MusicFiles::ListMusicFolder(MusicFolder());
-    FUndecodableMusic = folder.Undecodable;
+    FUndecodableMusic = int(folder.Undecodable.size());
     for (const QString& name : folder.Names) {
         if (listed.contains(FileNameKey(name)))
             continue;
@@ -297,6 +299,8 @@ bool TKv3Card::AddMusicFile(const QString& name)
 bool TKv3Card::RenameUnstorableMusic(QList<TReplaceOutcome>& outcomes)
 {
     RequireLoaded();
+    if (const QString fault = CardLayout::OutwardLinkFault(FRootDir, MusicFolder()); !fault.isEmpty())
+        throw Exception(MusicFolder() + QStringLiteral(": ") + fault);
     if (!ConfirmWritingHere())
         return false;
     const QStringList names = FUnstorableMusic;

@@ -87,6 +87,8 @@ public:
     QString FilePath(int file) const;
     // The same in the card folder root.
     static QString FilePathIn(const QString& root, int file);
+    // The largest file of that number a load reads.
+    static std::int64_t LargestSize(int file);
 
     // Reads and checks every file of the card at root (each day's four
     // zones decode) before any of it replaces what the card holds, so a bad
@@ -190,7 +192,8 @@ signals:
     // A save wrote its files, but the card did not confirm that the folders
     // holding them reached the medium: pulled now, the card may lose them.
     void DurabilityUnconfirmed(const QString& warning);
-    // The backup before a save could not be made; the save went on.
+    // The backup before a save could not be made, or left oversized files
+    // out; the save went on.
     void BackupFailed(const QString& warning);
 
 private:
@@ -225,7 +228,6 @@ private:
     // The file is on the card: the card's image and what it knows of the
     // file follow; planned is used up.
     void Written(TPlannedFile& planned);
-    static std::int64_t LargestSize(int file);
     // The names of the list that could never name a file of the music
     // folder (a path separator, ".."): never joined with the folder.
     QStringList ForeignMusicEntries() const;

@@ -88,9 +88,13 @@ bool TKv3Card::ConfirmWritingHere()
                                           "Её файлы расписания, настроек и списка музыки будут заменены.")
                                .arg(FLoadedRoot, FRootDir)))
         return false;
-    // The card belongs to that folder now; what the other folder's files
-    // held is no longer the card's to compare with.
+    // The card belongs to that folder now, its files as the user agreed to
+    // replace them: a change made from now on is asked about again.
     FLoadedRoot = FRootDir;
+    for (int file = 0; file < CardFile::Count; ++file) {
+        FKnownPaths[file] = FilePath(file);
+        FKnownFiles[file] = IdentityOnDisk(FKnownPaths[file], LargestSize(file));
+    }
     return true;
 }
 
@@ -123,12 +127,18 @@ TKv3Card::TPlannedFile TKv3Card::PlanFile(int file, const QDateTime& now) const
 bool TKv3Card::ConfirmOverwritingChanges(const std::vector<TPlannedFile>& plan)
 {
     QStringList changed;
-    for (const TPlannedFile& planned : plan)
-        // A file at another place than it was read from (another folder the
-        // user agreed to, or a layout that moved) has nothing to compare.
-        if (FKnownPaths[planned.File] == planned.Path
-            && !StillOnDisk(FKnownFiles[planned.File], planned.Path, LargestSize(planned.File)))
+    for (const TPlannedFile& planned : plan) {
+        const TFileIdentity& known = FKnownFiles[planned.File];
+        const std::int64_t largest = LargestSize(planned.File);
+        // A file at another place than it was read from (a folder made
+        // since on a flat card) is a change when anything but the known
+        // file lies there now: something the load never saw would be lost.
+        const bool same = FKnownPaths[planned.File] == planned.Path
+                              ? StillOnDisk(known, planned.Path, largest)
+                              : !CardLayout::EntryPresent(planned.Path) || IdentityOnDisk(planned.Path, largest) == known;
+        if (!same)
             changed << planned.Path;
+    }
     if (changed.isEmpty())
         return true;
     return Questions.Confirm(QStringLiteral("Файл изменён на карте после загрузки: %1\r\nПерезаписать?")
@@ -139,7 +149,7 @@ void TKv3Card::Written(TPlannedFile& planned)
 {
     const int file = planned.File;
     FKnownPaths[file] = planned.Path;
-    FKnownFiles[file] = IdentityOfContent(std::move(planned.Bytes), StampOf(planned.Path));
+    FKnownFiles[file] = IdentityOfContent(std::move(planned.Bytes));
     if (file == CardFile::MusicListFile) {
         if (planned.Entries)
             FMusicEntries = std::move(*planned.Entries);
@@ -220,7 +230,12 @@ void TKv3Card::BackUp(TBackupRule rule)
     // save.
     FBackedUpRoot = FRootDir;
     try {
-        FBackups->Make(FRootDir);
+        QStringList leftOut;
+        FBackups->Make(FRootDir, &leftOut);
+        if (!leftOut.isEmpty())
+            emit BackupFailed(QStringLiteral("В резервную копию карты не вошли файлы больше допустимого размера "
+                                             "(загрузка их тоже не принимает): %1")
+                                  .arg(leftOut.join(QStringLiteral(", "))));
     } catch (const Exception& error) {
         emit BackupFailed(error.Message() + QStringLiteral("\r\nФайлы карты записываются без резервной копии."));
     }
@@ -228,6 +243,9 @@ void TKv3Card::BackUp(TBackupRule rule)
 
 bool TKv3Card::WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule)
 {
+    for (const TPlannedFile& planned : plan)
+        if (const QString fault = CardLayout::OutwardLinkFault(FRootDir, planned.Path); !fault.isEmpty())
+            throw Exception(QStringLiteral("Файл %1 не записан: %2\r\n%3").arg(planned.Path, fault, NothingWritten));
     if (!ConfirmWritingHere() || !ConfirmOverwritingChanges(plan))
         return false;
     BackUp(rule);

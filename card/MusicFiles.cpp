@@ -18,6 +18,21 @@ bool IsMusicFileName(const QString& name)
     return lower.endsWith(QLatin1String(".mp3")) || lower.endsWith(QLatin1String(".wav"));
 }
 
+namespace {
+
+QString ShownBytes(const QByteArray& raw)
+{
+    QString shown;
+    for (const char byte : raw) {
+        const auto value = static_cast<unsigned char>(byte);
+        shown += value < 0x20 || value >= 0x7F ? QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'))
+                                               : QString(QLatin1Char(byte));
+    }
+    return shown;
+}
+
+} // namespace
+
 TMusicFolderListing ListMusicFolder(const QString& folder)
 {
     // Read with readdir rather than QDir, which silently drops names it
@@ -38,15 +53,22 @@ TMusicFolderListing ListMusicFolder(const QString& folder)
         if (!IsMusicFileName(name))
             continue;
         // Files only, links to files included.
+        bool link = entry->d_type == DT_LNK;
         if (entry->d_type != DT_REG) {
+            const QByteArray file = path + '/' + raw;
             struct stat status {};
-            if (::stat((path + '/' + raw).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            if (entry->d_type == DT_UNKNOWN)
+                link = ::lstat(file.constData(), &status) == 0 && S_ISLNK(status.st_mode);
+            if (::stat(file.constData(), &status) != 0 || !S_ISREG(status.st_mode))
                 continue;
         }
-        if (QFile::encodeName(name) != raw)
-            ++listing.Undecodable;
-        else
-            listing.Names << name;
+        if (QFile::encodeName(name) != raw) {
+            listing.Undecodable << ShownBytes(raw);
+            continue;
+        }
+        listing.Names << name;
+        if (link)
+            listing.Links << name;
     }
     ::closedir(dir);
     return listing;

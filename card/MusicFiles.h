@@ -19,8 +19,11 @@ struct TMusicFolderListing
     // system returns them.
     QStringList Names;
     // Music files whose names are not valid in the system's encoding
-    // (UTF-8): no path the editor makes can reach them.
-    int Undecodable = 0;
+    // (UTF-8): no path the editor makes can reach them. Shown with each
+    // byte beyond ASCII, and each control character, as \xNN.
+    QStringList Undecodable;
+    // The names of Names that are symbolic links, which may lead anywhere.
+    QStringList Links;
 };
 
 // Nothing when folder does not exist.

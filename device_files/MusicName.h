@@ -42,7 +42,8 @@ QString MusicFileNameFault(const QString& name);
 // the extension.
 QString StorableMusicName(const QString& name, const std::function<bool(const QString&)>& taken);
 
-// name with its control characters shown as \xNN, for messages.
+// name with its control characters (C0, DEL and C1) shown as \xNN, for
+// messages and terminals.
 QString VisibleName(const QString& name);
 
 } // namespace Kv3Binary

@@ -283,6 +283,8 @@ void TMusicPage::RenameUnstorableFiles()
 bool TMusicPage::CopyIntoMusicFolder(const QString& source, const QString& target, const QString& name,
                                      QList<TReplaceOutcome>& copies)
 {
+    if (const QString fault = CardLayout::OutwardLinkFault(Card.RootDir(), target); !fault.isEmpty())
+        throw Exception(QStringLiteral("Файл \"%1\" не скопирован в KV_MUSIC: %2").arg(name, fault));
     if (CardLayout::EntryPresent(target)
         && !Dialogs.Question(this, QStringLiteral("Файл уже есть в KV_MUSIC:\r\n") + name
                                        + QStringLiteral("\r\nЗаменить его?")))

@@ -43,6 +43,20 @@ bool StillNamed(int fd, const QByteArray& path)
     return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && SameFile(opened, named);
 }
 
+// A link in a folder that is sticky and writable by all (/tmp) is followed
+// only when this user or the folder's owner made it, as the kernel follows
+// one when it opens a path: anyone may plant a link there.
+bool MayFollowLink(const struct stat& link, const QString& linkPath)
+{
+    if (link.st_uid == ::geteuid())
+        return true;
+    struct stat folder {};
+    if (::stat(QFile::encodeName(QFileInfo(linkPath).absolutePath()).constData(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || folder.st_uid == link.st_uid;
+}
+
 // The start of the hidden temporaries of saves to target: ".kv3-" and a
 // hash of the target's name. The name itself stays out, so that no
 // character of it ever reaches a tool that writes the temporary file.
@@ -116,6 +130,8 @@ int ResolveSaveTarget(const QString& path, QString& target)
         }
         if (!S_ISLNK(status.st_mode))
             return NotRegularFileError;
+        if (!MayFollowLink(status, current))
+            return ForeignLinkError;
         QByteArray link(PATH_MAX, Qt::Uninitialized);
         const ssize_t length = ::readlink(encoded.constData(), link.data(), link.size());
         if (length < 0)
@@ -125,6 +141,22 @@ int ResolveSaveTarget(const QString& path, QString& target)
         current = QFileInfo(next).isAbsolute() ? next : JoinPath(QFileInfo(current).absolutePath(), next);
     }
     return ELOOP;
+}
+
+QString ResolvedSavePath(const QString& path)
+{
+    QString target;
+    if (ResolveSaveTarget(path, target) != 0)
+        return QString();
+    // The part not there yet (a folder a save would create) holds no links.
+    QFileInfo existing(QFileInfo(target).absolutePath());
+    QString rest = QFileInfo(target).fileName();
+    while (!existing.exists() && !existing.isRoot()) {
+        rest = JoinPath(existing.fileName(), rest);
+        existing = QFileInfo(existing.absolutePath());
+    }
+    const QString folder = existing.canonicalFilePath();
+    return folder.isEmpty() ? QString() : JoinPath(folder, rest);
 }
 
 int ReplaceFile(const QString& from, const QString& to, TReplaceMode mode)

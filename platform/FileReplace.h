@@ -27,9 +27,16 @@ QString DurabilityWarning(const QString& fileName, const QString& reason);
 
 // Where a save to path lands: path itself, or the file its symbolic links
 // finally name (a link to nothing names the file to create there), so a
-// link keeps pointing where it did. Returns 0 and sets target, the errno of
-// a failed lookup (ELOOP for a loop of links), or NotRegularFileError.
+// link keeps pointing where it did. A link is followed only where the
+// kernel's protected-links rule would follow it: not one in a sticky folder
+// writable by all whose owner is neither the folder's owner nor this user.
+// Returns 0 and sets target, the errno of a failed lookup (ELOOP for a loop
+// of links), NotRegularFileError or ForeignLinkError.
 int ResolveSaveTarget(const QString& path, QString& target);
+
+// The path a save to path writes, with the links of its folders resolved
+// too, as far as they exist; empty when the lookup fails.
+QString ResolvedSavePath(const QString& path);
 
 // Renames from to to in one step. With KeepExisting a target that exists,
 // even one that appeared a moment ago, fails the rename with EEXIST and both

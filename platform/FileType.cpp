@@ -23,5 +23,7 @@ QString FileErrorText(int error)
 {
     if (error == NotRegularFileError)
         return QStringLiteral("это не обычный файл (папка, канал или устройство)");
+    if (error == ForeignLinkError)
+        return QStringLiteral("это ссылка другого пользователя в общей папке (с битом sticky), по ней не записывается");
     return QString::fromLocal8Bit(std::strerror(error));
 }

@@ -9,6 +9,10 @@
 // The error for a path that is a folder, FIFO, device or socket where a
 // regular file is needed.
 constexpr int NotRegularFileError = -1;
+// The error for a link that another user planted in a shared folder such as
+// /tmp (sticky and writable by all): whoever follows it writes where the
+// planter chose, so it is not followed (the kernel's protected-links rule).
+constexpr int ForeignLinkError = -2;
 
 // 0 when path names a regular file, through any links; otherwise
 // NotRegularFileError or the errno of the lookup (ENOENT or ENOTDIR when

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace TestAudio;
 
 namespace {
@@ -60,6 +62,13 @@ QByteArray HandMadeWav(const QByteArray& pcm, quint32 declared)
     return Chunk("RIFF", body, quint32(body.size()));
 }
 
+// A WAV file of the given fmt chunk body and chunks after it.
+QByteArray WavOf(const QByteArray& format, const QByteArray& chunks)
+{
+    const QByteArray body = "WAVE" + Chunk("fmt ", format, quint32(format.size())) + chunks;
+    return Chunk("RIFF", body, quint32(body.size()));
+}
+
 } // namespace
 
 class TestAudioDecode : public QObject
@@ -68,7 +77,7 @@ class TestAudioDecode : public QObject
 
     QTemporaryDir FInputs;
     QTemporaryDir FTemp; // the documents' temporary directory
-    QString FSource, FCbr, FVbr, FWav, FMono48, FLow22, FShort, FJoined, FCover, FWavMono22, FWavChunks, FWavStreamed;
+    QString FSource, FCbr, FVbr, FWav, FMono48, FLow22, FShort, FJoined, FCover, FWavMono22, FWavChunks, FWavStreamed, FWavTwoData, FWavShortFormat;
 
     QString Input(const QString& name) const { return FInputs.filePath(name); }
 
@@ -129,6 +138,22 @@ private slots:
             QVERIFY(wav.open(QIODevice::WriteOnly));
             wav.write(HandMadeWav(noise, declared));
         }
+        // Headers ffmpeg reads otherwise than they look: of two data chunks
+        // it plays the last (a second of tone after a tenth of silence), and
+        // a 14-byte fmt chunk has no bit count, so its data is 8-bit.
+        const QByteArray pcmFormat("\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00", 16);
+        const QByteArray tone = Noise(44100, 11);
+        const QByteArray silence(4410 * 4, '\0');
+        FWavTwoData = Input("two data chunks.wav");
+        FWavShortFormat = Input("14-byte fmt.wav");
+        for (const auto& [path, bytes] :
+             {std::pair{FWavTwoData, WavOf(pcmFormat, Chunk("data", silence, quint32(silence.size()))
+                                                          + Chunk("data", tone, quint32(tone.size())))},
+              std::pair{FWavShortFormat, WavOf(pcmFormat.left(14), Chunk("data", tone, quint32(tone.size())))}}) {
+            QFile wav(path);
+            QVERIFY(wav.open(QIODevice::WriteOnly));
+            wav.write(bytes);
+        }
         FMono48 = Encode("mono 48 kHz.mp3", lame + QStringList{"-ar", "48000", "-ac", "1", "-b:a", "128k"}, Seconds);
         FLow22 = Encode("22 kHz.mp3", lame + QStringList{"-ar", "22050", "-b:a", "64k"}, Seconds);
         FShort = Encode("short.mp3", lame + QStringList{"-b:a", "192k"}, 50);
@@ -168,6 +193,8 @@ private slots:
         QTest::newRow("WAV in the engine's PCM") << FWav << 1 << true;
         QTest::newRow("WAV with chunks around its data") << FWavChunks << 1 << true;
         QTest::newRow("WAV without its data's length") << FWavStreamed << 2 << false;
+        QTest::newRow("WAV with two data chunks") << FWavTwoData << 1 << false;
+        QTest::newRow("WAV with a 14-byte fmt chunk") << FWavShortFormat << 1 << false;
         QTest::newRow("mono 22.05 kHz WAV") << FWavMono22 << Segments << false;
         QTest::newRow("mono 48 kHz MP3") << FMono48 << Segments << false;
         QTest::newRow("22.05 kHz MP3") << FLow22 << Segments << false;
@@ -403,6 +430,18 @@ private slots:
         out.write(content);
         out.close();
         QCOMPARE(EstimatePcmFrames(file), qint64(-1));
+    }
+
+    // A FIFO in a music file's place (swapped in after the folder was
+    // listed) is not waited on: no writer ever comes.
+    void fifoIsNoAudio()
+    {
+        const QString fifo = Input("swapped.mp3");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QCOMPARE(EstimatePcmFrames(fifo), qint64(-1));
+        QVERIFY(!HasAudioHeaders(fifo));
+        qint64 offset = 0, bytes = 0;
+        QVERIFY(!FindEnginePcm(fifo, offset, bytes));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "card/Kv3Card.h"
 #include "platform/WorkFolders.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,8 @@ private slots:
     void cardWithoutFilesIsNotBackedUp();
     void refusedBackupLeavesNothing();
     void cutOffBackupsGoWithTheNext();
+    void linkNamedLikeABackupIsNotPruned();
+    void oversizedFileIsLeftOut();
     void brokenBackupIsNotRestored();
     void cardNames_data();
     void cardNames();
@@ -147,6 +150,59 @@ void TestCardBackups::cutOffBackupsGoWithTheNext()
     QVERIFY(underWayKept);
     QCOMPARE(backups.List(card.path()).size(), 1);
     QCOMPARE(backups.List(card.path())[0].Folder, made);
+}
+
+// A link named like the oldest backup leads to a folder of the user's: it
+// is neither listed nor pruned, and what it leads to stays whole, however
+// many backups follow.
+void TestCardBackups::linkNamedLikeABackupIsNotPruned()
+{
+    QTemporaryDir card;
+    QTemporaryDir data;
+    QTemporaryDir thesis;
+    TCardFiles{}.WriteTo(card.path());
+    WriteBytes(thesis.filePath(QStringLiteral("chapter1.tex")), QByteArray("years of work"));
+    const TCardBackups backups(data.path());
+    const QString made = backups.Make(card.path());
+    const QString planted = backups.CardFolder(card.path()) + QStringLiteral("/2000-01-01_00-00-00.000");
+    QVERIFY(QFile::link(thesis.path(), planted));
+
+    for (int i = 0; i < TCardBackups::Kept + 1; ++i)
+        backups.Make(card.path());
+    const QList<TCardBackup> list = backups.List(card.path());
+    QCOMPARE(list.size(), TCardBackups::Kept);
+    for (const TCardBackup& backup : list)
+        QVERIFY(!QFileInfo(backup.Folder).isSymLink());
+    QVERIFY(!QFileInfo::exists(made));  // the real oldest went
+    QVERIFY(QFileInfo(planted).isSymLink());
+    QCOMPARE(ReadAll(thesis.filePath(QStringLiteral("chapter1.tex"))), QByteArray("years of work"));
+}
+
+// A sparse day file of a gibibyte costs the card nothing; the load refuses
+// it, and the backup leaves it out instead of writing it dense, naming it.
+void TestCardBackups::oversizedFileIsLeftOut()
+{
+    QTemporaryDir card;
+    QTemporaryDir data;
+    TCardFiles{}.WriteTo(card.path());
+    const QString huge = CardLayout::DayFilePath(card.path(), 7);
+    QVERIFY(::truncate(QFile::encodeName(huge).constData(), qint64(1) << 30) == 0);
+    const TCardBackups backups(data.path());
+    QStringList leftOut;
+    const QString backup = backups.Make(card.path(), &leftOut);
+    QCOMPARE(leftOut, QStringList{huge});
+    QVERIFY(!FilesUnder(backup).contains(QStringLiteral("KV_SCHED/DAY7.BIN")));
+    QCOMPARE(FilesUnder(backup).size(), CardFile::Count - 1);
+
+    // Through the card, the save goes on and the user is told.
+    TScriptedQuestions questions;
+    TKv3Card model(questions);
+    model.SetBackups(&backups);
+    model.Load(card.path(), {huge});
+    QSignalSpy warnings(&model, &TKv3Card::BackupFailed);
+    QVERIFY(model.SaveDays({0}));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.first().first().toString().contains(huge));
 }
 
 void TestCardBackups::brokenBackupIsNotRestored()

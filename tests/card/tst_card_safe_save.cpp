@@ -6,6 +6,7 @@
 #include "CardFolder.h"
 #include "FailingFolderSync.h"
 
+#include "card/CardFileError.h"
 #include "card/Kv3Card.h"
 
 #include <QSignalSpy>
@@ -13,6 +14,9 @@
 #include <QtTest>
 
 #include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(TScheduleItems)
 
@@ -62,6 +66,10 @@ private slots:
     void refusedFileWritesNothing_data();
     void refusedFileWritesNothing();
     void fileChangedOnTheCardIsAskedAbout();
+    void inPlaceRewriteIsAskedAbout();
+    void filesAppearingAtNewPathsAreAskedAbout();
+    void outwardLinkIsNeverWrittenThrough_data();
+    void outwardLinkIsNeverWrittenThrough();
     void writeFailingPartWaySaysWhatWasWritten();
     void unflushedFoldersGiveOneWarning();
 
@@ -157,6 +165,95 @@ void TestCardSafeSave::fileChangedOnTheCardIsAskedAbout()
     // What this editor wrote itself is no change: the next save asks nothing.
     QVERIFY(Card->SaveDays({6}));
     QCOMPARE(Questions->Asked.size(), 2);
+}
+
+// On FAT a day rewritten in place by another program keeps its inode, size
+// and times; only its content tells. Here the inode, size and modification
+// time stay.
+void TestCardSafeSave::inPlaceRewriteIsAskedAbout()
+{
+    const QString path = Card->DayFilePath(3);
+    struct stat before {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const TBytes theirs = DayImage(3, 15);
+    QCOMPARE(file.write(reinterpret_cast<const char*>(theirs.data()), qint64(theirs.size())), qint64(theirs.size()));
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    Questions->Answers = {false};
+    QVERIFY(!Card->SaveAll());
+    QCOMPARE(Questions->Asked,
+             QStringList{QStringLiteral("Файл изменён на карте после загрузки: %1\r\nПерезаписать?").arg(path)});
+    QCOMPARE(ReadFileBytes(path), theirs);
+}
+
+// A flat card, then another program makes KV_SCHED with day files: the
+// save would now write those, which the load never saw. A file that is
+// still absent at its new place is no change.
+void TestCardSafeSave::filesAppearingAtNewPathsAreAskedAbout()
+{
+    QTemporaryDir flat;
+    TCardFiles{.Flat = true}.WriteTo(flat.path());
+    TKv3Card card(*Questions);
+    card.Load(flat.path());
+    QCOMPARE(card.DayFilePath(2), flat.filePath(QStringLiteral("DAY2.BIN")));
+    for (int day : {2, 5})
+        WriteBytes(flat.filePath(QStringLiteral("KV_SCHED/DAY%1.BIN").arg(day)), DayImage(day, 16));
+    const auto before = Snapshot(flat.path());
+
+    Questions->Answers = {false};
+    QVERIFY(!card.SaveAll());
+    QCOMPARE(Questions->Asked, QStringList{QStringLiteral("Файл изменён на карте после загрузки: %1, %2\r\nПерезаписать?")
+                                               .arg(card.DayFilePath(2), card.DayFilePath(5))});
+    QVERIFY(Snapshot(flat.path()) == before);
+}
+
+// A card holding links that lead out of it (an ext4 copy keeps them): the
+// load refuses such a file, the save writes nothing, and what the link
+// leads to stays as it was, whether the link is the file or its folder.
+void TestCardSafeSave::outwardLinkIsNeverWrittenThrough_data()
+{
+    QTest::addColumn<QString>("linked");   // replaced by a link to a copy outside
+    QTest::addColumn<QString>("readPath"); // the card file the load refuses
+    QTest::newRow("day file") << "KV_SCHED/DAY7.BIN" << "KV_SCHED/DAY7.BIN";
+    QTest::newRow("music list") << "MUSIC.TXT" << "MUSIC.TXT";
+    QTest::newRow("settings folder") << "KV_SETNG" << "KV_SETNG/STNG.BIN";
+}
+
+void TestCardSafeSave::outwardLinkIsNeverWrittenThrough()
+{
+    QFETCH(QString, linked);
+    QFETCH(QString, readPath);
+    QTemporaryDir home;
+    const QString outside = home.filePath(QStringLiteral("outside"));
+    QVERIFY(QFile::rename(Root->filePath(linked), outside));
+    QVERIFY(QFile::link(outside, Root->filePath(linked)));
+    const auto homeBefore = Snapshot(home.path());
+    const auto cardBefore = Snapshot(Root->path());
+
+    TKv3Card card(*Questions);
+    const QString path = Root->filePath(readPath);
+    try {
+        card.Load(Root->path());
+        QFAIL("the load took a file outside the card");
+    } catch (const ECardFileError& error) {
+        QCOMPARE(error.FilePath(), path);
+        QVERIFY2(error.Message().startsWith(QStringLiteral("ссылка ведёт за пределы папки карты")), qPrintable(error.Message()));
+    }
+    card.Load(Root->path(), {path});
+    card.StoreZone(7, 0, Rows(2));
+    QVERIFY(MessageOf([&] { card.SaveAll(); }).startsWith(QStringLiteral("Файл %1 не записан: ссылка ведёт за пределы папки карты").arg(path)));
+    QVERIFY(Snapshot(home.path()) == homeBefore);
+    QVERIFY(Snapshot(Root->path()) == cardBefore);
+    QVERIFY(Questions->Asked.isEmpty());
 }
 
 void TestCardSafeSave::writeFailingPartWaySaysWhatWasWritten()

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,71 @@ private slots:
         if (error == 0)
             QCOMPARE(resolved, dir.filePath(target));
         QVERIFY(!ReplaceErrorText(error).isEmpty());
+    }
+
+    // A link planted in a shared sticky folder (/tmp) by another user is not
+    // followed, as the kernel would not follow it when opening the path;
+    // this user's own links there, and other users' links elsewhere, are.
+    // Needs root to give the link and the folder another owner.
+    void foreignLinkInStickyFolder_data()
+    {
+        QTest::addColumn<bool>("sticky");
+        QTest::addColumn<bool>("linkOurs");
+        QTest::addColumn<bool>("folderOfLinkOwner");
+        QTest::addColumn<int>("error");
+        QTest::newRow("other user's link, sticky folder") << true << false << false << int(ForeignLinkError);
+        QTest::newRow("our link, sticky folder") << true << true << false << 0;
+        QTest::newRow("other user's link, folder not sticky") << false << false << false << 0;
+        QTest::newRow("link of the sticky folder's owner") << true << false << true << 0;
+    }
+    void foreignLinkInStickyFolder()
+    {
+        QFETCH(bool, sticky);
+        QFETCH(bool, linkOurs);
+        QFETCH(bool, folderOfLinkOwner);
+        QFETCH(int, error);
+        if (::geteuid() != 0)
+            QSKIP("giving a link another user needs root");
+        const struct passwd* other = ::getpwnam("nobody");
+        QVERIFY(other);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString shared = dir.filePath("shared");
+        QVERIFY(QDir(dir.path()).mkdir("shared"));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), sticky ? 01777 : 0777) == 0);
+        if (folderOfLinkOwner)
+            QVERIFY(::chown(QFile::encodeName(shared).constData(), other->pw_uid, other->pw_gid) == 0);
+        const QString ours = dir.filePath("ours.bin");
+        WriteText(ours, "ours");
+        const QByteArray link = QFile::encodeName(shared + "/schedule.pdf");
+        QVERIFY(::symlink(QFile::encodeName(ours).constData(), link.constData()) == 0);
+        if (!linkOurs)
+            QVERIFY(::lchown(link.constData(), other->pw_uid, other->pw_gid) == 0);
+        QString resolved;
+        QCOMPARE(ResolveSaveTarget(QFile::decodeName(link), resolved), error);
+        if (error == 0)
+            QCOMPARE(resolved, ours);
+        else
+            QVERIFY(ReplaceErrorText(error).contains("sticky"));
+    }
+
+    // Where a save finally writes, the links of its folders resolved too,
+    // also below a folder it would create.
+    void resolvedSavePath()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath("card/real"));
+        QVERIFY(QDir(dir.path()).mkpath("outside"));
+        const QString card = QFileInfo(dir.filePath("card")).canonicalFilePath();
+        const QString outside = QFileInfo(dir.filePath("outside")).canonicalFilePath();
+        QVERIFY(::symlink("../outside", QFile::encodeName(dir.filePath("card/away")).constData()) == 0);
+        QVERIFY(::symlink("real", QFile::encodeName(dir.filePath("card/near")).constData()) == 0);
+        QVERIFY(::symlink("../../outside/x.bin", QFile::encodeName(dir.filePath("card/real/out.bin")).constData()) == 0);
+        QCOMPARE(ResolvedSavePath(dir.filePath("card/near/DAY0.BIN")), card + "/real/DAY0.BIN");
+        QCOMPARE(ResolvedSavePath(dir.filePath("card/away/DAY0.BIN")), outside + "/DAY0.BIN");
+        QCOMPARE(ResolvedSavePath(dir.filePath("card/real/out.bin")), outside + "/x.bin");
+        QCOMPARE(ResolvedSavePath(dir.filePath("card/new/sub/DAY0.BIN")), card + "/new/sub/DAY0.BIN");
     }
 
     // A save killed before its rename leaves its hidden file unlocked; the

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace CardFixture;
 using namespace Kv3Binary;
@@ -218,6 +220,34 @@ void TestKv3CardCheck::reportsEachProblem_data()
                WriteText(root.filePath("MUSIC.TXT"), "1\tbell.mp3\r\n1\tgong.mp3\r\n2\tflash.mp3\r\n");
            })
         << QStringList{"MUSIC.TXT: Файла из списка нет в KV_MUSIC: gong.mp3 (строка 2)"} << 0;
+    // Links that lead out of the card (an ext4 copy keeps them): never
+    // written through, so never read as the card's.
+    QTest::newRow("day file linked out of the card")
+        << TCardChange([](const QDir& root) {
+               QFile::remove(root.filePath("KV_SCHED/DAY7.BIN"));
+               QVERIFY(QFile::link("/etc/passwd", root.filePath("KV_SCHED/DAY7.BIN")));
+           })
+        << QStringList{"KV_SCHED/DAY7.BIN: ссылка ведёт за пределы папки карты (в /etc/passwd), через неё ничего не "
+                       "записывается"} << 1;
+    QTest::newRow("music file linked out of the card")
+        << TCardChange([](const QDir& root) { QVERIFY(QFile::link("/etc/passwd", root.filePath("KV_MUSIC/away.mp3"))); })
+        << QStringList{"KV_MUSIC/away.mp3: ссылка ведёт за пределы папки карты (в /etc/passwd), через неё ничего не "
+                       "записывается"} << 0;
+    QTest::newRow("schedule folder that is a FIFO")
+        << TCardChange([](const QDir& root) {
+               QVERIFY(QDir(root.filePath("KV_SCHED")).removeRecursively());
+               QVERIFY(::mkfifo(QFile::encodeName(root.filePath("KV_SCHED")).constData(), 0600) == 0);
+           })
+        << QStringList{"KV_SCHED: это не папка (канал, устройство или файл): файлы в ней не прочитать и не записать"} << 1;
+    QTest::newRow("music file name not in UTF-8")
+        << TCardChange([](const QDir& root) {
+               const QByteArray name = QFile::encodeName(root.path()) + "/KV_MUSIC/\xff\x1b.mp3";
+               const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+               QVERIFY(fd >= 0);
+               ::close(fd);
+           })
+        << QStringList{"KV_MUSIC/\\xff\\x1b.mp3: имя файла не в кодировке системы (UTF-8): редактор его не видит, "
+                       "переименуйте файл"} << 0;
     QTest::newRow("sub-folder wins over flat files")
         << TCardChange([](const QDir& root) { WriteText(root.filePath("DAY0.BIN"), "broken"); })
         << QStringList() << 0;

@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace CardFixture;
 
@@ -41,6 +43,7 @@ private slots:
     void refusals_data();
     void refusals();
     void fullDiskKeepsTheOldFile();
+    void plantedLinkInStickyFolderIsRefused();
 
 private:
     QTemporaryDir Work;
@@ -174,6 +177,42 @@ void TestKv3CardPdf::fullDiskKeepsTheOldFile()
              qPrintable(run.Err));
     QCOMPARE(kept, QByteArray("the schedule printed last week"));
     QCOMPARE(left, QStringList{QStringLiteral("week.pdf")});
+}
+
+// In a shared sticky folder another user made schedule.pdf a link to a
+// private file of ours: the PDF is refused and our file stays, as the
+// kernel would refuse to open the link. Needs root to let the link belong to
+// another user.
+void TestKv3CardPdf::plantedLinkInStickyFolderIsRefused()
+{
+    if (::geteuid() != 0)
+        QSKIP("a link of another user needs root");
+    const struct passwd* other = ::getpwnam("nobody");
+    QVERIFY(other);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("private")) && QDir(dir.path()).mkpath(QStringLiteral("shared")));
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("private"))).constData(), 0700) == 0);
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("shared"))).constData(), 01777) == 0);
+    const QString ours = dir.filePath(QStringLiteral("private/notes.txt"));
+    WriteText(ours, "private notes");
+    QVERIFY(::chmod(QFile::encodeName(ours).constData(), 0600) == 0);
+    const QString planted = dir.filePath(QStringLiteral("shared/schedule.pdf"));
+    QVERIFY(QFile::link(ours, planted));
+    QVERIFY(::lchown(QFile::encodeName(planted).constData(), other->pw_uid, other->pw_gid) == 0);
+
+    const TRun run = RunKv3Card({QStringLiteral("pdf"), DEMO_CARD_PATH, planted});
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Err.contains(QStringLiteral("это ссылка другого пользователя в общей папке (с битом sticky)")),
+             qPrintable(run.Err));
+    QCOMPARE(ReadAll(ours), QByteArray("private notes"));
+    QVERIFY(QFileInfo(planted).isSymLink());
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("shared"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("schedule.pdf")});
+
+    // Our own link there is followed, as the kernel follows it.
+    QVERIFY(::lchown(QFile::encodeName(planted).constData(), ::geteuid(), ::getegid()) == 0);
+    QCOMPARE(RunKv3Card({QStringLiteral("pdf"), DEMO_CARD_PATH, planted}).ExitCode, 0);
+    QVERIFY(ReadAll(ours).startsWith("%PDF"));
 }
 
 QTEST_GUILESS_MAIN(TestKv3CardPdf)

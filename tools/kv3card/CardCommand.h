@@ -33,12 +33,23 @@ struct TCardCommand
     const char* Summary;
     int (*Run)(const QStringList& arguments);  // arguments after the command name
     TCommandNeeds Needs = TCommandNeeds::Core;
+    // The exit code when standard output could not take the result: 1, or
+    // 2 where 1 is a result of its own (cards that differ, a card with
+    // problems).
+    int OutputFailedExit = ExitProblems;
 };
 
 // One line on standard error: "subject: reason".
 void PrintError(const QString& subject, const QString& reason);
-// A line of standard output, UTF-8.
+// A line of standard output, UTF-8, its control characters shown as \xNN
+// (line breaks stay); PrintError's lines likewise.
 void PrintLine(const QString& line);
+// A JSON document on standard output, with no control character raw.
+void PrintJson(const QString& json);
+// Flushes standard output: exitCode when everything printed reached it,
+// else failedCode, with the reason on standard error (a full disk,
+// /dev/full).
+int FinishOutput(int exitCode, int failedCode);
 // Reports what a file's write left to say: a failure (ExitProblems), or a
 // warning for a file in place whose flush could not be confirmed (ExitOk).
 int ReportWrite(const TReplaceOutcome& outcome);

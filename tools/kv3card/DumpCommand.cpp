@@ -60,13 +60,13 @@ int RunDumpCommand(const QStringList& arguments)
             ReadFileBytes(fileName);  // refuses a folder, FIFO or loop of links with the reason
         switch (KindOfFile(file)) {
         case EFileKind::Day:
-            PrintLine(DayFileToJson(ReadFileBytes(fileName, DayImageSize)).Document().chopped(1));
+            PrintJson(DayFileToJson(ReadFileBytes(fileName, DayImageSize)).Document().chopped(1));
             return ExitOk;
         case EFileKind::Settings:
-            PrintLine(SettingsFileToJson(ReadFileBytes(fileName, SettingsImageSize)).Document().chopped(1));
+            PrintJson(SettingsFileToJson(ReadFileBytes(fileName, SettingsImageSize)).Document().chopped(1));
             return ExitOk;
         case EFileKind::Music:
-            PrintLine(MusicListToJson(ReadMusicListFile(fileName)).Document().chopped(1));
+            PrintJson(MusicListToJson(ReadMusicListFile(fileName)).Document().chopped(1));
             return ExitOk;
         case EFileKind::Unknown:
             break;

@@ -46,7 +46,7 @@ int RunPeaksCommand(const QStringList& commandArguments)
                                  {"durationMs", qint64(document.DurationMs())},
                                  {"frames", qint64(document.Frames())},
                                  {"peaks", values}};
-        PrintLine(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
+        PrintJson(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
         return ExitOk;
     } catch (const Exception& error) {
         PrintError(audio, error.Message());

@@ -30,8 +30,9 @@ int RunPdfCommand(const QStringList& arguments);
 namespace {
 
 const TCardCommand Commands[] = {
-    {"check", "ROOT", "check every file of a card folder", RunCheckCommand},
-    {"diff", "CARD_A CARD_B", "print what differs from one card folder to another", RunDiffCommand},
+    {"check", "ROOT", "check every file of a card folder", RunCheckCommand, TCommandNeeds::Core, ExitUsage},
+    {"diff", "CARD_A CARD_B", "print what differs from one card folder to another", RunDiffCommand,
+     TCommandNeeds::Core, ExitUsage},
     {"dump", "FILE", "print a day, settings or music list file as JSON", RunDumpCommand},
     {"build", "day|settings|music JSON OUT [--target FW09.09.2026|FW12.02.2026]",
      "write a card file from JSON", RunBuildCommand},
@@ -50,12 +51,17 @@ TCommandNeeds CommandNeeds(const char* name)
     return TCommandNeeds::Core;
 }
 
+// Written whole into the stream's buffer: FinishOutput then finds out
+// whether it reached standard output.
 void PrintUsage(FILE* stream)
 {
-    QTextStream out(stream);
+    QString text;
+    QTextStream out(&text);
     out << "usage: kv3card COMMAND ARGUMENTS\n       kv3card --version\n";
     for (const TCardCommand& command : Commands)
         out << "  kv3card " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
+    out.flush();
+    std::fputs(text.toUtf8().constData(), stream);
 }
 
 // The position of the first argument that names no file exactly: bytes the
@@ -96,11 +102,11 @@ int main(int argc, char* argv[])
     QStringList arguments = app->arguments().mid(1);
     if (arguments.isEmpty() || arguments.first() == "--help" || arguments.first() == "-h") {
         PrintUsage(arguments.isEmpty() ? stderr : stdout);
-        return arguments.isEmpty() ? ExitUsage : ExitOk;
+        return arguments.isEmpty() ? ExitUsage : FinishOutput(ExitOk, ExitProblems);
     }
     if (arguments.first() == "--version") {
-        QTextStream(stdout) << "kv3card " << Kv3Version << '\n';
-        return ExitOk;
+        PrintLine(QStringLiteral("kv3card ") + QLatin1String(Kv3Version));
+        return FinishOutput(ExitOk, ExitProblems);
     }
     if (const int signal = ReceivedTerminationSignal())
         return 128 + signal;  // nothing has been started yet
@@ -109,7 +115,7 @@ int main(int argc, char* argv[])
         if (name != QLatin1String(command.Name))
             continue;
         try {
-            const int exitCode = command.Run(arguments);
+            const int exitCode = FinishOutput(command.Run(arguments), command.OutputFailedExit);
             return terminationSignals.Received() ? 128 + terminationSignals.Received() : exitCode;
         } catch (const EUsageError& e) {
             PrintError("kv3card " + name, e.Message());
