@@ -6,6 +6,7 @@
 #include "MusicLoudness.h"
 
 #include "audio_editor/LoudnessTargetSetting.h"
+#include "card/Kv3Card.h"
 #include "card/MusicFiles.h"
 #include "device_files/MediaCodes.h"
 #include "device_files/ValueText.h"
@@ -62,11 +63,13 @@ void TMusicPage::LoudnessTargetEdited(double lufs)
 
 void TMusicPage::ShowLoudness()
 {
-    if (!HasControls())
+    // The rows are the loaded card's list: its files are measured, whatever
+    // folder the bar shows meanwhile.
+    if (!HasControls() || !Card.Loaded())
         return;
     // The folder is listed once, and each row finds its file there whatever
     // the Latin case of its name.
-    const QString folder = MusicFolderPath();
+    const QString folder = Card.MusicFolder();
     QHash<QString, QString> files;
     for (const QString& name : MusicFiles::MusicFilesIn(folder))
         files.insert(FileNameKey(name), name);
