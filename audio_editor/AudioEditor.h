@@ -27,6 +27,7 @@
 #include <array>
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
@@ -158,6 +159,18 @@ private:
     void PollTimer();
     void Command(void (TAudioEditor::*command)());
 
+    // "Выровнять громкость" (AudioEditorLoudness.cpp)
+    void BuildLoudnessControl();
+    // The check box at the left of the length row, the length after it.
+    void LayoutLoudnessControl(const QRect& row);
+    void EvenLoudnessToggled();
+    // The document renders the next preview or save evened out or not, as
+    // the check box says.
+    void ApplyLoudnessTarget();
+    void PlayEvenedPreview();
+    // The evened preview's length, whole milliseconds of its frames.
+    int64_t EvenedPreviewMs() const;
+
     TUserDialogs& FDialogs;
     std::unique_ptr<TAudioDocument> FDoc;
     std::unique_ptr<TAudioPlayback> FPlayback;
@@ -197,6 +210,7 @@ private:
     TElidedLabel* FFileLabel = nullptr;
     TElidedLabel* FStatus = nullptr;
     TElidedLabel* FLengthLabel = nullptr;
+    QCheckBox* FEvenLoudness = nullptr;
     QTimer* FTimer = nullptr;
     QTimer* FDragTimer = nullptr;
     bool FAppEvents = false;
@@ -204,6 +218,11 @@ private:
     int64_t FEnd = 0;
     int64_t FAnchor = 0;
     int64_t FPlayPosition = 0;
+    // The playback plays the evened preview (its frames from 0) rather than
+    // the track over the fragment; the source time heard at the fragment's
+    // start.
+    bool FEvenedPreview = false;
+    int64_t FPlayOrigin = 0;
     bool FDragging = false;
     bool FDragMoved = false;
     bool FWheelZoom = false;

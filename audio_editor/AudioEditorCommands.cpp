@@ -19,6 +19,7 @@
 #include "card/MusicFiles.h"
 #include "platform/Paths.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -125,7 +126,9 @@ void TAudioEditor::FieldsChange()
         return;
     CheckFields();
     if (FPlaying) {
-        if (FEnd > FStart)
+        // An evened preview was measured as it was: a changed fragment is
+        // heard evened only after it is measured again.
+        if (FEnd > FStart && !FEvenedPreview)
             UpdatePlaybackRange();
         else
             StopButtonClick();
@@ -179,6 +182,7 @@ void TAudioEditor::UpdateControls()
     FButtons[5]->setEnabled(busy);
     for (QWidget* field : FFields)
         field->setEnabled(hasTrack && !busy);
+    FEvenLoudness->setEnabled(hasTrack && !busy);
     FWave->setEnabled(hasTrack && !busy);
     FLengthLabel->SetTextAndHint(hasTrack ? QStringLiteral("Дорожка: ") + FormatAudioTime(FDoc->DurationMs())
                                                 + QStringLiteral("    Фрагмент: ") + FormatAudioTime(FEnd - FStart)
@@ -267,6 +271,7 @@ void TAudioEditor::PlayButtonClick()
     int64_t endMs = 0;
     ReadFields(startMs, endMs);
     StopPlayback();
+    ApplyLoudnessTarget();
     FDoc->Preview(startMs, endMs, FadeInSeconds() * 1000, FadeOutSeconds() * 1000);
     FLastError.clear();
     ShowStatus(QStringLiteral("Подготовка фрагмента..."));
@@ -278,9 +283,16 @@ void TAudioEditor::StartPlayback()
     emit BeforePlay();
     try {
         // The decoded track plays over the selection with the fades; the
-        // rendered preview only proved that the fragment renders.
-        FPlayback->Play(FDoc->PCMFile(), FStart, FEnd, FadeInSeconds() * 1000, FadeOutSeconds() * 1000,
-                        FLoopButton->isChecked());
+        // rendered preview only proved that the fragment renders. Evened
+        // out, the rendered preview itself is what is heard.
+        if (FEvenLoudness->isChecked()) {
+            PlayEvenedPreview();
+        } else {
+            FPlayback->Play(FDoc->PCMFile(), FStart, FEnd, FadeInSeconds() * 1000, FadeOutSeconds() * 1000,
+                            FLoopButton->isChecked());
+            FEvenedPreview = false;
+            FPlayOrigin = FStart;
+        }
         FPlayPosition = 0;
         FPlaying = true;
         InvalidatePlayLine(PlayX(0));
@@ -331,10 +343,13 @@ void TAudioEditor::LoopButtonClick()
 void TAudioEditor::UpdatePlaybackRange()
 {
     try {
-        FPlayback->UpdateRange(FStart, FEnd, FadeInSeconds() * 1000, FadeOutSeconds() * 1000,
-                               FLoopButton->isChecked());
+        if (FEvenedPreview)
+            FPlayback->UpdateRange(0, EvenedPreviewMs(), 0, 0, FLoopButton->isChecked());
+        else
+            FPlayback->UpdateRange(FStart, FEnd, FadeInSeconds() * 1000, FadeOutSeconds() * 1000,
+                                   FLoopButton->isChecked());
         if (FPlayback->Playing())
-            SetPlayPosition(FPlayback->PositionMs() - FStart);
+            SetPlayPosition(FPlayback->PositionMs() - FPlayOrigin);
         else
             StopButtonClick();
     } catch (const Exception& error) {
@@ -394,6 +409,7 @@ void TAudioEditor::SaveToFile(const QString& fileName, bool overwrite)
     int64_t endMs = 0;
     ReadFields(startMs, endMs);
     StopPlayback();
+    ApplyLoudnessTarget();
     FDoc->SaveFragment(fileName, startMs, endMs, FadeInSeconds() * 1000, FadeOutSeconds() * 1000, overwrite);
     FSaving = fileName;
     FLastError.clear();
@@ -459,7 +475,7 @@ void TAudioEditor::PollTimer()
         FTimer->setInterval(FDoc->Scanning() ? 0 : 50);
         if (FPlaying) {
             if (FPlayback->Poll())
-                SetPlayPosition(FPlayback->PositionMs() - FStart);
+                SetPlayPosition(FPlayback->PositionMs() - FPlayOrigin);
             else
                 StopButtonClick();
         }

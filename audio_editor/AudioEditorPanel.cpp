@@ -15,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -199,6 +200,7 @@ void TAudioEditor::BuildPanel()
     FFadeOut = fadeEdit(3, QStringLiteral("AudioFadeOut"));
     FLengthLabel = new TElidedLabel(Qt::ElideRight, FContent);
     FLengthLabel->setObjectName(QStringLiteral("AudioLength"));
+    BuildLoudnessControl();
 
     // Tab goes through the controls as they stand: the toolbar from left to
     // right, the scroll bar under the waveform, then the four fields. A click
@@ -208,7 +210,7 @@ void TAudioEditor::BuildPanel()
     const std::array<QPushButton*, tsZoomPanel> flow = ToolbarFlow();
     std::vector<QWidget*> tabOrder(flow.begin(), flow.end());
     tabOrder.insert(tabOrder.end(), FZoomButtons.begin(), FZoomButtons.end());
-    tabOrder.insert(tabOrder.end(), {FWaveScroll, FStartEdit, FEndEdit, FFadeIn, FFadeOut});
+    tabOrder.insert(tabOrder.end(), {FWaveScroll, FStartEdit, FEndEdit, FFadeIn, FFadeOut, FEvenLoudness});
     for (size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -409,7 +411,7 @@ void TAudioEditor::LayoutControls()
     FWaveScroll->setGeometry(content.Scroll);
     for (int j = 0; j < 4; ++j)
         FFields[j]->setGeometry(content.Fields[j]);
-    FLengthLabel->setGeometry(content.LengthLabel);
+    LayoutLoudnessControl(content.LengthLabel);
 }
 
 void TAudioEditor::ChangeScale(int m, int d)

@@ -34,8 +34,6 @@ const QStringList PcmOutput{QStringLiteral("-ar"), QStringLiteral("44100"), QStr
                             QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
                             QStringLiteral("-flush_packets"), QStringLiteral("0"),
                             QStringLiteral("-f"), QStringLiteral("s16le")};
-// The first audio stream only, any video (cover pictures) dropped.
-const QStringList FirstAudioStream{QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-vn")};
 
 // ffmpeg's times are microseconds; every time given here is a multiple of
 // 10 ms and cuts exactly at its frame.

@@ -164,6 +164,10 @@ bool TAudioDocument::Poll()
                 return false;
             if (exitCode != 0)
                 RaiseProcessError(exitCode);
+            if (!FMeasuredFilter.isEmpty()) {
+                StartEvenedRender();
+                return false;
+            }
             CompleteRender();
         }
         FPending.clear();
@@ -265,6 +269,9 @@ void TAudioDocument::RaiseProcessError(uint32_t exitCode) const
     QFile log(FLog);
     if (log.open(QIODevice::ReadOnly))
         text = CrLfLines(log.readAll());
+    // A measurement's log holds ffmpeg's report besides its errors.
+    if (!FMeasuredFilter.isEmpty())
+        text = LoudnessLogErrors(text);
     // An empty log is no reason: a full disk leaves no room even for the
     // log, and a killed tool writes nothing.
     if (text.isEmpty())
@@ -295,5 +302,6 @@ void TAudioDocument::Cancel()
         RemoveFileInBackground(FPending);
     FPending.clear();
     FSaveTemp.Discard();
+    FMeasuredFilter.clear();
     FOperation = aoNone;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioDecode.h"
+#include "AudioLoudness.h"
 #include "AudioPeakBuilder.h"
 #include "AudioProcess.h"
 #include "AudioTypes.h"
@@ -14,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The model behind the audio fragment editor. It decodes the user's MP3 or
@@ -39,6 +41,10 @@ public:
     void Preview(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs);
     void SaveFragment(const QString& fileName, int64_t startMs, int64_t endMs, int32_t fadeInMs,
                       int32_t fadeOutMs, bool overwrite);
+    // Previews and saves after this bring the fragment to target; without
+    // one (the default) they render it as it is. An evened preview is raw
+    // PCM in the engine's format, to be played as it is.
+    void SetLoudnessTarget(std::optional<TLoudnessTarget> target) { FLoudnessTarget = target; }
     void ValidateRange(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs) const;
 
     // Advances the running operation; true exactly once, when it completed.
@@ -93,6 +99,10 @@ private:
     // Makes the work folder unless it is there; raises why it cannot.
     void EnsureWorkFolder();
     void StartFragment(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs);
+    QStringList PcmInput() const;
+    void StartRender(const QString& filter);
+    void StartFragmentMeasure(const QString& filter);
+    void StartEvenedRender();
     [[noreturn]] void RaiseProcessError(uint32_t exitCode) const;
     void StartDecode(const std::vector<int64_t>& segmentStarts);
     bool PollDecode(const QElapsedTimer& clock);
@@ -142,6 +152,9 @@ private:
     // track is scanned in a tick or two while the user interface never
     // waits noticeably.
     qint64 FScanBudgetMs = 15;
+    std::optional<TLoudnessTarget> FLoudnessTarget;
+    // While a fragment is measured before it is evened out: its filter.
+    QString FMeasuredFilter;
     // Held while the work folder exists, so that a later program removes
     // the folder of a document that was killed, and only of such a one.
     std::unique_ptr<TAudioWorkFolder> FWork;

@@ -55,20 +55,36 @@ void TAudioDocument::StartFragment(int64_t startMs, int64_t endMs, int32_t fadeI
     if (fadeOutMs > 0)
         filter += QStringLiteral(",afade=t=out:st=") + FormatSeconds(endMs - startMs - fadeOutMs)
                   + QStringLiteral(":d=") + FormatSeconds(fadeOutMs);
+    if (FLoudnessTarget)
+        StartFragmentMeasure(filter);
+    else
+        StartRender(filter);
+}
 
+QStringList TAudioDocument::PcmInput() const
+{
+    return {QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"), QStringLiteral("44100"),
+            QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-i"), CheckedArgument(FPCM)};
+}
+
+void TAudioDocument::StartRender(const QString& filter)
+{
+    // An evened preview is played as it was rendered: raw PCM, as the
+    // engine plays every file.
     const QStringList codec =
         FPending.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive)
             ? QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
                           QStringLiteral("192k"), QStringLiteral("-id3v2_version"), QStringLiteral("3")}
+        : FPending.endsWith(QStringLiteral(".pcm"))
+            ? QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"), QStringLiteral("s16le")}
             : QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
     // "-n" refuses to overwrite anything, except in a save: it renders into
     // the hidden file it claimed itself.
     const bool claimed = !FSaveTemp.Path().isEmpty();
-    QStringList arguments{claimed ? QStringLiteral("-y") : QStringLiteral("-n"), QStringLiteral("-f"), QStringLiteral("s16le"),
-                          QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"),
-                          QStringLiteral("2"), QStringLiteral("-i"), CheckedArgument(FPCM),
-                          QStringLiteral("-af"), CheckedArgument(filter),
-                          QStringLiteral("-map_metadata"), QStringLiteral("-1")};
+    QStringList arguments{claimed ? QStringLiteral("-y") : QStringLiteral("-n")};
+    arguments += PcmInput();
+    arguments << QStringLiteral("-af") << CheckedArgument(filter) << QStringLiteral("-map_metadata")
+              << QStringLiteral("-1");
     arguments += codec;
     arguments += CheckedArgument(FPending);
     FProcess->Start(EnsureTool(), arguments, FLog);
@@ -79,7 +95,7 @@ void TAudioDocument::Preview(int64_t startMs, int64_t endMs, int32_t fadeInMs, i
     if (FOperation != aoNone)
         throw EAudioError(QStringLiteral("Дождитесь окончания обработки"));
     EnsureWorkFolder();
-    FPending = MakeWorkFileName(FFolder, QStringLiteral(".wav"));
+    FPending = MakeWorkFileName(FFolder, FLoudnessTarget ? QStringLiteral(".pcm") : QStringLiteral(".wav"));
     try {
         StartFragment(startMs, endMs, fadeInMs, fadeOutMs);
     } catch (...) {

@@ -63,6 +63,9 @@ const QString& CheckedArgument(const QString& path);
 // .mp3 could be a playlist or a concat script that makes it read other
 // files.
 QStringList AudioFileInput(const QString& path);
+// The output option that takes the first audio stream of such an input
+// only, any video (cover pictures) dropped.
+inline const QStringList FirstAudioStream{QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-vn")};
 // The format an audio file is read as by its extension: "mp3", "wav", or
 // empty for another extension.
 QString PinnedAudioFormat(const QString& path);

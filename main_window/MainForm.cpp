@@ -84,6 +84,11 @@ TMainForm::TMainForm(TUserDialogs& dialogs, TSoundOutputs sound, TCardSearch& ca
     statusLabel->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(statusLabel, 1);
     FStatusLine.Attach(statusLabel);
+    // The music page's measuring goes on beside what the last command said.
+    auto* loudnessProgress = new QLabel(statusBar());
+    loudnessProgress->setObjectName(QStringLiteral("LoudnessProgress"));
+    statusBar()->addPermanentWidget(loudnessProgress);
+    connect(MusicTab, &TMusicPage::LoudnessProgressChanged, loudnessProgress, &QLabel::setText);
     // The audio editor reports in a status line of its own.
     connect(Pages, &QTabWidget::currentChanged, this,
             [this] { statusBar()->setVisible(Pages->currentWidget() != SoundEditor); });

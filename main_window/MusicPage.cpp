@@ -29,13 +29,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int MediaColumn = 0;
-constexpr int NameColumn = 1;
-
-} // namespace
-
 TMusicPage::TMusicPage(TKv3Card& card, TUserDialogs& dialogs, TLayoutDensity& density, QUndoStack& editHistory,
                        std::function<QString()> musicFolderPath, QWidget* parent)
     : QWidget(parent),
@@ -72,6 +65,7 @@ void TMusicPage::BuildControls()
     RenameMusicButton = MakeButton(QStringLiteral("Переименовать"), &TMusicPage::RenameUnstorableFiles);
     RenameMusicButton->setObjectName(QStringLiteral("RenameMusicButton"));
     RenameMusicButton->setToolTip(QStringLiteral("Переименовать файлы KV_MUSIC, имена которых нельзя записать в список музыки"));
+    LoudnessTargetBox = BuildLoudnessControls();
     EditSoundButton = new QPushButton(QStringLiteral("Открыть в редакторе аудиофайла"), MusicToolbar);
     EditSoundButton->setObjectName(QStringLiteral("EditSoundButton"));
     EditSoundButton->setAutoDefault(false);
@@ -79,20 +73,23 @@ void TMusicPage::BuildControls()
 
     // The user changes the list only through the commands above: no typing
     // into cells, one cell at a time, and the media column stays fixed.
-    MusicGrid = new QTableWidget(1, 2, this);
+    MusicGrid = new QTableWidget(1, 3, this);
     MusicGrid->setObjectName(QStringLiteral("MusicGrid"));
-    MusicGrid->setHorizontalHeaderLabels({QStringLiteral("Носитель"), QStringLiteral("Имя файла")});
+    MusicGrid->setHorizontalHeaderLabels({QStringLiteral("Носитель"), QStringLiteral("Имя файла"), QStringLiteral("Громкость")});
     MusicGrid->verticalHeader()->hide();
     MusicGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MusicGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     MusicGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     MusicGrid->setTabKeyNavigation(false);
     connect(MusicGrid, &QTableWidget::currentCellChanged, this, [this](int row, int col) {
-        if (row >= 0 && col == MediaColumn)
+        if (row >= 0 && col != NameColumn)
             MusicGrid->setCurrentCell(row, NameColumn);
     });
     page->addWidget(MusicGrid, 1);
     MusicToolbar->installEventFilter(this);
+    // Every change of the rows shows their files' loudness, measuring what
+    // is not known yet.
+    connect(this, &TMusicPage::ContentChanged, this, &TMusicPage::ShowLoudness);
     UpdateLayout();
     ShowCard();
 }
@@ -116,9 +113,12 @@ void TMusicPage::UpdateLayout()
 {
     if (!HasControls())
         return;
-    Density.FlowToolbar(MusicToolbar, {AddMusicButton, DeleteMusicButton, SaveMusicButton, RenameMusicButton, EditSoundButton});
+    LoudnessTargetBox->resize(LoudnessTargetBox->sizeHint());
+    Density.FlowToolbar(MusicToolbar, {AddMusicButton, DeleteMusicButton, SaveMusicButton, RenameMusicButton,
+                                       EditSoundButton, LoudnessTargetBox});
     MusicGrid->setColumnWidth(MediaColumn, Density.Scaled(80));
     MusicGrid->setColumnWidth(NameColumn, Density.Scaled(650));
+    MusicGrid->setColumnWidth(LoudnessColumn, Density.Scaled(120));
 }
 
 QString TMusicPage::Cell(int col, int row) const

@@ -11,17 +11,21 @@
 #include "MusicEdit.h"
 #include "ui_support/DeferredControls.h"
 
+#include "audio_engine/LoudnessScan.h"
 #include "device_files/MusicList.h"
 #include "platform/ReplaceOutcome.h"
 
+#include <QHash>
 #include <QWidget>
 #include <functional>
 
+class QDoubleSpinBox;
 class QPushButton;
 class QTableWidget;
 class QUndoStack;
 class TKv3Card;
 class TLayoutDensity;
+class TMusicLoudness;
 class TUserDialogs;
 
 class TMusicPage : public QWidget, public TCardPage, public TDeferredControls
@@ -73,6 +77,9 @@ signals:
     void MusicFolderChanged();
     void OpenInEditorRequested();
     void ContentChanged();
+    // The loudness measurement's progress for the status line, empty when
+    // none runs.
+    void LoudnessProgressChanged(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +89,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    static constexpr int MediaColumn = 0;
+    static constexpr int NameColumn = 1;
+    static constexpr int LoudnessColumn = 2;
+
     // The card's music folder ready to receive files: the card is loaded,
     // and the user agreed to write into the folder the bar shows; false
     // when not agreed.
@@ -106,6 +117,12 @@ private:
                              QList<TReplaceOutcome>& copies);
     // Adds a row for name unless one holds it; true when added.
     bool AddGridRow(const QString& name);
+    // The loudness column and the target (MusicPageLoudness.cpp).
+    QWidget* BuildLoudnessControls();
+    void ShowLoudness();
+    void ShowLoudnessResult(const TLoudnessScan::TResult& result);
+    void SetLoudnessCell(int row, const TLoudnessScan::TResult* result);
+    void LoudnessTargetEdited(double lufs);
 
     TKv3Card& Card;
     TUserDialogs& Dialogs;
@@ -120,6 +137,13 @@ private:
     QPushButton* RenameMusicButton = nullptr;
     QPushButton* EditSoundButton = nullptr;
     QTableWidget* MusicGrid = nullptr;
+    QWidget* LoudnessTargetBox = nullptr;
+    QDoubleSpinBox* LoudnessTargetEdit = nullptr;
+    TMusicLoudness* Loudness = nullptr;
+    // What is known of each music file's loudness, by path, and the grid's
+    // rows (from 1) that show each file.
+    QHash<QString, TLoudnessScan::TResult> LoudnessResults;
+    QHash<QString, QList<int>> LoudnessRows;
     // The grid's entries as last shown from or collected into the card.
     TMusicEntries ShownEntries;
     // The grid's entries after the last edit on the undo stack, or as last

@@ -318,16 +318,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(editor.Editor.get()));
         Button(*editor, "AudioOpen")->setFocus(Qt::TabFocusReason);
         QStringList visited;
-        for (int i = 0; i < 17; ++i) {
+        for (int i = 0; i < 18; ++i) {
             visited << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         // The toolbar as it flows, the scroll bar under the waveform, the
-        // fields, and round again.
+        // fields, the loudness box, and round again.
         QCOMPARE(visited, QStringList({"AudioOpen", "AudioChoose", "AudioPlay", "AudioLoop", "AudioStop",
                                        "AudioSelectAll", "AudioSave", "AudioZoomOut", "AudioZoomIn", "AudioZoomFit",
                                        "AudioZoomSelection", "AudioWaveScroll", "AudioStart", "AudioEnd",
-                                       "AudioFadeIn", "AudioFadeOut", "AudioOpen"}));
+                                       "AudioFadeIn", "AudioFadeOut", "AudioEvenLoudness", "AudioOpen"}));
     }
 
     void layersHaveTheViewsDevicePixels()

@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -116,6 +118,34 @@ TAudioPeaks ReferencePeaks(const QByteArray& pcm, qint64 count)
 qint64 DetailCount(qint64 frames)
 {
     return std::clamp<qint64>(frames / 64, 1, 262144);
+}
+
+TFfmpegLoudness FfmpegLoudness(const QString& path)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ffmpeg"), {"-nostdin", "-hide_banner", "-nostats", "-i", path, "-af",
+                                             "ebur128=peak=true:framelog=verbose", "-f", "null", "-"});
+    const bool ended = process.waitForFinished(60000);
+    const QString log = QString::fromUtf8(process.readAll());
+    if (!ended || process.exitCode() != 0)
+        qWarning("ffmpeg ebur128 %s failed: %s", qPrintable(path), qPrintable(log));
+    const QString summary = log.mid(log.lastIndexOf("Summary:"));
+    static const QRegularExpression integrated("I:\\s+(-?[0-9.]+) LUFS");
+    static const QRegularExpression peak("Peak:\\s+(-?[0-9.]+|-inf) dBFS");
+    const QString truePeak = peak.match(summary).captured(1);
+    return {integrated.match(summary).captured(1).toDouble(),
+            truePeak == "-inf" ? -INFINITY : truePeak.toDouble()};
+}
+
+QByteArray SteppedTone(qint64 frames, double amplitude)
+{
+    return MakePcm(frames, [amplitude](qint64 i) {
+        const double level = i / (4 * 44100) % 2 ? amplitude / 2 : amplitude;
+        const auto value = qint16(std::lround(32767 * level * std::sin(2 * M_PI * 1000 * double(i) / 44100)));
+        return std::pair<qint16, qint16>(value, value);
+    });
 }
 
 bool PollUntilDone(TAudioDocument& document, int timeoutMs)

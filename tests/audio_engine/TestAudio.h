@@ -24,6 +24,19 @@ void RunFfmpeg(const QStringList& arguments);
 // Decodes any audio file with the system's ffmpeg to the engine's PCM.
 QByteArray DecodeToPcm(const QString& path);
 
+// The integrated loudness (LUFS) and true peak (dBTP) the system's ffmpeg
+// reports for a file in the summary of its ebur128 filter, run bare.
+struct TFfmpegLoudness
+{
+    double Integrated = 0;
+    double TruePeak = 0;
+};
+TFfmpegLoudness FfmpegLoudness(const QString& path);
+
+// A 1 kHz tone on both channels whose amplitude steps between amplitude and
+// half of it every four seconds: its loudness range is not zero, as in music.
+QByteArray SteppedTone(qint64 frames, double amplitude);
+
 // The codec name of the first audio stream, as ffprobe reports it.
 QString AudioCodec(const QString& path);
 

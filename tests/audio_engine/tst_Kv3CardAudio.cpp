@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 
 using namespace TestAudio;
@@ -113,6 +114,63 @@ private slots:
                                         "00:00:01.000", "--overwrite"});
         QCOMPARE(overwrite.ExitCode, 0);
         QCOMPARE(DecodeToPcm(out).size(), 44100 * 4);
+    }
+
+    // One line a file in the order given, the values ebur128 itself
+    // reports; a file that cannot be measured is named with its reason and
+    // the exit code is 1, the others still printed.
+    void loudness()
+    {
+        const QString quiet = FDir.filePath("тихий.wav");
+        WriteWav(quiet, SteppedTone(6 * 44100, 0.05));
+        const QString text = FDir.filePath("text.mp3");
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not audio\n");
+        file.close();
+        auto line = [](const QString& path) {
+            const TFfmpegLoudness expected = FfmpegLoudness(path);
+            return QString("%1 %2 LUFS %3 dBTP\n").arg(path).arg(expected.Integrated, 0, 'f', 1).arg(expected.TruePeak, 0, 'f', 1);
+        };
+        const TRun both = Kv3Card({"loudness", quiet, FSource});
+        QCOMPARE(both.ExitCode, 0);
+        QCOMPARE(QString::fromUtf8(both.Out), line(quiet) + line(FSource));
+        QCOMPARE(both.Error, QString());
+
+        // A name relative to the working folder is the file there.
+        QProcess relative;
+        relative.setWorkingDirectory(FDir.path());
+        relative.start(QStringLiteral(KV3CARD_PATH), {"loudness", "тихий.wav"});
+        QVERIFY(relative.waitForFinished(60000));
+        QCOMPARE(relative.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(relative.readAllStandardOutput()), line(quiet));
+
+        const TRun failing = Kv3Card({"loudness", text, quiet});
+        QCOMPARE(failing.ExitCode, 1);
+        QCOMPARE(QString::fromUtf8(failing.Out), line(quiet));
+        QVERIFY2(failing.Error.startsWith(text + ": ") && !failing.Error.contains("[error]"), qPrintable(failing.Error));
+    }
+
+    // --loudness brings the saved fragment to the target, its true peak at
+    // most -1 dBTP, as ffmpeg measures the output.
+    void fragmentEvenedOut_data()
+    {
+        QTest::addColumn<double>("target");
+        QTest::newRow("-16") << -16.0;
+        QTest::newRow("-23.5") << -23.5;
+    }
+    void fragmentEvenedOut()
+    {
+        QFETCH(double, target);
+        const QString source = FDir.filePath("stepped.wav");
+        WriteWav(source, SteppedTone(10 * 44100, 0.03));
+        const QString out = FDir.filePath("evened.mp3");
+        const TRun run = Kv3Card({"fragment", source, out, "--start", "00:00:00.000", "--end", "00:00:09.000",
+                                  "--loudness", QString::number(target), "--overwrite"});
+        QCOMPARE(run.ExitCode, 0);
+        const TFfmpegLoudness measured = FfmpegLoudness(out);
+        QVERIFY2(std::abs(measured.Integrated - target) <= 0.5, qPrintable(QString::number(measured.Integrated)));
+        QVERIFY(measured.TruePeak <= -1);
     }
 
     // Starts kv3card with arguments and waits until its work folder exists,
@@ -223,6 +281,14 @@ private slots:
             << QStringList{"fragment", FSource, FDir.filePath("x.mp3"), "--start", "00:00:00.000", "--start",
                            "00:00:00.500", "--end", "00:00:01.000"}
             << 2 << "kv3card fragment: --start is given twice\n";
+        const QString loudness = "kv3card fragment: --loudness needs LUFS from -70 to -5";
+        for (const QString& value : {"-4", "-71", "loud", "-16,5"})
+            QTest::newRow(qPrintable("loudness " + value))
+                << QStringList{"fragment", FSource, FDir.filePath("x.mp3"), "--start", "00:00:00.000", "--end",
+                               "00:00:01.000", "--loudness", value}
+                << 2 << loudness;
+        QTest::newRow("loudness of nothing") << QStringList{"loudness"} << 2
+                                             << "kv3card loudness: expected one or more audio files\n";
         QTest::newRow("unknown peaks option") << QStringList{"peaks", FSource, "--colums", "3"} << 2
                                               << "kv3card peaks: unknown option --colums\n";
         const QString columns = "kv3card peaks: --columns needs a whole number from 1 to 100000\n";

@@ -22,7 +22,7 @@ constexpr int DecodePollMs = 5;
 
 } // namespace
 
-void RunAudioOperation(TAudioDocument& document)
+void PollInEventLoop(const std::function<bool(int& nextMs)>& step)
 {
     QEventLoop loop;
     QTimer timer;
@@ -30,11 +30,12 @@ void RunAudioOperation(TAudioDocument& document)
     bool done = false;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         try {
-            done = document.Poll();
+            int nextMs = DecodePollMs;
+            done = step(nextMs);
             if (done)
                 loop.quit();
             else
-                timer.setInterval(document.Scanning() ? 0 : DecodePollMs);
+                timer.setInterval(nextMs);
         } catch (...) {
             failure = std::current_exception();
             loop.quit();
@@ -47,6 +48,16 @@ void RunAudioOperation(TAudioDocument& document)
     // A termination signal quit the loop: the caller's clean-up runs.
     if (!done)
         throw Exception("interrupted by a signal");
+}
+
+void RunAudioOperation(TAudioDocument& document)
+{
+    PollInEventLoop([&document](int& nextMs) {
+        if (document.Poll())
+            return true;
+        nextMs = document.Scanning() ? 0 : DecodePollMs;
+        return false;
+    });
 }
 
 void LoadAudio(TAudioDocument& document, const QString& audioFile)

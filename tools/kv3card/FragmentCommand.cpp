@@ -1,5 +1,7 @@
 // kv3card fragment: cuts a fragment of an audio file with fades and saves it
-// as MP3 or WAV, exactly as the audio editor's "save fragment" does.
+// as MP3 or WAV, exactly as the audio editor's "save fragment" does, and
+// with --loudness brought to a loudness target as its "Выровнять громкость"
+// does.
 
 #include "AudioCommandLoop.h"
 #include "CardCommand.h"
@@ -37,15 +39,32 @@ int32_t FadeOption(const TCommandOptions& options, const QString& name)
     return int32_t(qRound64(text.toDouble() * 1000));
 }
 
+// The loudness target in LUFS, in the range loudnorm takes.
+std::optional<TLoudnessTarget> LoudnessOption(const TCommandOptions& options)
+{
+    if (!options.Has(QStringLiteral("--loudness")))
+        return std::nullopt;
+    const QString text = options.Value(QStringLiteral("--loudness"));
+    static const QRegularExpression lufs(QStringLiteral("^-?[0-9]{1,2}(\\.[0-9])?$"));
+    const double value = text.toDouble();
+    if (!lufs.match(text).hasMatch() || value < QuietestLoudnessTarget || value > LoudestLoudnessTarget)
+        throw EUsageError(QString("--loudness needs LUFS from %1 to %2 such as -16 or -14.5, not \"%3\"")
+                              .arg(QuietestLoudnessTarget).arg(LoudestLoudnessTarget).arg(text));
+    TLoudnessTarget target;
+    target.Integrated = value;
+    return target;
+}
+
 } // namespace
 
 int RunFragmentCommand(const QStringList& commandArguments)
 {
-    const TCommandOptions options(commandArguments, {"--start", "--end", "--fade-in", "--fade-out"}, {"--overwrite"});
+    const TCommandOptions options(commandArguments, {"--start", "--end", "--fade-in", "--fade-out", "--loudness"}, {"--overwrite"});
     const int64_t start = TimeOption(options, QStringLiteral("--start"));
     const int64_t end = TimeOption(options, QStringLiteral("--end"));
     const int32_t fadeIn = FadeOption(options, QStringLiteral("--fade-in"));
     const int32_t fadeOut = FadeOption(options, QStringLiteral("--fade-out"));
+    const std::optional<TLoudnessTarget> loudness = LoudnessOption(options);
     const bool overwrite = options.Has(QStringLiteral("--overwrite"));
     const QStringList& arguments = options.Positional();
     if (arguments.size() != 2)
@@ -58,6 +77,7 @@ int RunFragmentCommand(const QStringList& commandArguments)
         TAudioDocument document;
         LoadAudio(document, audio);
         subject = output;
+        document.SetLoudnessTarget(loudness);
         document.SaveFragment(output, start, end, fadeIn, fadeOut, overwrite);
         RunAudioOperation(document);
         PrintLine(QFileInfo(output).absoluteFilePath() + " " + FormatAudioTime(end - start));

@@ -26,6 +26,7 @@ int RunBuildCommand(const QStringList& arguments);
 int RunPeaksCommand(const QStringList& arguments);
 int RunFragmentCommand(const QStringList& arguments);
 int RunPdfCommand(const QStringList& arguments);
+int RunLoudnessCommand(const QStringList& arguments);
 
 namespace {
 
@@ -37,8 +38,10 @@ const TCardCommand Commands[] = {
     {"build", "day|settings|music JSON OUT [--target FW09.09.2026|FW12.02.2026]",
      "write a card file from JSON", RunBuildCommand},
     {"peaks", "AUDIO [--columns N]", "print the waveform peaks of an audio file as JSON", RunPeaksCommand},
-    {"fragment", "AUDIO OUT --start HH:MM:SS.mmm --end HH:MM:SS.mmm [--fade-in SECONDS] [--fade-out SECONDS] [--overwrite]",
-     "save a fragment of an audio file as MP3 or WAV, with fades", RunFragmentCommand},
+    {"fragment", "AUDIO OUT --start HH:MM:SS.mmm --end HH:MM:SS.mmm [--fade-in SECONDS] [--fade-out SECONDS] [--loudness LUFS] [--overwrite]",
+     "save a fragment of an audio file as MP3 or WAV, with fades, evened out to a loudness with --loudness",
+     RunFragmentCommand},
+    {"loudness", "AUDIO...", "print the integrated loudness and true peak of audio files", RunLoudnessCommand},
     {"pdf", "ROOT OUT.pdf [--day 0-7] [--portrait]",
      "print the card's bell schedule to an A4 PDF, one page per zone", RunPdfCommand, TCommandNeeds::Fonts},
 };
