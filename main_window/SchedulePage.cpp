@@ -227,7 +227,7 @@ void TSchedulePage::ShowZone()
     const int zone = ZoneCombo->currentIndex();
     if (day < 0 || zone < 0)
         return;
-    const TGridRows rows = GridRows::ZoneRows(Card.Schedule(day), zone);
+    const TGridRows rows = ScheduleRows::ZoneRows(Card.Schedule(day), zone);
     ScheduleGrid->DropEditor();
     ScheduleGrid->SetRows(rows);
     if (ScheduleGrid->CurrentRow() <= 0)
@@ -249,7 +249,7 @@ void TSchedulePage::CommitZone()
     ValidateTimeCells();
 
     std::vector<int> storedRows;
-    const TScheduleItems items = GridRows::RowItems(ScheduleGrid->Rows(), storedRows);
+    const TScheduleItems items = ScheduleRows::RowItems(ScheduleGrid->Rows(), storedRows);
     Card.StoreZone(day, zone, items);
 
     for (std::size_t k = 0; k < items.size(); ++k)

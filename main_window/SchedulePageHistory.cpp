@@ -66,7 +66,7 @@ void TSchedulePage::ShowRowsAsEdit(const TScheduleItems& items, const QString& n
     {
         TFlagScope loading(LoadingScheduleGrid);
         ScheduleGrid->DropEditor();
-        ScheduleGrid->SetRows(GridRows::ItemRows(items));
+        ScheduleGrid->SetRows(ScheduleRows::ItemRows(items));
         ScheduleGrid->SetCurrent(std::max(ScheduleGrid->CurrentCol(), int(ScheduleColumn::Type)), 1);
     }
     FollowCurrentRow();
@@ -75,9 +75,9 @@ void TSchedulePage::ShowRowsAsEdit(const TScheduleItems& items, const QString& n
 
 void TSchedulePage::StoreZoneAsEdit(int zone, const QString& name, const std::function<void()>& store)
 {
-    const TGridRows before = GridRows::ZoneRows(Card.Schedule(ShownDay), zone);
+    const TGridRows before = ScheduleRows::ZoneRows(Card.Schedule(ShownDay), zone);
     store();
-    const TGridRows after = GridRows::ZoneRows(Card.Schedule(ShownDay), zone);
+    const TGridRows after = ScheduleRows::ZoneRows(Card.Schedule(ShownDay), zone);
     if (after != before)
         EditHistory.push(new TZoneEdit(*this, name, ShownDay, zone, before, after, 1));
     emit ContentChanged();
@@ -100,7 +100,7 @@ void TSchedulePage::ShowEditedRows(int day, int zone, const TGridRows& rows, int
     }
     SettledRows = rows;
     // Undone back to what the card holds, the rows are no change.
-    ScheduleGridDirty = rows != GridRows::ZoneRows(Card.Schedule(day), zone);
+    ScheduleGridDirty = rows != ScheduleRows::ZoneRows(Card.Schedule(day), zone);
     emit ContentChanged();
     FollowCurrentRow();
     SetStatus(QStringLiteral("%1, зона %2, строка %3").arg(DayCombo->itemText(day)).arg(zone + 1)

@@ -39,7 +39,7 @@ void TSchedulePage::ShiftTime()
     Card.RequireLoaded();
     ValidateTimeCells();
     std::vector<int> gridRows;
-    const TScheduleItems items = GridRows::RowItems(ScheduleGrid->Rows(), gridRows);
+    const TScheduleItems items = ScheduleRows::RowItems(ScheduleGrid->Rows(), gridRows);
     std::vector<int> selected;
     QSet<int> selectedGridRows;
     for (const QModelIndex& index : ScheduleGrid->selectionModel()->selectedIndexes())

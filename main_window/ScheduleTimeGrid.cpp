@@ -206,7 +206,7 @@ bool TScheduleTimeGrid::IsLessonRow(int row) const
     QStringList cells(ScheduleColumn::Count);
     cells[ScheduleColumn::Type] = Cell(ScheduleColumn::Type, row);
     cells[ScheduleColumn::End] = Cell(ScheduleColumn::End, row);
-    return GridRows::IsLessonRow(cells);
+    return ScheduleRows::IsLessonRow(cells);
 }
 
 bool TScheduleTimeGrid::IsTimeCell(int col, int row) const

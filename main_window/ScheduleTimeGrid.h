@@ -6,7 +6,7 @@
 // Each data row also carries the schedule row it was shown from, so the
 // values the grid does not show stay with their row when rows move.
 
-#include "GridRows.h"
+#include "ScheduleRows.h"
 
 #include <QTableWidget>
 #include <functional>
@@ -40,7 +40,7 @@ public:
     int CurrentCol() const { return currentColumn(); }
     void SetCurrent(int col, int row);
 
-    // See GridRows::IsLessonRow.
+    // See ScheduleRows::IsLessonRow.
     bool IsLessonRow(int row) const;
     bool IsTimeCell(int col, int row) const;
     // A cell's editor is open: a time is being typed.

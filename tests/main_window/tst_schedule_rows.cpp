@@ -2,7 +2,7 @@
 // without any window: what the grid cannot show stays with its row, the
 // lesson-row rule, and the refusals that name the row.
 
-#include "main_window/GridRows.h"
+#include "main_window/ScheduleRows.h"
 
 #include "platform/Exception.h"
 
@@ -33,7 +33,7 @@ QString MessageOf(const std::function<void()>& action)
 
 } // namespace
 
-class TestGridRows : public QObject
+class TestScheduleRows : public QObject
 {
     Q_OBJECT
 
@@ -45,7 +45,7 @@ private slots:
     void refusalsNameTheRow();
 };
 
-void TestGridRows::rowsKeepWhatTheGridDoesNotShow()
+void TestScheduleRows::rowsKeepWhatTheGridDoesNotShow()
 {
     TScheduleItem lesson;
     lesson.IsLesson = true;
@@ -56,7 +56,7 @@ void TestGridRows::rowsKeepWhatTheGridDoesNotShow()
     event.StartJob = Job(10, 0, 0);
     event.StartJob.Relays[0] = {6, 12};
 
-    TGridRows rows = GridRows::ItemRows({lesson, event});
+    TGridRows rows = ScheduleRows::ItemRows({lesson, event});
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].Cells.mid(0, 4), QStringList({"1", "урок", "08:30", "09:15"}));
     QCOMPARE(rows[1].Cells.mid(0, 4), QStringList({"2", "событие", "10:00", ""}));
@@ -65,27 +65,27 @@ void TestGridRows::rowsKeepWhatTheGridDoesNotShow()
     rows.removeFirst();
     rows.prepend(TGridRow{QStringList(11, QString()), QVariant()});
     std::vector<int> gridRows;
-    const TScheduleItems items = GridRows::RowItems(rows, gridRows);
+    const TScheduleItems items = ScheduleRows::RowItems(rows, gridRows);
     QCOMPARE(gridRows, std::vector<int>{2});
     QCOMPARE(items.size(), std::size_t(1));
     QCOMPARE(items[0], event);
 
     // Seconds are not kept: the controller's rows ring on the minute.
     gridRows.clear();
-    TScheduleItem shown = GridRows::RowItems(GridRows::ItemRows({lesson}), gridRows).at(0);
+    TScheduleItem shown = ScheduleRows::RowItems(ScheduleRows::ItemRows({lesson}), gridRows).at(0);
     QCOMPARE(shown.StartJob.Second, 0);
     shown.StartJob.Second = lesson.StartJob.Second;
     QCOMPARE(shown, lesson);
 
     // An empty zone shows one empty row, which holds no schedule row.
-    const TGridRows empty = GridRows::ItemRows({});
+    const TGridRows empty = ScheduleRows::ItemRows({});
     QCOMPARE(empty.size(), 1);
     QCOMPARE(empty[0].Cells, QStringList(11, QString()));
     gridRows.clear();
-    QVERIFY(GridRows::RowItems(empty, gridRows).empty());
+    QVERIFY(ScheduleRows::RowItems(empty, gridRows).empty());
 }
 
-void TestGridRows::lessonRow_data()
+void TestScheduleRows::lessonRow_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("end");
@@ -97,7 +97,7 @@ void TestGridRows::lessonRow_data()
     QTest::newRow("an empty row") << "" << "" << false;
 }
 
-void TestGridRows::lessonRow()
+void TestScheduleRows::lessonRow()
 {
     QFETCH(QString, type);
     QFETCH(QString, end);
@@ -105,10 +105,10 @@ void TestGridRows::lessonRow()
     QStringList cells(11);
     cells[1] = type;
     cells[3] = end;
-    QCOMPARE(GridRows::IsLessonRow(cells), lesson);
+    QCOMPARE(ScheduleRows::IsLessonRow(cells), lesson);
 }
 
-void TestGridRows::refusalsNameTheRow_data()
+void TestScheduleRows::refusalsNameTheRow_data()
 {
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("text");
@@ -118,7 +118,7 @@ void TestGridRows::refusalsNameTheRow_data()
     QTest::newRow("relay 4") << 9 << "вклю" << "Неверное действие реле в строке 2, Реле 4";
 }
 
-void TestGridRows::refusalsNameTheRow()
+void TestScheduleRows::refusalsNameTheRow()
 {
     QFETCH(int, col);
     QFETCH(QString, text);
@@ -127,11 +127,11 @@ void TestGridRows::refusalsNameTheRow()
     lesson.IsLesson = true;
     lesson.StartJob = Job(8, 0, 0);
     lesson.EndJob = Job(8, 45, 0);
-    TGridRows rows = GridRows::ItemRows({lesson, lesson});
+    TGridRows rows = ScheduleRows::ItemRows({lesson, lesson});
     rows[1].Cells[col] = text;
     std::vector<int> gridRows;
-    QCOMPARE(MessageOf([&] { GridRows::RowItems(rows, gridRows); }), message);
+    QCOMPARE(MessageOf([&] { ScheduleRows::RowItems(rows, gridRows); }), message);
 }
 
-QTEST_GUILESS_MAIN(TestGridRows)
-#include "tst_grid_rows.moc"
+QTEST_GUILESS_MAIN(TestScheduleRows)
+#include "tst_schedule_rows.moc"

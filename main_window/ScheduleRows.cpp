@@ -1,4 +1,4 @@
-#include "GridRows.h"
+#include "ScheduleRows.h"
 
 #include "platform/Exception.h"
 #include "device_files/DaySchedule.h"
@@ -26,7 +26,7 @@ bool TGridRow::operator==(const TGridRow& other) const
            && (!Origin.isValid() || Origin.value<TScheduleItem>() == other.Origin.value<TScheduleItem>());
 }
 
-namespace GridRows {
+namespace ScheduleRows {
 
 bool IsLessonRow(const QStringList& cells)
 {
@@ -100,4 +100,4 @@ TScheduleItems RowItems(const TGridRows& rows, std::vector<int>& gridRows)
     return items;
 }
 
-} // namespace GridRows
+} // namespace ScheduleRows

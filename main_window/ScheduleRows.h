@@ -52,7 +52,7 @@ struct TGridRow
 };
 using TGridRows = QList<TGridRow>;
 
-namespace GridRows {
+namespace ScheduleRows {
 
 // A lesson's row: its type says so ("урок", or "lesson" as typed in other
 // copies of a schedule) or it has an end time. Only such a row has an end and
@@ -69,4 +69,4 @@ TGridRows ZoneRows(const TBytes& dayImage, int zone);
 // 1) in gridRows; raises for a cell that does not parse, naming its row.
 TScheduleItems RowItems(const TGridRows& rows, std::vector<int>& gridRows);
 
-} // namespace GridRows
+} // namespace ScheduleRows
