@@ -25,11 +25,13 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <exception>
 #include <memory>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
 class QPushButton;
@@ -71,7 +73,8 @@ public:
     // A file is being opened or a fragment saved: closing the editor now
     // would lose that work.
     bool Working() const;
-    // How often the layers and the scene were drawn; nothing depends on them.
+    // How often the layers (with the track's peaks) and the scene were
+    // drawn; nothing depends on them.
     int BackgroundDrawCount() const { return FBackgroundDrawCount; }
     int OverlayDrawCount() const { return FOverlayDrawCount; }
     // How often the visible peaks were fetched from the document.
@@ -89,6 +92,9 @@ protected:
     // One file dropped on the page opens as "Открыть..." opens it.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // After a click on the waveform the panel has the focus, and the arrow
+    // keys move a marker as on the focused waveform.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Panel and layout
@@ -108,7 +114,8 @@ private:
     void WavePaint(QPaintEvent* event);
     void InvalidateWave();
     void InvalidateScene();
-    void RenderBackground();
+    // The exception of a peak read that failed, after drawing without them.
+    std::exception_ptr RenderBackground();
     void DrawLayer(QImage& bitmap, bool selected);
     void RenderScene();
     int XAtTime(int64_t timeMs) const;
@@ -135,6 +142,12 @@ private:
     void EndDrag();
     void DragMarkerTo(int x);
     void DragTimerTick();
+    // The keys of the waveform: Home and End choose the start or the end
+    // marker, the arrows move it by a small step, with Shift a larger one.
+    // True when the key was one of them.
+    bool MarkerKey(int key, Qt::KeyboardModifiers modifiers);
+    void MoveKeyMarker(int64_t deltaMs);
+    void AnnounceKeyMarker();
 
     // Commands and the poll cycle
     void ReadFields(int64_t& startMs, int64_t& endMs) const;
@@ -233,6 +246,8 @@ private:
     bool FPlaying = false;
     int FDragStartX = 0;
     TAudioMarker FDragMarker = amNone;
+    // The marker the keys move: the one chosen by Home or End, or grabbed last.
+    TAudioMarker FKeyMarker = amStart;
     int FDragLastX = 0;
     int FDragDirection = 0;
     int FAutoScrollDirection = 0;

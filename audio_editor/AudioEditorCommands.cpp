@@ -36,6 +36,7 @@ namespace {
 
 const QStringList SaveFilters = {QStringLiteral("MP3, 192 кбит/с (*.mp3)"), QStringLiteral("WAV, PCM 16 бит (*.wav)")};
 const QStringList SaveExtensions = {QStringLiteral("mp3"), QStringLiteral("wav")};
+const QString NotSavedText = QStringLiteral("Фрагмент не сохранён");
 
 // The status of a running load, with the share decoded when the file's
 // length is known: "Загрузка звуковой дорожки... 42 %".
@@ -376,9 +377,17 @@ void TAudioEditor::SaveButtonClick()
     request.Extensions = SaveExtensions;
     request.Folder = FMusicFolder;
     request.FileName = QFileInfo(FDoc->SourceFile()).completeBaseName() + QStringLiteral("_fragment");
+    // The name may still be completed or replaced by a storable one below:
+    // the question before a file is replaced is asked here, once, about the
+    // file that will be written.
+    request.ConfirmReplace = false;
     const TSaveFileChoice choice = FDialogs.SaveFileName(this, request);
-    if (choice.FileName.isEmpty())
+    // A save that does not happen says so: the status line must not go on
+    // telling of an earlier one.
+    if (choice.FileName.isEmpty()) {
+        ShowStatus(NotSavedText);
         return;
+    }
     QString fileName = CompleteSaveName(choice.FileName, SaveTypeExtension(choice.FilterIndex));
     // A fragment in the music folder joins the card's list: its name must be
     // one the list can hold, and the nearest such name is offered before
@@ -389,16 +398,24 @@ void TAudioEditor::SaveButtonClick()
         const QString storable = MusicFiles::StorableNameIn(chosen.absolutePath(), chosen.fileName());
         if (!FDialogs.Question(this, QStringLiteral("Имя файла нельзя записать в список музыки: %1\r\n%2.\r\n\r\n"
                                                     "Сохранить фрагмент как «%3»?")
-                                         .arg(Kv3Binary::VisibleName(chosen.fileName()), fault, storable)))
+                                         .arg(Kv3Binary::VisibleName(chosen.fileName()), fault, storable))) {
+            ShowStatus(NotSavedText);
             return;
+        }
         fileName = JoinPath(chosen.absolutePath(), storable);
     }
-    // The dialog has asked before the file it returned is replaced; a file
-    // under the completed name is asked about here.
+    // The source is refused before anything asks whether to replace it.
+    try {
+        FDoc->RefuseSource(fileName);
+    } catch (const EAudioError&) {
+        ShowStatus(NotSavedText);
+        throw;
+    }
     const bool exists = QFileInfo::exists(fileName);
-    if (exists && !SamePath(fileName, choice.FileName)
-        && !FDialogs.Question(this, QStringLiteral("Файл уже существует:\r\n%1\r\nЗаменить его?").arg(fileName)))
+    if (exists && !FDialogs.Question(this, ReplaceQuestion(fileName))) {
+        ShowStatus(NotSavedText);
         return;
+    }
     SaveToFile(fileName, exists);
 }
 

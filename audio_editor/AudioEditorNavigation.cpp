@@ -1,17 +1,20 @@
 // The visible time window of the waveform and everything that moves it:
-// the zoom buttons, the scroll bar, the mouse wheel; and the mouse on the
-// view: selecting a range, grabbing and dragging a marker, and scrolling
-// the window along while a marker is held in its edge zone.
+// the zoom buttons, the scroll bar, the mouse wheel; the mouse on the view:
+// selecting a range, grabbing and dragging a marker, and scrolling the
+// window along while a marker is held in its edge zone; and the keys that
+// move a marker.
 
 #include "AudioEditor.h"
 
 #include "AudioWaveView.h"
 #include "ViewWindow.h"
 
+#include "audio_engine/AudioTimeText.h"
 #include "ui_support/FlagScope.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -20,6 +23,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+
+namespace {
+
+// The steps of a marker moved by the arrow keys: fine enough to trim a
+// jingle to a beat, and with Shift a second to get there.
+constexpr int64_t MarkerStepMs = 10;
+constexpr int64_t MarkerShiftStepMs = 1000;
+
+} // namespace
 
 void TAudioEditor::SetView(int64_t startMs, int64_t lengthMs)
 {
@@ -171,6 +183,8 @@ void TAudioEditor::WaveMouseDown(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     FWheelZoom = true;
     FDragMarker = MarkerAt(p.x(), p.y());
+    if (FDragMarker != amNone)
+        FKeyMarker = FDragMarker;
     FAnchor = TimeAtX(p.x());
     // A grabbed marker keeps its distance to the pointer.
     FDragOffset = FDragMarker == amStart ? FStart - FAnchor : FDragMarker == amEnd ? FEnd - FAnchor : 0;
@@ -311,4 +325,71 @@ void TAudioEditor::DragTimerTick()
     } else {
         DragMarkerTo(FDragLastX);
     }
+}
+
+bool TAudioEditor::MarkerKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!FWave || !FWave->isEnabled() || FDoc->DurationMs() == 0 || FDoc->Operation() != aoNone
+        || (modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    const int64_t step = (modifiers & Qt::ShiftModifier) ? MarkerShiftStepMs : MarkerStepMs;
+    switch (key) {
+    case Qt::Key_Home:
+        FKeyMarker = amStart;
+        break;
+    case Qt::Key_End:
+        FKeyMarker = amEnd;
+        break;
+    case Qt::Key_Left:
+        MoveKeyMarker(-step);
+        break;
+    case Qt::Key_Right:
+        MoveKeyMarker(step);
+        break;
+    default:
+        return false;
+    }
+    InvalidateScene();
+    AnnounceKeyMarker();
+    return true;
+}
+
+void TAudioEditor::MoveKeyMarker(int64_t deltaMs)
+{
+    EndDrag();
+    const int64_t duration = FDoc->DurationMs();
+    // The markers stay at least 1 ms apart and never cross, as when dragged.
+    int64_t moved = 0;
+    if (FKeyMarker == amEnd) {
+        moved = std::clamp<int64_t>(FEnd + deltaMs, std::min(FStart + 1, duration), duration);
+        SelectRange(FStart, moved);
+    } else {
+        moved = std::clamp<int64_t>(FStart + deltaMs, 0, std::max<int64_t>(FEnd - 1, 0));
+        SelectRange(moved, FEnd);
+    }
+    // The window follows a marker that leaves it, keeping a tenth of it
+    // ahead of the marker.
+    if (moved < FViewStart)
+        SetView(moved - FViewLength / 10, FViewLength);
+    else if (moved > FViewStart + FViewLength)
+        SetView(moved - FViewLength + FViewLength / 10, FViewLength);
+}
+
+void TAudioEditor::AnnounceKeyMarker()
+{
+    // A fault of the fields (fades longer than the fragment) says more.
+    if (FFieldsFaulty)
+        return;
+    ShowStatus(FKeyMarker == amEnd ? QStringLiteral("Конец: ") + FormatAudioTime(FEnd)
+                                   : QStringLiteral("Начало: ") + FormatAudioTime(FStart));
+}
+
+void TAudioEditor::keyPressEvent(QKeyEvent* event)
+{
+    // Only while the last click was on the waveform: the panel also has
+    // the focus after a click on its file line.
+    if (FWheelZoom && MarkerKey(event->key(), event->modifiers()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }

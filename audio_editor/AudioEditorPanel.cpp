@@ -203,14 +203,15 @@ void TAudioEditor::BuildPanel()
     BuildLoudnessControl();
 
     // Tab goes through the controls as they stand: the toolbar from left to
-    // right, the scroll bar under the waveform, then the four fields. A click
+    // right, the waveform, the scroll bar under it, the four fields and the
+    // loudness box. A click
     // anywhere else on the panel gives the focus to the panel itself, which
     // is no tab stop.
     setFocusPolicy(Qt::ClickFocus);
     const std::array<QPushButton*, tsZoomPanel> flow = ToolbarFlow();
     std::vector<QWidget*> tabOrder(flow.begin(), flow.end());
     tabOrder.insert(tabOrder.end(), FZoomButtons.begin(), FZoomButtons.end());
-    tabOrder.insert(tabOrder.end(), {FWaveScroll, FStartEdit, FEndEdit, FFadeIn, FFadeOut, FEvenLoudness});
+    tabOrder.insert(tabOrder.end(), {FWave, FWaveScroll, FStartEdit, FEndEdit, FFadeIn, FFadeOut, FEvenLoudness});
     for (size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -258,6 +259,19 @@ void TAudioEditor::ConnectHandlers()
     connect(FWave, &TAudioWaveView::MouseLeft, this, &TAudioEditor::EndDrag);
     connect(FWave, &TAudioWaveView::CaptureLost, this, &TAudioEditor::EndDrag);
     connect(FWave, &TAudioWaveView::DoubleClicked, this, [this] { Command(&TAudioEditor::SelectAllClick); });
+    connect(FWave, &TAudioWaveView::KeyPressed, this, [this](QKeyEvent* event) {
+        RunCommand(FDialogs, this, [this, event] {
+            if (MarkerKey(event->key(), event->modifiers()))
+                event->accept();
+        });
+    });
+    // The chosen marker is drawn bold while the waveform has the focus, and
+    // named in the status line when Tab brings it there.
+    connect(FWave, &TAudioWaveView::FocusChanged, this, [this] {
+        InvalidateScene();
+        if (FWave->hasFocus() && FDoc->DurationMs() > 0)
+            AnnounceKeyMarker();
+    });
 
     for (QLineEdit* edit : {FStartEdit, FEndEdit})
         connect(edit, &QLineEdit::textChanged, this, [this] { Command(&TAudioEditor::FieldsChange); });

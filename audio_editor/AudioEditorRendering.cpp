@@ -19,6 +19,7 @@
 #include <QVector>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -82,42 +83,58 @@ void TAudioEditor::WavePaint(QPaintEvent* event)
     if (FWaveBackground.size() != FWave->size() * ratio || FWaveBackground.devicePixelRatio() != ratio
         || !(font() == FRenderedFont) || FRenderedTextColour != palette().color(QPalette::WindowText))
         FWaveDirty = true;
+    std::exception_ptr unread;
     if (FWaveDirty)
-        RenderBackground();
+        unread = RenderBackground();
     if (FSceneDirty)
         RenderScene();
 
     const QRect area = event->rect().intersected(FWave->rect());
-    if (area.isEmpty())
-        return;
-    QPainter painter(FWave);
-    const QRectF source(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio);
-    painter.drawImage(QRectF(area), FWaveScene, source);
-    if (FPlaying) {
-        const int x = PlayX(FPlayPosition);
-        if (x >= 0) {
-            painter.setPen(WidePen(PlayLineColour, Scaled(2)));
-            painter.drawLine(QPointF(x, Scaled(8)), QPointF(x, std::max(Scaled(9), H - Scaled(32))));
+    if (!area.isEmpty()) {
+        QPainter painter(FWave);
+        const QRectF source(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio);
+        painter.drawImage(QRectF(area), FWaveScene, source);
+        if (FPlaying) {
+            const int x = PlayX(FPlayPosition);
+            if (x >= 0) {
+                painter.setPen(WidePen(PlayLineColour, Scaled(2)));
+                painter.drawLine(QPointF(x, Scaled(8)), QPointF(x, std::max(Scaled(9), H - Scaled(32))));
+            }
         }
     }
+    // Told once the view shows what it could draw.
+    if (unread)
+        std::rethrow_exception(unread);
 }
 
-void TAudioEditor::RenderBackground()
+std::exception_ptr TAudioEditor::RenderBackground()
 {
     const TWaveGeometry g = Geometry();
     // One peak per device column of the plot.
     const int columns = std::max(1, int(std::lround(g.PlotWidth() * FWave->devicePixelRatioF())));
+    std::exception_ptr unread;
     if (FDoc->DurationMs() > 0 && FViewLength > 0 && FVisiblePeaks.size() != columns) {
-        FVisiblePeaks = FDoc->ViewPeaks(FViewStart, FViewLength, columns);
-        ++FPeakFetchCount;
+        // Peaks that cannot be read are drawn as none, on the new window's
+        // time axis: the view never goes on showing another window than the
+        // zoom factor names. The layers stay dirty, so the next paint reads
+        // again.
+        try {
+            FVisiblePeaks = FDoc->ViewPeaks(FViewStart, FViewLength, columns);
+            ++FPeakFetchCount;
+        } catch (...) {
+            FVisiblePeaks.clear();
+            unread = std::current_exception();
+        }
     }
     DrawLayer(FWaveBackground, false);
     DrawLayer(FWaveSelected, true);
     FRenderedFont = font();
     FRenderedTextColour = palette().color(QPalette::WindowText);
-    FWaveDirty = false;
+    FWaveDirty = unread != nullptr;
     FSceneDirty = true;
-    ++FBackgroundDrawCount;
+    if (!unread)
+        ++FBackgroundDrawCount;
+    return unread;
 }
 
 void TAudioEditor::DrawLayer(QImage& bitmap, bool selected)
@@ -152,6 +169,13 @@ void TAudioEditor::DrawLayer(QImage& bitmap, bool selected)
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRect(LabelLeft(x, lw, W), PH + Scaled(14), lw, metrics.height()),
                          Qt::AlignLeft | Qt::AlignTop, label);
+    }
+
+    if (FVisiblePeaks.empty()) {
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(QRect(Scaled(8), Scaled(8), PW, PH), Qt::AlignCenter,
+                         QStringLiteral("Звуковая дорожка не прочитана"));
+        return;
     }
 
     // The wave: one bar per device column, symmetric about the centre line;
@@ -198,10 +222,15 @@ void TAudioEditor::RenderScene()
                           QRectF(strip.x() * ratio, strip.y() * ratio, strip.width() * ratio, strip.height() * ratio));
     }
 
-    painter.setPen(WidePen(MarkerColour, Scaled(2)));
-    for (int64_t marker : {FStart, FEnd})
-        if (g.InWindow(marker))
-            painter.drawLine(QPointF(g.XAtTime(marker), top), QPointF(g.XAtTime(marker), top + PH));
+    // While the waveform has the focus, the marker the keys move is bold.
+    const TAudioMarker chosen = FWave->hasFocus() ? FKeyMarker : amNone;
+    for (const TAudioMarker marker : {amStart, amEnd}) {
+        const int64_t t = marker == amStart ? FStart : FEnd;
+        if (!g.InWindow(t))
+            continue;
+        painter.setPen(WidePen(MarkerColour, Scaled(marker == chosen ? 4 : 2)));
+        painter.drawLine(QPointF(g.XAtTime(t), top), QPointF(g.XAtTime(t), top + PH));
+    }
 
     const int fadeIn = FFadeIn->value();
     const int fadeOut = FFadeOut->value();

@@ -1,5 +1,6 @@
 #include "AudioWaveView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 TAudioWaveView::TAudioWaveView(QWidget* parent) : QWidget(parent)
@@ -7,7 +8,7 @@ TAudioWaveView::TAudioWaveView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
 }
 
@@ -41,6 +42,26 @@ void TAudioWaveView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     emit MouseLeft();
+}
+
+void TAudioWaveView::keyPressEvent(QKeyEvent* event)
+{
+    event->ignore();
+    emit KeyPressed(event);
+    if (!event->isAccepted())
+        QWidget::keyPressEvent(event);
+}
+
+void TAudioWaveView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    emit FocusChanged();
+}
+
+void TAudioWaveView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    emit FocusChanged();
 }
 
 bool TAudioWaveView::event(QEvent* event)

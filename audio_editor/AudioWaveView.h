@@ -1,8 +1,10 @@
 #pragma once
 
 // The waveform's own window: it paints nothing itself and forwards its
-// paint and mouse events to the editor panel, which draws from cached
+// paint, mouse and key events to the editor panel, which draws from cached
 // layers. It is opaque and never erases its background, so nothing flickers.
+// Tab gives it the focus, where the arrow keys move a marker; a click leaves
+// the focus with the panel.
 
 #include <QWidget>
 
@@ -27,6 +29,10 @@ signals:
     void DoubleClicked();
     void MouseLeft();
     void CaptureLost();
+    // A key pressed while the view has the focus; the panel accepts what it
+    // uses, and the rest goes on to the parents as usual.
+    void KeyPressed(QKeyEvent* event);
+    void FocusChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +41,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

@@ -46,6 +46,9 @@ public:
     // PCM in the engine's format, to be played as it is.
     void SetLoudnessTarget(std::optional<TLoudnessTarget> target) { FLoudnessTarget = target; }
     void ValidateRange(int64_t startMs, int64_t endMs, int32_t fadeInMs, int32_t fadeOutMs) const;
+    // Raises EAudioError when fileName is the open file, under any spelling
+    // (a link, ".."): a fragment never replaces its own source.
+    void RefuseSource(const QString& fileName) const;
 
     // Advances the running operation; true exactly once, when it completed.
     // Raises EAudioError (or a file error) when it failed; the document is

@@ -105,6 +105,12 @@ void TAudioDocument::Preview(int64_t startMs, int64_t endMs, int32_t fadeInMs, i
     FOperation = aoPreview;
 }
 
+void TAudioDocument::RefuseSource(const QString& fileName) const
+{
+    if (SamePath(QFileInfo(fileName).absoluteFilePath(), FSource))
+        throw EAudioError(QStringLiteral("Выберите новое имя: исходный файл не перезаписывается"));
+}
+
 void TAudioDocument::SaveFragment(const QString& fileName, int64_t startMs, int64_t endMs,
                                   int32_t fadeInMs, int32_t fadeOutMs, bool overwrite)
 {
@@ -112,9 +118,7 @@ void TAudioDocument::SaveFragment(const QString& fileName, int64_t startMs, int6
         throw EAudioError(QStringLiteral("Дождитесь окончания обработки"));
     const QFileInfo target(fileName);
     FDestination = target.absoluteFilePath();
-    // Also refused through another spelling of the same file (a link, "..").
-    if (SamePath(FDestination, FSource))
-        throw EAudioError(QStringLiteral("Выберите новое имя: исходный файл не перезаписывается"));
+    RefuseSource(FDestination);
     const QString name = target.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? QString() : FileNameKey(name.mid(dot));

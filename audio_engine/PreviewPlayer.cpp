@@ -66,8 +66,8 @@ int TPreviewPlayer::Open(const QString& alias, const QString& path)
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return mceCannotOpenFile;
     file.close();
-    if (!FOutput.Connect())
-        return mceDeviceUnavailable;
+    if (const int connected = Connected())
+        return connected;
     if (const int prepared = PrepareTool())
         return prepared;
     // ffmpeg reads the file through its file protocol and nothing else, so
@@ -88,13 +88,27 @@ int TPreviewPlayer::Play()
         if (const int decoding = StartDecoder())
             return decoding;
     FUnplayed = false;
-    if (!FOutput.Connect())
-        return mceDeviceUnavailable;
-    if (!FOutput.Play(FPipeRead)) {
+    if (const int connected = Connected())
+        return connected;
+    const TPulseAnswer answer = FOutput.Play(FPipeRead);
+    if (answer != TPulseAnswer::Done) {
         EndSound();
-        return mcePlaybackFailed;
+        return answer == TPulseAnswer::NoAnswer ? mceServerSilent : mcePlaybackFailed;
     }
     return mceNone;
+}
+
+int TPreviewPlayer::Connected()
+{
+    switch (FOutput.Connect()) {
+    case TPulseAnswer::Done:
+        return mceNone;
+    case TPulseAnswer::NoAnswer:
+        return mceServerSilent;
+    case TPulseAnswer::Refused:
+        break;
+    }
+    return mceDeviceUnavailable;
 }
 
 int TPreviewPlayer::PrepareTool()

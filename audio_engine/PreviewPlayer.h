@@ -32,6 +32,8 @@ public:
 private:
     int Open(const QString& alias, const QString& path);
     int Play();
+    // Connects to the sound server: 0, or why not.
+    int Connected();
     int PrepareTool();
     int StartDecoder();
     void EndSound();

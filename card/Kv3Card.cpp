@@ -259,9 +259,7 @@ QString TKv3Card::LoadNotice() const
 {
     QStringList parts;
     if (!FUnstorableMusic.isEmpty())
-        parts << QStringLiteral("файлов KV_MUSIC с именами, которые нельзя записать в список музыки, не добавлено: %1 "
-                                "(«Переименовать» на странице «Музыка»)")
-                     .arg(FUnstorableMusic.size());
+        parts << QStringLiteral("не добавлено в список музыки файлов: %1 (см. F7)").arg(FUnstorableMusic.size());
     if (FUndecodableMusic > 0)
         parts << QStringLiteral("файлов KV_MUSIC с именами не в кодировке системы: %1").arg(FUndecodableMusic);
     const int foreign = int(ForeignMusicEntries().size());
@@ -271,7 +269,9 @@ QString TKv3Card::LoadNotice() const
         parts << QStringLiteral("на карте FAT это был бы один файл, используется первый: ") + FCaseConflicts.join(QStringLiteral(", "));
     if (FRemovedTemporaries > 0)
         parts << QStringLiteral("удалено остатков прерванных записей: %1").arg(FRemovedTemporaries);
-    return parts.isEmpty() ? QString() : QStringLiteral(". ") + parts.join(QStringLiteral("; "));
+    // One sentence with what it follows ("Загружено из …"): each part is
+    // short, and the names are in the card's check.
+    return parts.isEmpty() ? QString() : QStringLiteral("; ") + parts.join(QStringLiteral("; "));
 }
 
 QStringList TKv3Card::ForeignMusicEntries() const

@@ -105,8 +105,8 @@ public:
     // What the user should know after a load or merge (files left out of
     // the list, names that lead outside the music folder, names a FAT card
     // could not hold side by side, what interrupted saves had left and the
-    // load removed), as a sentence to follow the status;
-    // empty when nothing.
+    // load removed), as clauses that continue the status's sentence after a
+    // semicolon, each with a count or the names; empty when nothing.
     QString LoadNotice() const;
 
     // Until a load succeeds the card has no root: every path of an empty

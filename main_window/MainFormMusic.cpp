@@ -81,8 +81,11 @@ void TMainForm::PlayPreview()
         throw Exception(fault);
     SoundEditor->StopPlayback();
     // Returns at once; the status line or an error box follows from the
-    // preview's thread (PreviewStarted, PreviewFailed).
+    // preview's thread (PreviewStarted, PreviewFailed). Until then the status
+    // line says what is going on: a sound server that does not answer takes
+    // seconds to say so.
     Preview.Play(path);
+    SetStatus(QStringLiteral("Подготовка к проигрыванию: %1...").arg(QFileInfo(path).fileName()));
 }
 
 void TMainForm::PreviewStarted(const QString& path)
@@ -92,6 +95,8 @@ void TMainForm::PreviewStarted(const QString& path)
 
 void TMainForm::PreviewFailed(const QString& message)
 {
+    // The box says why; the line no longer says it is getting ready.
+    SetStatus(QString());
     Dialogs.ErrorBox(this, message);
 }
 

@@ -22,6 +22,8 @@ std::optional<QString> MediaControlErrorText(int code)
     case mceInvalidPath:
         return QStringLiteral("Недопустимый путь к файлу: путь должен быть полным, "
                               "без кавычек (\") и нулевых символов");
+    case mceServerSilent:
+        return QStringLiteral("Звуковой сервер не отвечает");
     case mcePlayerUnavailable:
         return QStringLiteral("Не удалось подготовить встроенный проигрыватель (FFmpeg)");
     default:

@@ -18,6 +18,7 @@ enum TMediaControlError : int {
     mceAliasInUse = 8,          // a device is already open under the alias
     mceInvalidPath = 9,         // the open command's path cannot name the chosen file
     mcePlayerUnavailable = 10,  // the player program could not be made ready
+    mceServerSilent = 11,       // the sound server did not answer in time
 };
 
 // The text of a known code; nothing for 0 or an unknown code.

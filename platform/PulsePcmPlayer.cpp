@@ -24,56 +24,62 @@ TPulsePcmPlayer::~TPulsePcmPlayer()
     Disconnect();
 }
 
-bool TPulsePcmPlayer::Connect()
+TPulseAnswer TPulsePcmPlayer::Connect()
 {
     if (FContext) {
         TPulseLock lock(FLoop);
         if (Pa().pa_context_get_state(FContext) == PA_CONTEXT_READY)
-            return true;
+            return TPulseAnswer::Done;
     }
     Disconnect();
     FLoop = StartPulseLoop();
     if (!FLoop)
-        return false;
-    bool ready = false;
+        return TPulseAnswer::Refused;
+    TPulseAnswer answer = TPulseAnswer::Refused;
     {
         TPulseLock lock(FLoop);
         FContext = NewPulseContext(FLoop);
-        ready = FContext && Pa().pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0
-                && WaitForPulse(FLoop, [this] { return !PA_CONTEXT_IS_GOOD(Pa().pa_context_get_state(FContext))
-                                                       || Pa().pa_context_get_state(FContext) == PA_CONTEXT_READY; })
-                && Pa().pa_context_get_state(FContext) == PA_CONTEXT_READY;
+        if (FContext && Pa().pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+            if (!WaitForPulse(FLoop, [this] { return !PA_CONTEXT_IS_GOOD(Pa().pa_context_get_state(FContext))
+                                                     || Pa().pa_context_get_state(FContext) == PA_CONTEXT_READY; }))
+                answer = TPulseAnswer::NoAnswer;
+            else if (Pa().pa_context_get_state(FContext) == PA_CONTEXT_READY)
+                answer = TPulseAnswer::Done;
+        }
     }
-    if (!ready)
+    if (answer != TPulseAnswer::Done)
         Disconnect();
-    return ready;
+    return answer;
 }
 
-bool TPulsePcmPlayer::Play(int pcm)
+TPulseAnswer TPulsePcmPlayer::Play(int pcm)
 {
     Stop();
     if (!FContext)
-        return false;
+        return TPulseAnswer::Refused;
     TPulseLock lock(FLoop);
     FStream = Pa().pa_stream_new(FContext, "Прослушивание", &PcmFormat, nullptr);
     if (!FStream)
-        return false;
+        return TPulseAnswer::Refused;
     pa_buffer_attr attr;
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = QueuedBytes;
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(-1);
-    const bool ready
-        = Pa().pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0
-          && WaitForPulse(FLoop, [this] { return !PA_STREAM_IS_GOOD(Pa().pa_stream_get_state(FStream))
-                                                 || Pa().pa_stream_get_state(FStream) == PA_STREAM_READY; })
-          && Pa().pa_stream_get_state(FStream) == PA_STREAM_READY;
-    if (!ready) {
+    TPulseAnswer answer = TPulseAnswer::Refused;
+    if (Pa().pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0) {
+        if (!WaitForPulse(FLoop, [this] { return !PA_STREAM_IS_GOOD(Pa().pa_stream_get_state(FStream))
+                                                 || Pa().pa_stream_get_state(FStream) == PA_STREAM_READY; }))
+            answer = TPulseAnswer::NoAnswer;
+        else if (Pa().pa_stream_get_state(FStream) == PA_STREAM_READY)
+            answer = TPulseAnswer::Done;
+    }
+    if (answer != TPulseAnswer::Done) {
         Pa().pa_stream_disconnect(FStream);
         Pa().pa_stream_unref(FStream);
         FStream = nullptr;
-        return false;
+        return answer;
     }
     FPcm = pcm;
     // Both the server asking for more and the pipe having more feed it.
@@ -87,7 +93,7 @@ bool TPulsePcmPlayer::Play(int pcm)
         },
         this);
     Feed();
-    return true;
+    return TPulseAnswer::Done;
 }
 
 // Runs on libpulse's thread, or with its lock held: moves what the pipe has

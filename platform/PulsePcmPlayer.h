@@ -11,6 +11,10 @@ struct pa_context;
 struct pa_stream;
 struct pa_io_event;
 
+// How the server answered: yes, no, or not within five seconds (a server
+// that is stopped or hangs), which the user is told apart.
+enum class TPulseAnswer { Done, Refused, NoAnswer };
+
 class TPulsePcmPlayer
 {
 public:
@@ -19,14 +23,13 @@ public:
     TPulsePcmPlayer& operator=(const TPulsePcmPlayer&) = delete;
     ~TPulsePcmPlayer();
 
-    // Connects to the default server unless a connection is up; false when
-    // no server answers.
-    bool Connect();
+    // Connects to the default server unless a connection is up.
+    TPulseAnswer Connect();
 
     // Plays what the non-blocking read end pcm delivers until its end, on a
-    // new stream; the caller keeps pcm open until Stop. False when there is
-    // no connection or the server refuses the stream.
-    bool Play(int pcm);
+    // new stream; the caller keeps pcm open until Stop. Refused also when
+    // there is no connection.
+    TPulseAnswer Play(int pcm);
 
     // Drops the stream, which silences it at once, and stops reading.
     void Stop();

@@ -1,13 +1,14 @@
 #include "UserDialogs.h"
 
 #include "ApplicationTitle.h"
+#include "SaveNameDialog.h"
 
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <functional>
 #include <QMessageBox>
 #include <QPushButton>
-#include <algorithm>
 
 namespace {
 
@@ -98,22 +99,20 @@ QStringList TSystemDialogs::OpenFileNames(QWidget* parent, const QString& title,
 
 TSaveFileChoice TSystemDialogs::SaveFileName(QWidget* parent, const TSaveFileRequest& request)
 {
-    QFileDialog dialog(parent, request.Title, request.Folder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(request.Filters);
-    dialog.selectFile(request.FileName);
-    auto extensionOf = [&request](const QString& filter) {
-        const int index = request.Filters.indexOf(filter);
-        return request.Extensions.value(index < 0 ? 0 : index);
-    };
-    dialog.setDefaultSuffix(request.Extensions.value(0));
-    // The default extension follows the chosen file type.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, extensionOf](const QString& filter) { dialog.setDefaultSuffix(extensionOf(filter)); });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    std::function<bool(QWidget*, const QString&)> confirmReplace;
+    if (request.ConfirmReplace)
+        confirmReplace = [this](QWidget* shown, const QString& fileName) {
+            return Question(shown, ReplaceQuestion(fileName));
+        };
+    TSaveNameDialog dialog(parent, request, confirmReplace);
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty())
         return {};
-    return {dialog.selectedFiles().constFirst(), std::max(0, int(request.Filters.indexOf(dialog.selectedNameFilter())))};
+    return {dialog.ChosenFile(), dialog.ChosenFilter()};
+}
+
+QString ReplaceQuestion(const QString& fileName)
+{
+    return QStringLiteral("Файл уже существует:\r\n%1\r\nЗаменить его?").arg(fileName);
 }
 
 bool TSystemDialogs::OpenInBrowser(const QUrl& document)

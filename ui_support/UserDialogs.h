@@ -20,7 +20,14 @@ struct TSaveFileRequest
     QStringList Extensions;
     QString Folder;
     QString FileName;
+    // The dialog asks before an existing file is chosen; a caller that
+    // changes the name afterwards (completes it, offers another) asks about
+    // the file it will write itself, once.
+    bool ConfirmReplace = true;
 };
+
+// The question before an existing file is replaced by a save.
+QString ReplaceQuestion(const QString& fileName);
 
 // The answers before unsaved changes would be dropped: save them first,
 // drop them, or stay where one was.
@@ -64,7 +71,8 @@ public:
     // none when cancelled.
     virtual QStringList OpenFileNames(QWidget* parent, const QString& title, const QString& filter,
                                       const QString& folder) = 0;
-    // A file-save dialog that confirms overwriting an existing file.
+    // A file-save dialog; the name comes back exactly as typed (quotes
+    // included), with the chosen type's extension when it has no dot.
     virtual TSaveFileChoice SaveFileName(QWidget* parent, const TSaveFileRequest& request) = 0;
     // Shows a document (the user manual) in the desktop's browser; false
     // when no program took it, so the caller can say where the file is.

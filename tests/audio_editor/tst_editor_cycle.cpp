@@ -227,21 +227,25 @@ private slots:
             QCOMPARE(TestAudio::AudioCodec(target), QStringLiteral("mp3"));
         } else {
             QCOMPARE(FileBytes(target), old);
-            QCOMPARE(Status(*editor), QString());
+            QCOMPARE(Status(*editor), QStringLiteral("Фрагмент не сохранён"));
         }
         QVERIFY(editor.Dialogs.Errors.isEmpty());
     }
 
-    void aNameTheDialogConfirmedIsNotAskedAboutAgain()
+    void anExistingFileIsAskedAboutOnce()
     {
+        // The dialog leaves the question to the editor, which asks it once,
+        // about the file it will write.
         TShownEditor editor;
         Load(*editor, FSquare);
         const QString target = FDir.filePath(QStringLiteral("confirmed.wav"));
         TestAudio::WriteWav(target, SquarePcm(0.1));
         editor.Dialogs.SaveChoice = {target, 1};
+        editor.Dialogs.Answers = {true};
         Button(*editor, "AudioSave")->click();
+        QVERIFY(!editor.Dialogs.SaveRequest.ConfirmReplace);
         WaitIdle(*editor);
-        QVERIFY(editor.Dialogs.Questions.isEmpty());
+        QCOMPARE(editor.Dialogs.Questions, QStringList{ReplaceQuestion(target)});
         QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + target);
     }
 
@@ -252,12 +256,81 @@ private slots:
         const QString target = FDir.filePath(QStringLiteral("existing.wav"));
         TestAudio::WriteWav(target, SquarePcm(0.1));
         editor->SelectRange(0, 2000);
-        // The dialog confirmed the overwrite: the save may replace the file.
+        // Replacing it confirmed: the save may replace the file.
         editor.Dialogs.SaveChoice = {target, 1};
+        editor.Dialogs.Answers = {true};
         Button(*editor, "AudioSave")->click();
         WaitIdle(*editor);
         QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + target);
         QCOMPARE(TestAudio::DecodeToPcm(target).size(), qsizetype(2 * 44100 * 4));
+    }
+
+    void aSaveThatDoesNotHappenSaysSo_data()
+    {
+        // How the second save of the same fragment ends: the dialog
+        // cancelled, or the question about the existing file answered No.
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("replace declined") << false;
+        QTest::newRow("dialog cancelled") << true;
+    }
+
+    void aSaveThatDoesNotHappenSaysSo()
+    {
+        QFETCH(bool, cancelled);
+        TShownEditor editor;
+        QSignalSpy saved(editor.Editor.get(), &TAudioEditor::FileSaved);
+        Load(*editor, FSquare);
+        editor->SelectRange(0, 1000);
+        const QString target = FDir.filePath(cancelled ? QStringLiteral("twice-1.mp3") : QStringLiteral("twice-2.mp3"));
+        editor.Dialogs.SaveChoice = {target, 0};
+        Button(*editor, "AudioSave")->click();
+        WaitIdle(*editor);
+        QCOMPARE(Status(*editor), QStringLiteral("Сохранено: ") + target);
+        const QByteArray first = FileBytes(target);
+
+        editor->SelectRange(0, 3000);
+        editor.Dialogs.SaveChoice = cancelled ? TSaveFileChoice{} : TSaveFileChoice{target, 0};
+        editor.Dialogs.Answers = {false};
+        Button(*editor, "AudioSave")->click();
+        WaitIdle(*editor);
+        QCOMPARE(editor.Dialogs.Questions,
+                 cancelled ? QStringList() : QStringList{ReplaceQuestion(target)});
+        QCOMPARE(Status(*editor), QStringLiteral("Фрагмент не сохранён"));
+        QCOMPARE(FileBytes(target), first);
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(editor.Dialogs.Errors.isEmpty());
+    }
+
+    void theSourceIsRefusedBeforeAnyQuestion_data()
+    {
+        // The name as the dialog returns it, and the file type chosen.
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("filter");
+        QTest::newRow("the source itself") << QStringLiteral("square.wav") << 1;
+        QTest::newRow("completed to the source") << QStringLiteral("square") << 1;
+        QTest::newRow("through another spelling") << QStringLiteral("sub/../square.wav.") << 0;
+    }
+
+    void theSourceIsRefusedBeforeAnyQuestion()
+    {
+        // The dialog never asks about replacing a file; the editor refuses
+        // the source first, so no question about replacing it comes at all.
+        QFETCH(QString, chosen);
+        QFETCH(int, filter);
+        QVERIFY(QDir(FDir.path()).mkpath(QStringLiteral("sub")));
+        TShownEditor editor;
+        Load(*editor, FSquare);
+        const QByteArray source = FileBytes(FSquare);
+        editor.Dialogs.SaveChoice = {FDir.path() + QLatin1Char('/') + chosen, filter};
+        editor.Dialogs.Answers = {true, true};
+        Button(*editor, "AudioSave")->click();
+        QVERIFY(!editor.Dialogs.SaveRequest.ConfirmReplace);
+        QCOMPARE(editor.Dialogs.Questions, QStringList());
+        QCOMPARE(editor.Dialogs.Errors,
+                 QStringList{QStringLiteral("Выберите новое имя: исходный файл не перезаписывается")});
+        QCOMPARE(Status(*editor), QStringLiteral("Фрагмент не сохранён"));
+        QCOMPARE(editor->Document().Operation(), aoNone);
+        QCOMPARE(FileBytes(FSquare), source);
     }
 
     void savingWhilePlayingStopsThePlaybackFirst()
@@ -303,6 +376,7 @@ private slots:
         QTest::newRow("fade field") << "AudioFadeIn" << false;
         QTest::newRow("time field") << "AudioStart" << false;
         QTest::newRow("the panel, after a click on the waveform") << "" << true;
+        QTest::newRow("the waveform, reached by Tab") << "AudioWave" << true;
     }
 
     void spaceBelongsToTheFocusedControl()

@@ -297,6 +297,78 @@ private slots:
         Release(wave, edge);
     }
 
+    void arrowKeysMoveTheChosenMarker()
+    {
+        TShownEditor editor;
+        Load(*editor, FTrack);
+        editor->SelectRange(2000, 8000);
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.Editor.get()));
+        // Tab from the last zoom button reaches the waveform, which names the
+        // marker the keys move.
+        Button(*editor, "AudioZoomSelection")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* wave = Wave(*editor);
+        QCOMPARE(QApplication::focusWidget(), wave);
+        QCOMPARE(Status(*editor), QStringLiteral("Начало: 00:00:02.000"));
+
+        struct TStep
+        {
+            Qt::Key Key;
+            Qt::KeyboardModifiers Modifiers;
+            int Times;
+            qint64 Start;
+            qint64 End;
+            const char* Status;
+        };
+        const TStep steps[] = {
+            {Qt::Key_Right, Qt::NoModifier, 1, 2010, 8000, "Начало: 00:00:02.010"},
+            {Qt::Key_Right, Qt::ShiftModifier, 1, 3010, 8000, "Начало: 00:00:03.010"},
+            {Qt::Key_Left, Qt::NoModifier, 1, 3000, 8000, "Начало: 00:00:03.000"},
+            {Qt::Key_End, Qt::NoModifier, 1, 3000, 8000, "Конец: 00:00:08.000"},
+            {Qt::Key_Left, Qt::ShiftModifier, 1, 3000, 7000, "Конец: 00:00:07.000"},
+            // At the track's end the end marker stops.
+            {Qt::Key_Right, Qt::ShiftModifier, 4, 3000, 10000, "Конец: 00:00:10.000"},
+            {Qt::Key_Home, Qt::NoModifier, 1, 3000, 10000, "Начало: 00:00:03.000"},
+            {Qt::Key_Left, Qt::ShiftModifier, 4, 0, 10000, "Начало: 00:00:00.000"},
+        };
+        for (const TStep& step : steps) {
+            for (int i = 0; i < step.Times; ++i)
+                QTest::keyClick(wave, step.Key, step.Modifiers);
+            QCOMPARE(StartMs(*editor), step.Start);
+            QCOMPARE(EndMs(*editor), step.End);
+            QCOMPARE(Status(*editor), QString::fromUtf8(step.Status));
+        }
+        // The start stops 1 ms before the end, as when dragged.
+        editor->SelectRange(5000, 5030);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(wave, Qt::Key_Right);
+        QCOMPARE(StartMs(*editor), qint64(5029));
+        QCOMPARE(QApplication::focusWidget(), wave);
+        QCOMPARE(editor->Document().Operation(), aoNone);
+    }
+
+    void aMarkerMovedByKeysStaysInSight()
+    {
+        TShownEditor editor;
+        Load(*editor, FTrack);
+        Button(*editor, "AudioZoomIn")->click();   // 2500 .. 7500
+        editor->SelectRange(3000, 7000);
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.Editor.get()));
+        // A click on the end marker chooses it and leaves the focus with the
+        // panel, where the keys move it as well.
+        QTest::mouseClick(Wave(*editor), Qt::LeftButton, {}, At(*editor, 7000));
+        QCOMPARE(QApplication::focusWidget(), editor.Editor.get());
+        QTest::keyClick(editor.Editor.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(EndMs(*editor), qint64(8000));
+        QVERIFY2(editor->ViewStartMs() + editor->ViewLengthMs() >= 8000, qPrintable(QString::number(editor->ViewStartMs())));
+        QCOMPARE(editor->ViewLengthMs(), qint64(5000));
+        QTest::keyClick(editor.Editor.get(), Qt::Key_Left);
+        QCOMPARE(EndMs(*editor), qint64(7990));
+        QCOMPARE(Status(*editor), QStringLiteral("Конец: 00:00:07.990"));
+    }
+
     void leavingTheWaveEndsTheDrag()
     {
         TShownEditor editor;

@@ -7,6 +7,7 @@
 #include "audio_editor/WaveGeometry.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QtTest>
 
@@ -304,6 +305,40 @@ private slots:
         QVERIFY(QFile::rename(away, pcm));
     }
 
+    void anUnreadableTrackShowsTheWindowItsZoomNames()
+    {
+        // The peaks of a new window cannot be read: the view shows that
+        // window's markers on an empty plot, not the old window's wave,
+        // while the zoom factor names the new one.
+        TShownEditor editor;
+        Load(*editor, FTrack);
+        editor->SelectRange(3000, 4000);
+        const QImage before = Shot(*editor);
+        QVERIFY(ColourNear(before, QPointF(GeometryOf(*editor).XAtTime(3000), GeometryOf(*editor).CentreY() - 20),
+                           MarkerColour, 1));
+        const QString pcm = editor->Document().PCMFile();
+        const QString away = pcm + QStringLiteral(".away");
+        QVERIFY(QFile::rename(pcm, away));
+        const auto restore = qScopeGuard([&] { QFile::rename(away, pcm); });
+        Button(*editor, "AudioZoomIn")->click();
+        Wave(*editor)->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(editor.Dialogs.Errors.size(), 1);
+        QCOMPARE(Child<QLabel>(*editor, QStringLiteral("AudioZoomLabel"))->text(), QStringLiteral("2x"));
+        QCOMPARE(editor->ViewStartMs(), qint64(2500));
+
+        const QImage shot = Shot(*editor);
+        const TWaveGeometry g = GeometryOf(*editor);
+        const qreal y = g.CentreY() - 20;
+        QVERIFY(ColourNear(shot, QPointF(g.XAtTime(3000), y), MarkerColour, 1));
+        QVERIFY(ColourNear(shot, QPointF(g.XAtTime(4000), y), MarkerColour, 1));
+        for (int row = 0; row < shot.height(); ++row)
+            for (int column = 0; column < shot.width(); ++column)
+                QVERIFY2(shot.pixelColor(column, row).rgb() != WaveColour.rgb(),
+                         qPrintable(QStringLiteral("wave at %1, %2").arg(column).arg(row)));
+        QCOMPARE(editor.Dialogs.Errors.size(), 1);
+    }
+
     void tabReachesEveryControlInOrder()
     {
         // Zoomed in and playing, so that every control but "Отмена обработки"
@@ -322,11 +357,11 @@ private slots:
             visited << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        // The toolbar as it flows, the scroll bar under the waveform, the
+        // The toolbar as it flows, the waveform, the scroll bar under it, the
         // fields, the loudness box, and round again.
         QCOMPARE(visited, QStringList({"AudioOpen", "AudioChoose", "AudioPlay", "AudioLoop", "AudioStop",
                                        "AudioSelectAll", "AudioSave", "AudioZoomOut", "AudioZoomIn", "AudioZoomFit",
-                                       "AudioZoomSelection", "AudioWaveScroll", "AudioStart", "AudioEnd",
+                                       "AudioZoomSelection", "AudioWave", "AudioWaveScroll", "AudioStart", "AudioEnd",
                                        "AudioFadeIn", "AudioFadeOut", "AudioEvenLoudness", "AudioOpen"}));
     }
 

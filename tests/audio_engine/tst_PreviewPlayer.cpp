@@ -12,7 +12,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +31,46 @@ QString OpenCommand(const QString& path)
 QString Command(const char* verb)
 {
     return QString::fromLatin1(verb) + QLatin1Char(' ') + Alias;
+}
+
+// A Unix socket at path that takes connections and never answers, as a
+// sound server that hangs does; -1 when it cannot be made.
+int SilentServer(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || size_t(name.size()) >= sizeof(address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The process id of the sound server PULSE_SERVER names, from the socket's
+// peer credentials; 0 when it cannot be told.
+pid_t ServerProcess()
+{
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    if (!server.startsWith("unix:"))
+        return 0;
+    const QByteArray path = server.mid(5);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || size_t(path.size()) >= sizeof(address.sun_path))
+        return 0;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    const bool known = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+                       && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    ::close(fd);
+    return known ? peer.pid : 0;
 }
 
 } // namespace
@@ -218,6 +263,40 @@ private slots:
         player.reset();
         QVERIFY2(StaysSilent(ended), "sound went on after the service was destroyed");
         QCOMPARE(TestAudio::Entries(temporary), before);
+    }
+
+    // A server that takes the connection and never answers: "open" gives
+    // up after five seconds and says the server does not answer.
+    void aServerThatDoesNotAnswerAtOpen()
+    {
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", server); });
+        const QString socket = FDir.filePath(QStringLiteral("silent-server"));
+        const int silent = SilentServer(socket);
+        QVERIFY(silent >= 0);
+        const auto closeIt = qScopeGuard([silent] { ::close(silent); });
+        qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + socket));
+        TPreviewPlayer player;
+        const int code = player.SendString(OpenCommand(FTone));
+        QCOMPARE(TestAudio::MessageOf([&] { Kv3Binary::CheckMci(code, QStringLiteral("MCI open")); }),
+                 QStringLiteral("MCI open: Звуковой сервер не отвечает"));
+        QCOMPARE(player.SendString(Command("play")), int(mceDeviceNotOpen));
+    }
+
+    // The server stops answering between "open" and "play" (stopped, as a
+    // hung server is): "play" says so instead of a bare playback error.
+    void aServerThatStopsAnsweringBeforePlay()
+    {
+        const pid_t server = ServerProcess();
+        if (server <= 0)
+            QSKIP("the sound server's process cannot be told");
+        TPreviewPlayer player;
+        QCOMPARE(player.SendString(OpenCommand(FTone)), 0);
+        QCOMPARE(::kill(server, SIGSTOP), 0);
+        const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+        const int code = player.SendString(Command("play"));
+        QCOMPARE(TestAudio::MessageOf([&] { Kv3Binary::CheckMci(code, QStringLiteral("MCI play")); }),
+                 QStringLiteral("MCI play: Звуковой сервер не отвечает"));
     }
 
     // Without a sound server "open" says so, and nothing is open.

@@ -103,7 +103,7 @@ void TestMusicNames::filesInTheFolderAreLeftOutAndRenamed()
     // row, and no save gets stuck on it.
     QCOMPARE(GridRows(*form), QStringList{"SD|bell.mp3"});
     QCOMPARE(ListedFiles(*form), QStringList{"bell.mp3"});
-    QVERIFY2(form->StatusText().contains(QStringLiteral("нельзя записать в список музыки, не добавлено: 1")),
+    QVERIFY2(form->StatusText().contains(QStringLiteral("; не добавлено в список музыки файлов: 1 (см. F7)")),
              qPrintable(form->StatusText()));
     Button(*form, QStringLiteral("Сохранить всё"))->click();
     QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));

@@ -216,15 +216,15 @@ private slots:
     void startingNeverHoldsTheWindow()
     {
         // The service takes as long as the test wants to open the file; the
-        // window goes on meanwhile and claims nothing before the sound.
+        // window goes on meanwhile, says that it is getting ready and claims
+        // no sound before the sound.
         TScriptedDialogs dialogs;
         TGatedService service(TestSoundOutputs().Preview);
         auto form = GatedFormWithToneSelected(dialogs, service);
-        const QString before = form->StatusText();
         Child<QPushButton>(*form, QStringLiteral("PlayMusicButton"))->click();
         QTRY_VERIFY(service.Waiting());
         QVERIFY(service.Caller() != QThread::currentThread());
-        QCOMPARE(form->StatusText(), before);
+        QCOMPARE(form->StatusText(), QStringLiteral("Подготовка к проигрыванию: ") + ToneName + QStringLiteral("..."));
         service.OpenGate();
         QTRY_COMPARE(form->StatusText(), QStringLiteral("Проигрывается: ") + ToneName);
         QVERIFY(SoundArrives());

@@ -80,7 +80,7 @@ private slots:
     void refusalsHaveTexts()
     {
         for (const int code : {mceUnknownCommand, mceDeviceNotOpen, mceAliasInUse, mceInvalidPath,
-                               mcePlayerUnavailable})
+                               mcePlayerUnavailable, mceServerSilent})
             QVERIFY2(MediaControlErrorText(code).has_value(), qPrintable(QString::number(code)));
     }
 };
