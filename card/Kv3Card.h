@@ -148,6 +148,10 @@ public:
     // the user said No; outcomes gets one entry per file, renamed or not.
     bool RenameUnstorableMusic(QList<TReplaceOutcome>& outcomes);
 
+    // How many saves have written to the card since it was made: edits made
+    // on either side of a save are kept apart in the history.
+    int SaveCount() const { return FSaveCount; }
+
     // The file's content in memory differs from what the card was last
     // known to hold (loaded or written).
     bool Unsaved(int file) const;
@@ -263,6 +267,7 @@ private:
     std::array<QString, CardFile::Count> FKnownPaths{};
     std::array<TFileIdentity, CardFile::Count> FKnownFiles{};
 
+    int FSaveCount = 0;
     const TCardBackups* FBackups = nullptr;
     // The folder backed up since the last load; empty before.
     QString FBackedUpRoot;

@@ -250,6 +250,7 @@ bool TKv3Card::WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule)
         return false;
     BackUp(rule);
 
+    ++FSaveCount;
     QList<TReplaceOutcome> written;
     for (std::size_t i = 0; i < plan.size(); ++i) {
         TPlannedFile& planned = plan[i];

@@ -27,9 +27,10 @@ std::function<void()> TSchedulePage::Command(void (TSchedulePage::*command)())
 
 void TSchedulePage::CheckEditsRecorded() const
 {
-    // While a time is typed the rows run ahead of the history until the
-    // typing ends and is recorded.
-    if (!ScheduleGrid || ScheduleGrid->IsTyping() || ScheduleGrid->Rows() == SettledRows)
+    // Before a zone is shown there are no settled rows; while a time is
+    // typed the rows run ahead of the history until the typing ends and is
+    // recorded.
+    if (ShownDay < 0 || ScheduleGrid->IsTyping() || ScheduleGrid->Rows() == SettledRows)
         return;
     if (RequireRecordedEdits)
         qFatal("A schedule command changed the rows without recording the edit");

@@ -32,9 +32,10 @@ QString EditName(const QWidget& control)
 
 } // namespace
 
-TSettingsEdit::TSettingsEdit(TSettingsPage& page, QWidget& control, TSettingsState before, TSettingsState after)
+TSettingsEdit::TSettingsEdit(TSettingsPage& page, QWidget& control, TSettingsState before, TSettingsState after,
+                             int saveCount)
     : TPageEdit(page, EditName(control)), Settings(page), Control(control), Before(std::move(before)),
-      After(std::move(after))
+      After(std::move(after)), SaveCount(saveCount)
 {
 }
 
@@ -46,7 +47,7 @@ int TSettingsEdit::id() const
 bool TSettingsEdit::mergeWith(const QUndoCommand* other)
 {
     const auto* next = static_cast<const TSettingsEdit*>(other);
-    if (&next->Control != &Control)
+    if (&next->Control != &Control || next->SaveCount != SaveCount)
         return false;
     After = next->After;
     // Changed back to what it was, the control holds no edit at all.

@@ -21,7 +21,9 @@ struct TSettingsState
 class TSettingsEdit : public TPageEdit
 {
 public:
-    TSettingsEdit(TSettingsPage& page, QWidget& control, TSettingsState before, TSettingsState after);
+    // saveCount is the card's at the edit: a change after a save never joins
+    // one made before it.
+    TSettingsEdit(TSettingsPage& page, QWidget& control, TSettingsState before, TSettingsState after, int saveCount);
 
     int id() const override;
     bool mergeWith(const QUndoCommand* other) override;
@@ -34,4 +36,5 @@ private:
     QWidget& Control;
     TSettingsState Before;
     TSettingsState After;
+    int SaveCount;
 };

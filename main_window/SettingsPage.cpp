@@ -255,7 +255,7 @@ void TSettingsPage::ControlChanged(QWidget* control)
     TSettingsState state = State();
     if (state == SettledState)
         return;
-    EditHistory.push(new TSettingsEdit(*this, *control, SettledState, state));
+    EditHistory.push(new TSettingsEdit(*this, *control, SettledState, state, Card.SaveCount()));
     SettledState = std::move(state);
     emit ContentChanged();
 }

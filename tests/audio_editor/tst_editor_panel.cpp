@@ -353,7 +353,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(editor.Editor.get()));
         Button(*editor, "AudioOpen")->setFocus(Qt::TabFocusReason);
         QStringList visited;
-        for (int i = 0; i < 18; ++i) {
+        for (int i = 0; i < 19; ++i) {
             visited << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }

@@ -19,9 +19,13 @@
 #include <QtTest/qtestspontaneevent.h>
 
 namespace {
+// The audio editor with its controls made, as when the user has turned to
+// its page.
 TAudioEditor* SoundEditor(const TMainForm& form)
 {
-    return Child<TAudioEditor>(form, QStringLiteral("SoundEditor"));
+    auto* editor = Child<TAudioEditor>(form, QStringLiteral("SoundEditor"));
+    editor->EnsureControls();
+    return editor;
 }
 
 QTabWidget* Pages(const TMainForm& form)

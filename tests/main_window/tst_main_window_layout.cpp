@@ -92,7 +92,7 @@ void TestMainWindowLayout::menuHoldsEveryItem()
                           "Музыка: Сканировать KV_MUSIC | Обновить | Старт | Стоп | "
                           "В начало урока | В конец урока | Сохранить список музыки | "
                           "Открыть в редакторе аудиофайла",
-                          "Справка: Версия программы | Компоненты и лицензии"}));
+                          "Справка: Руководство пользователя\tF1 | Версия программы | Компоненты и лицензии"}));
     QStringList pages;
     for (int i = 0; i < Child<QTabWidget>(form, "Pages")->count(); ++i)
         pages << Child<QTabWidget>(form, "Pages")->tabText(i);

@@ -196,8 +196,9 @@ void TestMusicNames::namesTheSystemCannotDecodeAreReported()
     TScriptedDialogs dialogs;
     auto form = ShownForm(dialogs, root.path());
     QCOMPARE(GridRows(*form), QStringList{"SD|bell.mp3"});
-    QVERIFY2(form->StatusText().endsWith(QStringLiteral("файлов KV_MUSIC с именами не в кодировке системы: 1")),
-             qPrintable(form->StatusText()));
+    // The card check names it too.
+    QCOMPARE(form->StatusText(), QStringLiteral("Загружено из ") + root.path()
+                                     + QStringLiteral("; файлов KV_MUSIC с именами не в кодировке системы: 1. Замечаний: 1"));
 }
 
 void TestMusicNames::aRelativeFolderBecomesAbsolute()
