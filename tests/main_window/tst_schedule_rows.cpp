@@ -2,24 +2,16 @@
 // without any window: what the grid cannot show stays with its row, the
 // lesson-row rule, and the refusals that name the row.
 
-#include "main_window/ScheduleRows.h"
+#include "MainWindowTestSupport.h"
 
+#include "main_window/ScheduleRows.h"
 #include "platform/Exception.h"
 
 #include <QTest>
 
-namespace {
+using TestCard::Job;
 
-TScheduleJob Job(int hour, int minute, int second, const QString& music = QString(), int media = 0)
-{
-    TScheduleJob job;
-    job.Hour = hour;
-    job.Minute = minute;
-    job.Second = second;
-    job.Music = music;
-    job.MediaType = media;
-    return job;
-}
+namespace {
 
 QString MessageOf(const std::function<void()>& action)
 {
