@@ -28,11 +28,10 @@ bool TGridRow::operator==(const TGridRow& other) const
 
 namespace ScheduleRows {
 
-bool IsLessonRow(const QStringList& cells)
+bool IsLessonRow(const QString& type, const QString& end)
 {
-    const QString type = LowerAscii(TrimText(cells.value(ScheduleColumn::Type)));
-    return type == LessonText || type == QLatin1String("lesson")
-           || !TrimText(cells.value(ScheduleColumn::End)).isEmpty();
+    const QString kind = LowerAscii(TrimText(type));
+    return kind == LessonText || kind == QLatin1String("lesson") || !TrimText(end).isEmpty();
 }
 
 TGridRows ItemRows(const TScheduleItems& items)
@@ -76,7 +75,7 @@ TScheduleItems RowItems(const TGridRows& rows, std::vector<int>& gridRows)
         if (!TryParseTime(cells.value(ScheduleColumn::Start), hour, minute, second))
             throw Exception(QStringLiteral("Неверное время начала в строке %1").arg(row));
         SetJobTime(item.StartJob, hour, minute, 0);
-        item.IsLesson = IsLessonRow(cells);
+        item.IsLesson = IsLessonRow(cells.value(ScheduleColumn::Type), cells.value(ScheduleColumn::End));
         if (item.IsLesson) {
             if (!TryParseTime(cells.value(ScheduleColumn::End), hour, minute, second))
                 throw Exception(QStringLiteral("Неверное время окончания в строке %1").arg(row));

@@ -54,10 +54,10 @@ using TGridRows = QList<TGridRow>;
 
 namespace ScheduleRows {
 
-// A lesson's row: its type says so ("урок", or "lesson" as typed in other
-// copies of a schedule) or it has an end time. Only such a row has an end and
-// end music.
-bool IsLessonRow(const QStringList& cells);
+// A lesson's row, by its type and end cells: its type says so ("урок", or
+// "lesson" as typed in other copies of a schedule) or it has an end time.
+// Only such a row has an end and end music.
+bool IsLessonRow(const QString& type, const QString& end);
 
 // The rows the grid shows for a zone's schedule rows, numbered from 1; an
 // empty zone shows one empty row to type into.

@@ -203,10 +203,7 @@ void TScheduleTimeGrid::SetCurrent(int col, int row)
 
 bool TScheduleTimeGrid::IsLessonRow(int row) const
 {
-    QStringList cells(ScheduleColumn::Count);
-    cells[ScheduleColumn::Type] = Cell(ScheduleColumn::Type, row);
-    cells[ScheduleColumn::End] = Cell(ScheduleColumn::End, row);
-    return ScheduleRows::IsLessonRow(cells);
+    return ScheduleRows::IsLessonRow(Cell(ScheduleColumn::Type, row), Cell(ScheduleColumn::End, row));
 }
 
 bool TScheduleTimeGrid::IsTimeCell(int col, int row) const

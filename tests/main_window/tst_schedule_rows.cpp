@@ -94,10 +94,7 @@ void TestScheduleRows::lessonRow()
     QFETCH(QString, type);
     QFETCH(QString, end);
     QFETCH(bool, lesson);
-    QStringList cells(11);
-    cells[1] = type;
-    cells[3] = end;
-    QCOMPARE(ScheduleRows::IsLessonRow(cells), lesson);
+    QCOMPARE(ScheduleRows::IsLessonRow(type, end), lesson);
 }
 
 void TestScheduleRows::refusalsNameTheRow_data()
