@@ -5,7 +5,7 @@
 // with EIO; files flush as usual. The program's own fsync stands in for the
 // C library's, so the libraries linked into the test call it too.
 //
-// Built as a module and preloaded (FailingFolderSyncPreload), it does the
+// Built as a module and preloaded (Kv3FailingFolderSyncPreload), it does the
 // same for a whole program run with KV3_TEST_FAIL_FOLDER_SYNC set.
 
 class TFailingFolderSync

@@ -100,4 +100,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAudioTimeText)
-#include "tst_AudioTimeText.moc"
+#include "tst_audio_time_text.moc"

@@ -308,4 +308,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestKv3CardAudio)
-#include "tst_Kv3CardAudio.moc"
+#include "tst_kv3card_audio.moc"

@@ -446,4 +446,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAudioDecode)
-#include "tst_AudioDecode.moc"
+#include "tst_audio_decode.moc"

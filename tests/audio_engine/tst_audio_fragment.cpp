@@ -382,4 +382,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAudioFragment)
-#include "tst_AudioFragment.moc"
+#include "tst_audio_fragment.moc"

@@ -315,4 +315,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPreviewPlayer)
-#include "tst_PreviewPlayer.moc"
+#include "tst_preview_player.moc"

@@ -146,4 +146,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAudioPeakBuilder)
-#include "tst_AudioPeakBuilder.moc"
+#include "tst_audio_peak_builder.moc"

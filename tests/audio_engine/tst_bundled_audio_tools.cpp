@@ -480,4 +480,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestBundledAudioTools)
-#include "tst_BundledAudioTools.moc"
+#include "tst_bundled_audio_tools.moc"

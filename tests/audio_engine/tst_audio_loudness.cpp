@@ -267,4 +267,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAudioLoudness)
-#include "tst_AudioLoudness.moc"
+#include "tst_audio_loudness.moc"

@@ -292,4 +292,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAudioProcess)
-#include "tst_AudioProcess.moc"
+#include "tst_audio_process.moc"

@@ -619,4 +619,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAudioDocument)
-#include "tst_AudioDocument.moc"
+#include "tst_audio_document.moc"
