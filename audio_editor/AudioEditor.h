@@ -168,6 +168,8 @@ private:
     void UpdatePlaybackRange();
     void SelectAllClick();
     void SaveButtonClick();
+    // Refuses a file of the card's music folder that a link leads out of the card.
+    void RefuseOutwardMusicFile(const QString& fileName) const;
     void CancelButtonClick();
     void PollTimer();
     void Command(void (TAudioEditor::*command)());

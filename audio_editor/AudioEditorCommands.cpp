@@ -16,6 +16,7 @@
 #include "ui_support/MulDiv.h"
 #include "ui_support/UserDialogs.h"
 #include "device_files/MusicName.h"
+#include "card/CardLayout.h"
 #include "card/MusicFiles.h"
 #include "platform/Paths.h"
 
@@ -404,9 +405,12 @@ void TAudioEditor::SaveButtonClick()
         }
         fileName = JoinPath(chosen.absolutePath(), storable);
     }
-    // The source is refused before anything asks whether to replace it.
+    // The source is refused before anything asks whether to replace it, and
+    // so is a file of the card's music folder that a link leads out of the
+    // card: a card is never a way to write elsewhere.
     try {
         FDoc->RefuseSource(fileName);
+        RefuseOutwardMusicFile(fileName);
     } catch (const EAudioError&) {
         ShowStatus(NotSavedText);
         throw;
@@ -417,6 +421,16 @@ void TAudioEditor::SaveButtonClick()
         return;
     }
     SaveToFile(fileName, exists);
+}
+
+void TAudioEditor::RefuseOutwardMusicFile(const QString& fileName) const
+{
+    if (FMusicFolder.isEmpty() || !SamePath(QFileInfo(fileName).absolutePath(), FMusicFolder))
+        return;
+    // The music folder lies right in the card folder.
+    const QString fault = CardLayout::OutwardLinkFault(QFileInfo(FMusicFolder).path(), fileName);
+    if (!fault.isEmpty())
+        throw EAudioError(QFileInfo(fileName).fileName() + QStringLiteral(": ") + fault);
 }
 
 void TAudioEditor::SaveToFile(const QString& fileName, bool overwrite)

@@ -333,6 +333,46 @@ private slots:
         QCOMPARE(FileBytes(FSquare), source);
     }
 
+    void aMusicFileLinkedOutOfTheCardIsNotWrittenThrough_data()
+    {
+        // A card copied from ext4 or unpacked from an archive may hold
+        // links: the music folder itself leading elsewhere, or one file.
+        QTest::addColumn<bool>("folderLinked");
+        QTest::newRow("KV_MUSIC a link") << true;
+        QTest::newRow("a file of KV_MUSIC a link") << false;
+    }
+
+    void aMusicFileLinkedOutOfTheCardIsNotWrittenThrough()
+    {
+        QFETCH(bool, folderLinked);
+        QTemporaryDir card;
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("bell.mp3"));
+        TestAudio::WriteWav(outside, SquarePcm(0.1));
+        const QByteArray before = FileBytes(outside);
+        const QString music = card.filePath(QStringLiteral("KV_MUSIC"));
+        if (folderLinked) {
+            QVERIFY(QFile::link(elsewhere.path(), music));
+        } else {
+            QVERIFY(QDir(card.path()).mkdir(QStringLiteral("KV_MUSIC")));
+            QVERIFY(QFile::link(outside, music + QStringLiteral("/bell.mp3")));
+        }
+        TShownEditor editor;
+        editor->SetMusicFolder(music);
+        Load(*editor, FSquare);
+        editor.Dialogs.SaveChoice = {music + QStringLiteral("/bell.mp3"), 0};
+        editor.Dialogs.Answers = {true};
+        Button(*editor, "AudioSave")->click();
+        WaitIdle(*editor);
+        QCOMPARE(editor.Dialogs.Errors.size(), 1);
+        QVERIFY2(editor.Dialogs.Errors[0].startsWith(QStringLiteral("bell.mp3: ссылка ведёт за пределы папки карты")),
+                 qPrintable(editor.Dialogs.Errors[0]));
+        QCOMPARE(editor.Dialogs.Questions, QStringList());
+        QCOMPARE(Status(*editor), QStringLiteral("Фрагмент не сохранён"));
+        QCOMPARE(FileBytes(outside), before);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("bell.mp3")});
+    }
+
     void savingWhilePlayingStopsThePlaybackFirst()
     {
         TShownEditor editor;

@@ -3,6 +3,7 @@
 // must agree; and the card as held, edits not yet saved included.
 
 #include "CardFolder.h"
+#include "TestCards.h"
 
 #include "audio_engine/AudioLengthEstimate.h"
 #include "card/CardCheck.h"
@@ -12,32 +13,13 @@
 #include <QTemporaryDir>
 
 using namespace CardFolder;
+using namespace TestCard;
 
 Q_DECLARE_METATYPE(TScheduleItems)
 
 namespace {
 
 constexpr int CheckedDay = 1;
-
-TScheduleJob Job(int hour, int minute, const QString& music = {}, int media = 1)
-{
-    TScheduleJob job;
-    job.Hour = hour;
-    job.Minute = minute;
-    job.Music = music;
-    job.MediaType = music.isEmpty() ? 0 : media;
-    return job;
-}
-
-TScheduleItem Event(const TScheduleJob& job)
-{
-    return {false, job, TScheduleJob{}};
-}
-
-TScheduleItem Lesson(const TScheduleJob& start, const TScheduleJob& end)
-{
-    return {true, start, end};
-}
 
 // A card whose day 1 holds rows in zone 2; KV_MUSIC has a playable
 // bell.mp3 and a broken.mp3 that is no MP3; MUSIC.TXT lists both and a
@@ -88,7 +70,7 @@ void TestCardCheck::findsScheduleFaults_data()
 
     const QString day = QStringLiteral("KV_SCHED/DAY1.BIN: ");
     QTest::newRow("clean day")
-        << TScheduleItems{Event(Job(7, 55, "bell.mp3")), Lesson(Job(8, 0, "bell.mp3"), Job(8, 45)),
+        << TScheduleItems{Event(Job(7, 55, "bell.mp3", 1)), Lesson(Job(8, 0, "bell.mp3", 1), Job(8, 45)),
                           Lesson(Job(8, 55), Job(9, 40, "flash.mp3", 2)), Event(Job(12, 0, {}, 3))}
         << CleanList << QStringList();
     QTest::newRow("lesson ending before it starts")
@@ -104,21 +86,21 @@ void TestCardCheck::findsScheduleFaults_data()
         << TScheduleItems{Lesson(Job(8, 0), Job(8, 45)), Lesson(Job(8, 45), Job(9, 30))} << CleanList
         << QStringList{"E 1/1/1 " + day + "Два события в одно время: 08:45 (зона 2, строки 1, 2)"};
     QTest::newRow("two events at one minute")
-        << TScheduleItems{Event(Job(8, 0)), Event(Job(12, 5, "bell.mp3")), Event(Job(12, 5))} << CleanList
+        << TScheduleItems{Event(Job(8, 0)), Event(Job(12, 5, "bell.mp3", 1)), Event(Job(12, 5))} << CleanList
         << QStringList{"E 1/1/2 " + day + "Два события в одно время: 12:05 (зона 2, строки 2, 3)"};
     QTest::newRow("time at the end of the day")
         << TScheduleItems{Lesson(Job(23, 14), Job(23, 59))} << CleanList
         << QStringList{"W 1/1/1 " + day + "Время 23:59, вероятно, урезано до конца суток (зона 2, строка 1)"};
     QTest::newRow("music missing from KV_MUSIC")
-        << TScheduleItems{Event(Job(8, 0)), Lesson(Job(9, 0), Job(9, 45, "gong.mp3"))} << CleanList
+        << TScheduleItems{Event(Job(8, 0)), Lesson(Job(9, 0), Job(9, 45, "gong.mp3", 1))} << CleanList
         << QStringList{"E 1/1/2 " + day + "Музыка отсутствует в KV_MUSIC: gong.mp3 (зона 2, строка 2)"};
     QTest::newRow("music that does not play")
-        << TScheduleItems{Event(Job(8, 0, "broken.mp3")), Event(Job(9, 0, "BROKEN.MP3"))} << CleanList
+        << TScheduleItems{Event(Job(8, 0, "broken.mp3", 1)), Event(Job(9, 0, "BROKEN.MP3", 1))} << CleanList
         << QStringList{
                "E 1/1/1 " + day + "Музыку не воспроизвести (файл повреждён или не MP3/WAV): broken.mp3 (зона 2, строка 1)",
                "E 1/1/2 " + day + "Музыку не воспроизвести (файл повреждён или не MP3/WAV): BROKEN.MP3 (зона 2, строка 2)"};
     QTest::newRow("listed file missing")
-        << TScheduleItems{Event(Job(8, 0, "bell.mp3"))} << QByteArray("1\tbell.mp3\r\n1\tgong.mp3\r\n")
+        << TScheduleItems{Event(Job(8, 0, "bell.mp3", 1))} << QByteArray("1\tbell.mp3\r\n1\tgong.mp3\r\n")
         << QStringList{"W -1/-1/2 MUSIC.TXT: Файла из списка нет в KV_MUSIC: gong.mp3 (строка 2)"};
 }
 
@@ -140,14 +122,14 @@ void TestCardCheck::findsScheduleFaults()
 void TestCardCheck::checksTheCardAsHeld()
 {
     QTemporaryDir root;
-    MakeCard(root.path(), {Event(Job(8, 0, "bell.mp3"))}, CleanList);
+    MakeCard(root.path(), {Event(Job(8, 0, "bell.mp3", 1))}, CleanList);
     TScriptedQuestions questions;
     TKv3Card card(questions);
     card.Load(root.path());
     QCOMPARE(CardCheck::CheckCard(card, HasAudioHeaders), TCardFindings());
 
     // Stored but not saved: the card holds it, the files do not.
-    card.StoreZone(4, 0, {Lesson(Job(10, 0, "gong.mp3"), Job(9, 0))});
+    card.StoreZone(4, 0, {Lesson(Job(10, 0, "gong.mp3", 1), Job(9, 0))});
     card.SetMusicEntries({{1, QStringLiteral("bell.mp3")}, {1, QStringLiteral("lost.wav")}});
     QCOMPARE(Described(CardCheck::CheckCard(card, HasAudioHeaders), root.path()),
              QStringList({"E 4/0/1 KV_SCHED/DAY4.BIN: Музыка отсутствует в KV_MUSIC: gong.mp3 (зона 1, строка 1)",

@@ -4,6 +4,7 @@
 // must say so, word for word.
 
 #include "CardFolder.h"
+#include "TestCards.h"
 
 #include "card/CardComparison.h"
 #include "card/CardFileError.h"
@@ -14,6 +15,7 @@
 
 using namespace CardFolder;
 using namespace Kv3Binary;
+using namespace TestCard;
 
 using TChange = std::function<void(const QString& root)>;
 Q_DECLARE_METATYPE(TChange)
@@ -28,16 +30,6 @@ QString DayPath(const QString& root, int day)
 QString SettingsPath(const QString& root)
 {
     return root + QStringLiteral("/KV_SETNG/STNG.BIN");
-}
-
-TScheduleJob Job(int hour, int minute, const QString& music = {}, int media = 0)
-{
-    TScheduleJob job;
-    job.Hour = hour;
-    job.Minute = minute;
-    job.Music = music;
-    job.MediaType = media;
-    return job;
 }
 
 // The day's zone 1 (and zone 2) rows replaced, in a day file stamped now.
@@ -100,7 +92,7 @@ void TestCardComparison::comparesCardPairs_data()
            })
         << QStringList();
     QTest::newRow("a row added")
-        << Rows(2, {DayRows(2, 8)[0], {false, Job(12, 0), {}}})
+        << Rows(2, {DayRows(2, 8)[0], Event(Job(12, 0))})
         << QStringList{"DAY2 Среда, зона 1, строка 2: добавлена: событие 12:00"};
     QTest::newRow("a row removed")
         << Rows(0, {})
@@ -120,8 +112,8 @@ void TestCardComparison::comparesCardPairs_data()
         << Rows(4, {{false, DayRows(4, 8)[0].StartJob, {}}})
         << QStringList{"DAY4 Пятница, зона 1, строка 1: урок → событие; время 12:00–12:45 → 12:00"};
     QTest::newRow("a row among equal ones changed, one added in zone 2")
-        << Rows(7, {{false, Job(7, 0), {}}, Lesson(15, 0, 40), {false, Job(16, 0), {}}},
-                {{false, Job(10, 0, QString(), 3), {}}})
+        << Rows(7, {Event(Job(7, 0)), Lesson(15, 0, 40), Event(Job(16, 0))},
+                {Event(Job(10, 0, QString(), 3))})
         << QStringList{"DAY7 Предпраздничный, зона 1, строка 1: добавлена: событие 07:00",
                        "DAY7 Предпраздничный, зона 1, строка 2: время 15:00–15:45 → 15:00–15:40",
                        "DAY7 Предпраздничный, зона 1, строка 3: добавлена: событие 16:00",

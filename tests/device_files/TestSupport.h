@@ -4,6 +4,7 @@
 // and the message of the exception an operation raises.
 
 #include "device_files/Kv3Binary.h"
+#include "TestCards.h"
 
 #include <QByteArray>
 #include <QString>
@@ -63,22 +64,20 @@ inline void PutEvent(TBytes& image, int zone, int event, std::uint8_t hourBcd, s
     Kv3Binary::PutU16(image, rec + 14, std::uint32_t(backReference));
 }
 
-inline TScheduleJob Job(int hour, int minute, const QString& music = {})
+using TestCard::Job;
+
+// A row in short: an event, or a lesson, whose music plays from the card.
+inline int MediaFor(const QString& music)
 {
-    TScheduleJob job;
-    job.Hour = hour;
-    job.Minute = minute;
-    job.Music = music;
-    job.MediaType = music.isEmpty() ? 0 : 1;
-    return job;
+    return music.isEmpty() ? 0 : 1;
 }
 
 inline TScheduleItem Event(int hour, int minute, const QString& music = {})
 {
-    return TScheduleItem{false, Job(hour, minute, music), TScheduleJob{}};
+    return TestCard::Event(Job(hour, minute, music, MediaFor(music)));
 }
 
 inline TScheduleItem Lesson(int startHour, int startMinute, int endHour, int endMinute, const QString& music = {})
 {
-    return TScheduleItem{true, Job(startHour, startMinute, music), Job(endHour, endMinute, music)};
+    return TestCard::Lesson(Job(startHour, startMinute, music, MediaFor(music)), Job(endHour, endMinute, music, MediaFor(music)));
 }

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
+#include "FatImage.h"
 
 #include "platform/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,29 +55,6 @@ private:
     rlimit FSaved{};
     void (*FSavedHandler)(int) = nullptr;
 };
-
-struct TRunResult
-{
-    bool Ok;
-    QString Output;
-};
-
-TRunResult Run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return {false, program + QStringLiteral(": ") + process.errorString()};
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return {ok, QString::fromLocal8Bit(process.readAll()).trimmed()};
-}
-
-QString FindTool(const QString& name)
-{
-    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                                 QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
-}
 
 } // namespace
 
@@ -292,45 +269,11 @@ private slots:
     // the previous file, and the volume stays consistent.
     void fatImage()
     {
-        if (geteuid() != 0)
-            QSKIP("mounting a FAT image needs root");
-        const QString mkfs = FindTool(QStringLiteral("mkfs.vfat"));
-        const QString fsck = FindTool(QStringLiteral("fsck.vfat"));
-        if (mkfs.isEmpty() || fsck.isEmpty())
-            QSKIP("dosfstools (mkfs.vfat, fsck.vfat) is not installed");
-
-        const QString image = Path(QStringLiteral("card.img"));
-        const QString mountPoint = Path(QStringLiteral("card"));
-        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("card")));
-        {
-            QFile file(image);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(1024 * 1024));
-        }
-        const TRunResult made = Run(mkfs, {QStringLiteral("-n"), QStringLiteral("KV3CARD"), image});
-        QVERIFY2(made.Ok, qPrintable(made.Output));
-
-        // The kernel's FAT driver where this machine has it, else the FUSE one.
-        const QString fusefat = FindTool(QStringLiteral("fusefat"));
-        const QStringList kernelMount{QStringLiteral("-t"), QStringLiteral("vfat"), QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint};
-        const QStringList fuseMount{QStringLiteral("-o"), QStringLiteral("rw+"), image, mountPoint};
-        const auto mount = [&]() -> TRunResult {
-            const TRunResult kernel = Run(QStringLiteral("mount"), kernelMount);
-            if (kernel.Ok || fusefat.isEmpty())
-                return kernel;
-            const TRunResult fuse = Run(fusefat, fuseMount);
-            return {fuse.Ok, kernel.Output + QStringLiteral("; fusefat: ") + fuse.Output};
-        };
-        const TRunResult mounted = mount();
-        if (!mounted.Ok)
-            QSKIP(qPrintable(QStringLiteral("cannot mount a FAT image here: ") + mounted.Output));
-        qInfo("FAT image mounted with %s", mounted.Output.contains(QLatin1String("fusefat")) ? "fusefat" : "the kernel driver");
-        bool isMounted = true;
-        const auto unmount = [&] {
-            if (isMounted)
-                isMounted = !Run(QStringLiteral("umount"), {mountPoint}).Ok;
-            return !isMounted;
-        };
-        const auto cleanup = qScopeGuard([&] { unmount(); });
+        TFatImage fat(FDir->path());
+        if (const QString unavailable = fat.MakeAndMount(); !unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        qInfo("FAT image mounted with %s", qPrintable(fat.Driver()));
+        const QString mountPoint = fat.MountPoint();
 
         const QString folder = mountPoint + QStringLiteral("/KV_SCHED");
         QVERIFY(QDir().mkpath(folder));
@@ -357,11 +300,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Entries(folder), (QStringList{QStringLiteral("DAY0.BIN"), QStringLiteral("DAY1.BIN")}),
                                   2000);
 
-        QVERIFY(unmount());
-        const TRunResult checked = Run(fsck, {QStringLiteral("-n"), image});
+        QVERIFY(fat.Unmount());
+        const TFatImage::TRunResult checked = fat.Check();
         QVERIFY2(checked.Ok, qPrintable(checked.Output));
-        QVERIFY(mount().Ok);
-        isMounted = true;
+        QVERIFY(fat.Mount().Ok);
         QCOMPARE(ReadFileBytes(target), current);
     }
 };

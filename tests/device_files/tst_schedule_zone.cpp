@@ -267,7 +267,7 @@ private slots:
         TScheduleJob job = Job(24, 61);
         job.Second = -4;
         QCOMPARE(JobSecondsOfDay(job), 23 * 3600 + 59 * 60);
-        TScheduleJob cleared = Job(5, 5, "x");
+        TScheduleJob cleared = Job(5, 5, "x", 1);
         cleared.Relays[2] = {6, 9};
         ClearJob(cleared);
         QCOMPARE(cleared, TScheduleJob{});

@@ -13,6 +13,7 @@
 #include "main_window/ScheduleTimeGrid.h"
 #include "main_window/SettingsPage.h"
 #include "platform/SimulatedWaveOut.h"
+#include "TestCards.h"
 #include "ui_support/ScriptedDialogs.h"
 #include "ui_support/FindChild.h"
 
@@ -37,33 +38,6 @@ inline const bool SchedulePageRequiresRecordedEdits = (TSchedulePage::RequireRec
 namespace TestCard {
 
 constexpr int DayCount = CardLayout::DayCount;
-
-inline TScheduleJob Job(int hour, int minute, int second = 0, const QString& music = QString(), int media = 0)
-{
-    TScheduleJob job;
-    job.Hour = hour;
-    job.Minute = minute;
-    job.Second = second;
-    job.Music = music;
-    job.MediaType = media;
-    return job;
-}
-
-inline TScheduleItem Event(const TScheduleJob& start)
-{
-    TScheduleItem item;
-    item.StartJob = start;
-    return item;
-}
-
-inline TScheduleItem Lesson(const TScheduleJob& start, const TScheduleJob& end)
-{
-    TScheduleItem item;
-    item.IsLesson = true;
-    item.StartJob = start;
-    item.EndJob = end;
-    return item;
-}
 
 // A day image whose zone 0 holds items (other zones empty).
 inline TBytes DayImage(const TScheduleItems& zone0, const TScheduleItems& zone1 = {})

@@ -65,48 +65,6 @@ namespace {
 
 const QString DiscardQuestion = UnsavedQuestion({QStringLiteral("настройки")});
 
-// Every named field away from its default and within its range, and every
-// unnamed byte of the settings block holding a byte of its own.
-TBytes RichImage()
-{
-    TBytes image = NewSettingsImage();
-    const std::vector<bool> named = NamedSettingsBytes();
-    for (std::int32_t offset = 0; offset < SettingsBlockSize; ++offset)
-        if (!named[offset])
-            image[offset] = static_cast<std::uint8_t>(offset * 7 + 3);
-    WriteRangeField(image, SettingsRange::Timezone, -3);
-    WriteRangeField(image, SettingsRange::SoundVolume, 7);
-    WriteRangeField(image, SettingsRange::EncoderDivider, 3);
-    WriteRangeField(image, SettingsRange::LcdBrightness, 8);
-    WriteRangeField(image, SettingsRange::SlwBrightness, 2);
-    WriteRangeField(image, SettingsRange::AudioLevel, 6);
-    WriteRangeField(image, SettingsRange::AmpRelay, 2);
-    WriteRangeField(image, SettingsRange::AmpLead, 42);
-    WriteRangeField(image, SettingsRange::ModbusAddr, 200);
-    WriteRangeField(image, SettingsRange::ExtClockPort, 33);
-    WriteRangeField(image, SettingsRange::Rs485Speed, 2);
-    WriteRangeField(image, SettingsRange::MzCount, 3);
-    WriteRangeField(image, SettingsRange::MzDelay, 17);
-    for (int offset : {SettingsOffset::InnerMuted, SettingsOffset::AmpInvert, SettingsOffset::SlwAuto,
-                       SettingsOffset::MzEnabled, SettingsOffset::InternetEnabled})
-        WriteFlag(image, offset, true);
-    WriteFlag(image, SettingsOffset::ModbusMultiple, false);
-    WriteExternalRelays(image, true);
-    const std::uint8_t orders[4][4] = {{3, 9, 200, 1}, {1, 0, 7, 2}, {2, 0, 1, 3}, {3, 2, 1, 0}};
-    for (int row = 0; row < 4; ++row)
-        for (int position = 0; position < 4; ++position)
-            WriteMzOrder(image, row, position, orders[row][position]);
-    WriteMzRelayBySchedule(image, 1, false);
-    WriteMzRelayBySchedule(image, 4, false);
-    WriteMzRelayZone(image, 1, 1, true);
-    WriteMzRelayZone(image, 3, 0, true);  // ticked while relay 4 works by the schedule
-    WriteMzRelayZone(image, 4, 3, true);
-    WriteIpText(image, SettingsOffset::Ntp1, QStringLiteral("192.168.1.10"), {});
-    WriteIpText(image, SettingsOffset::Ntp2, QStringLiteral("10.0.0.255"), {});
-    RestampSettingsImage(image);
-    return image;
-}
-
 // The file of an image in a form the controller wrote: 8740 bytes (legacy),
 // 9860 (version 5) or 9864 (version 7, the image itself).
 TBytes FileOf(const TBytes& image, int size)
@@ -390,7 +348,7 @@ void TestSettingsPage::showThenCollectKeepsEveryByte_data()
 void TestSettingsPage::showThenCollectKeepsEveryByte()
 {
     QFETCH(int, fileSize);
-    const TBytes file = FileOf(RichImage(), fileSize);
+    const TBytes file = FileOf(RichSettingsImage(), fileSize);
     QCOMPARE(int(file.size()), fileSize);
     TMainForm& form = FormOn(file);
     const TBytes loaded = NormalizeSettingsImage(file);
@@ -499,7 +457,7 @@ void TestSettingsPage::newImageDefaults()
 
 void TestSettingsPage::legacyTargetGreysAndWritesTheLegacyLayout()
 {
-    TMainForm& form = FormOn(FileOf(RichImage(), SettingsLegacySize));
+    TMainForm& form = FormOn(FileOf(RichSettingsImage(), SettingsLegacySize));
     for (QWidget* control : CurrentLayoutOnlyControls(form))
         QVERIFY(!control->isEnabled());
     for (QCheckBox* check : {SettingsCheck(form, "Выходы включены"), SettingsCheck(form, "Внешние реле включены")})
@@ -524,7 +482,7 @@ void TestSettingsPage::legacyTargetGreysAndWritesTheLegacyLayout()
 
 void TestSettingsPage::badNtpAddressStopsTheSave()
 {
-    TMainForm& form = FormOn(FileOf(RichImage(), SettingsImageSize));
+    TMainForm& form = FormOn(FileOf(RichSettingsImage(), SettingsImageSize));
     const TBytes loaded = form.Card().SettingsData();
     const QByteArray before = FileContent(SettingsPath());
     Choose(SettingsControl<QComboBox>(form, "Громкость встроенного динамика"), "2");
@@ -548,7 +506,7 @@ void TestSettingsPage::badNtpAddressStopsTheSave()
 
 void TestSettingsPage::saveAllWritesNothingWithABadNtpAddress()
 {
-    TMainForm& form = FormOn(FileOf(RichImage(), SettingsV5Size));
+    TMainForm& form = FormOn(FileOf(RichSettingsImage(), SettingsV5Size));
     SettingsControl<QLineEdit>(form, "NTP сервер 1")->setText("1.2.3");
     Button(form, "Сохранить всё")->click();
     QCOMPARE(Dialogs.Errors, QStringList{"Неверный адрес NTP сервера 1"});
@@ -580,7 +538,7 @@ void TestSettingsPage::externalRelaysSwitchEveryRelayRowAtOnce()
     QCOMPARE(Grid(form)->HeaderText(ScheduleColumn::FirstRelay), QStringLiteral("Реле"));
 
     // A card with external relays shows five at once.
-    TMainForm& five = FormOn(FileOf(RichImage(), SettingsV5Size));
+    TMainForm& five = FormOn(FileOf(RichSettingsImage(), SettingsV5Size));
     QCOMPARE(ShownRelayRows(five), QList<int>({5, 5, 5}));
 }
 
@@ -649,7 +607,7 @@ void TestSettingsPage::zoneOrderPerQueueLength()
 
 void TestSettingsPage::disabledButKeptValues()
 {
-    TMainForm& form = FormOn(FileOf(RichImage(), SettingsV5Size));
+    TMainForm& form = FormOn(FileOf(RichSettingsImage(), SettingsV5Size));
     QCOMPARE(OrderCombo(form, 4)->currentText(), QStringLiteral("Зона 4"));  // row 2 beyond the length
     QVERIFY(!OrderCombo(form, 4)->isEnabled());
     // Relay 4 works by the schedule: its tick is kept but greyed.
@@ -675,7 +633,7 @@ void TestSettingsPage::disabledButKeptValues()
     SetExternalRelays(form, false);
     QVERIFY(!RelayMode(form, 2)->isVisibleTo(&Panel(form)));
     SettingsPage(form).SaveSettings();
-    const TBytes loaded = NormalizeSettingsImage(FileOf(RichImage(), SettingsV5Size));
+    const TBytes loaded = NormalizeSettingsImage(FileOf(RichSettingsImage(), SettingsV5Size));
     const TBytes saved = NormalizeSettingsImage(ReadFileBytes(SettingsPath()));
     QList<int> changed = Differences(saved, loaded);
     QCOMPARE(changed, QList<int>({SettingsOffset::ExternalRelays, SettingsOffset::MzEnabled,
@@ -739,7 +697,7 @@ void TestSettingsPage::settingsFolderThatCannotBeCreated()
 
 void TestSettingsPage::unsavedSettingsQuestionOnLoad()
 {
-    TMainForm& form = FormOn(FileOf(RichImage(), SettingsV5Size));
+    TMainForm& form = FormOn(FileOf(RichSettingsImage(), SettingsV5Size));
     // Loading is no edit.
     Button(form, "Загрузить")->click();
     QVERIFY(Dialogs.SaveQuestions.isEmpty());
@@ -805,7 +763,7 @@ void TestSettingsPage::undoAndRedoEachSettingsEdit()
 {
     QFETCH(QString, edit);
     QFETCH(QString, caption);
-    TMainForm& form = FormOn(FileOf(RichImage(), SettingsV5Size));
+    TMainForm& form = FormOn(FileOf(RichSettingsImage(), SettingsV5Size));
     auto* pages = Child<QTabWidget>(form, QStringLiteral("Pages"));
     pages->setCurrentWidget(&SettingsPage(form));
     SettingsPage(form).SaveSettings();
@@ -886,7 +844,7 @@ void TestSettingsPage::undoAndRedoEachSettingsEdit()
 
 void TestSettingsPage::changesOfOneControlInARowAreOneEdit()
 {
-    TMainForm& form = FormOn(FileOf(RichImage(), SettingsV5Size));
+    TMainForm& form = FormOn(FileOf(RichSettingsImage(), SettingsV5Size));
     QAction* undo = EditItem(form, 0);
     auto* lcd = SettingsControl<QComboBox>(form, "Яркость LCD");
     auto* slw = SettingsControl<QComboBox>(form, "Яркость вторичных часов");

@@ -4,12 +4,15 @@
 // library, and a runner for the real kv3card program.
 
 #include "device_files/Kv3Binary.h"
+#include "TestCards.h"
 
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 namespace CardFixture {
+
+using namespace TestCard;
 
 struct TRun
 {
@@ -22,19 +25,11 @@ struct TRun
 TRun RunKv3Card(const QStringList& arguments,
                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
-TScheduleJob Job(int hour, int minute, const QString& music = {}, int media = 0);
-TScheduleItem Lesson(const TScheduleJob& start, const TScheduleJob& end);
-TScheduleItem Single(const TScheduleJob& job);
-
 // A working image with a stamp and the given rows in zones 1 and 2.
 TBytes DayImage(const TScheduleItems& zone1, const TScheduleItems& zone2 = {});
 // A varied day: lessons, single events, an impulse relay, every media type
 // (and one code beyond them) and a Cyrillic music name.
 TBytes RichDayImage();
-
-// A settings image with every field away from its default, and some bytes
-// that no field names.
-TBytes RichSettingsImage();
 
 void WriteBytes(const QString& fileName, const TBytes& bytes);
 void WriteText(const QString& fileName, const QByteArray& text);

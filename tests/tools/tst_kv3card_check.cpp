@@ -31,7 +31,7 @@ void WriteDayImageWith(const QString& fileName, std::int32_t offset, std::uint8_
 
 void WriteDayWithMusic(const QString& fileName, const QString& music, int media = 1)
 {
-    WriteBytes(fileName, BuildDayFile(DayImage({Single(Job(10, 0, music, media))})));
+    WriteBytes(fileName, BuildDayFile(DayImage({Event(Job(10, 0, music, media))})));
 }
 
 // Every name under folder in lower case, as a copy of the card on a
@@ -167,7 +167,7 @@ void TestKv3CardCheck::reportsEachProblem_data()
         << QStringList{"MUSIC.TXT: Имя музыки содержит управляющий символ: gong\\x01.mp3"} << 1;
     QTest::newRow("day music outside the music folder")
         << TCardChange([](const QDir& root) {
-               TBytes image = DayImage({Single(Job(10, 0, "bell.mp3", 1))});
+               TBytes image = DayImage({Event(Job(10, 0, "bell.mp3", 1))});
                PutFixedText(image, EventRecordOffset(0, 0) + EventMusicPos, EventMusicWidth, "../bell.mp3");
                RestampDayImage(image);
                WriteBytes(root.filePath("KV_SCHED/DAY7.BIN"), image);

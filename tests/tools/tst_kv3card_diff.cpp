@@ -44,7 +44,7 @@ void TestKv3CardDiff::differencesExitOne()
     QTemporaryDir b;
     MakeCleanCard(a.path());
     MakeCleanCard(b.path());
-    WriteBytes(QDir(b.path()).filePath("KV_SCHED/DAY6.BIN"), BuildDayFile(DayImage({Single(Job(8, 30))})));
+    WriteBytes(QDir(b.path()).filePath("KV_SCHED/DAY6.BIN"), BuildDayFile(DayImage({Event(Job(8, 30))})));
     WriteText(QDir(b.path()).filePath("KV_MUSIC/gong.mp3"), "tone");
 
     const TRun run = RunKv3Card({"diff", a.path(), b.path()});

@@ -101,6 +101,30 @@ void TestKv3CardDumpBuild::dayRoundTrip()
     QCOMPARE(Payload(out), Payload(AsBytes(BuildDayFile(image))));
 }
 
+namespace {
+
+// The rich settings with no amplifier relay, which a dump writes as -1, and
+// only a few bytes that no field names, so that their hex runs can be read:
+// in settings block A, block C and block E.
+TBytes DumpedSettingsImage()
+{
+    TBytes image = RichSettingsImage();
+    WriteRangeField(image, SettingsRange::AmpRelay, -1);
+    const std::vector<bool> named = NamedSettingsBytes();
+    for (std::int32_t offset = 0; offset < SettingsBlockSize; ++offset)
+        if (!named[offset])
+            image[offset] = 0;
+    PutU8(image, 23, 0x5A);
+    PutU32(image, 100, 0x02000001);
+    PutU8(image, 8000, 0xFF);
+    PutU8(image, 8744, 0x07);
+    PutU16(image, 9000, 0xCDAB);
+    RestampSettingsImage(image);
+    return image;
+}
+
+} // namespace
+
 void TestKv3CardDumpBuild::settingsRoundTrip_data()
 {
     QTest::addColumn<int>("version");
@@ -116,7 +140,7 @@ void TestKv3CardDumpBuild::settingsRoundTrip()
     QFETCH(int, version);
     QFETCH(QString, firmware);
     const TKv3FirmwareFormat target = version == 0 ? TKv3FirmwareFormat::ffFebruary2026 : TKv3FirmwareFormat::ffSeptember2026;
-    TBytes file = RichSettingsImage();
+    TBytes file = DumpedSettingsImage();
     if (version == 0 || version == 5)
         file = BuildSettingsFile(file, target);
     if (version == 6) {
@@ -134,13 +158,13 @@ void TestKv3CardDumpBuild::settingsRoundTrip()
     QCOMPARE(dump.value("ExtClockPort").toInt(), 33);
     QCOMPARE(dump.value("InnerMuted").toBool(), true);
     QCOMPARE(dump.value("ModbusMultiple").toBool(), false);
-    QCOMPARE(dump.value("MzOrderTable").toArray().at(0).toArray(), (QJsonArray{0, 0, 0, 9}));
-    QCOMPARE(dump.value("MzOrderTable").toArray().at(2).toArray(), (QJsonArray{2, 0, 1, 0}));
-    QCOMPARE(dump.value("MzRelayBySchedule").toArray(), (QJsonArray{1, 1, 1, 0, 1}));
-    QCOMPARE(dump.value("MzRelayZoneMap").toArray().at(3).toArray(), (QJsonArray{false, true, false, false}));
+    QCOMPARE(dump.value("MzOrderTable").toArray().at(0).toArray(), (QJsonArray{3, 9, 200, 1}));
+    QCOMPARE(dump.value("MzOrderTable").toArray().at(2).toArray(), (QJsonArray{2, 0, 1, 3}));
+    QCOMPARE(dump.value("MzRelayBySchedule").toArray(), (QJsonArray{1, 0, 1, 1, 0}));
+    QCOMPARE(dump.value("MzRelayZoneMap").toArray().at(3).toArray(), (QJsonArray{true, false, false, false}));
     // The legacy layout ends before the internet settings.
     QCOMPARE(dump.value("Ntp1").toString(), version == 0 ? "0.0.0.0" : "192.168.1.10");
-    QCOMPARE(dump.value("Rs485Speed").toInt(), version == 6 ? 2 : version == 5 ? 0 : 1);
+    QCOMPARE(dump.value("Rs485Speed").toInt(), version == 0 ? 1 : version == 5 ? 0 : 2);
     // Unnamed bytes travel as hex runs; zeros inside a run stay in it.
     const QJsonArray unnamed = dump.value("UnnamedBytes").toArray();
     QCOMPARE(unnamed.at(0).toObject(), (QJsonObject{{"offset", 23}, {"hex", "5a"}}));
