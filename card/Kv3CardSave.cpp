@@ -202,6 +202,7 @@ void TKv3Card::Written(TPlannedFile& planned)
 bool TKv3Card::SaveFiles(const std::vector<int>& files, bool yieldUnchanged)
 {
     RequireLoaded();
+    FReadBackFiles.clear();
     const QDateTime now = QDateTime::currentDateTime();
     std::vector<TPlannedFile> plan;
     for (int file : files) {
@@ -224,6 +225,7 @@ void TKv3Card::SetBackups(const TCardBackups* backups)
 bool TKv3Card::RestoreBackup(const QString& backup)
 {
     RequireLoaded();
+    FReadBackFiles.clear();
     // The backup's files are read whole first: the backup itself may be the
     // oldest one, which the backup made before writing removes.
     std::vector<TPlannedFile> plan;
@@ -277,7 +279,6 @@ bool TKv3Card::WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule)
     for (const TPlannedFile& planned : plan)
         if (const QString fault = CardLayout::OutwardLinkFault(FRootDir, planned.Path); !fault.isEmpty())
             throw Exception(QStringLiteral("Файл %1 не записан: %2\r\n%3").arg(planned.Path, fault, NothingWritten));
-    FReadBackFiles.clear();
     std::vector<TReadFile> readBack;
     if (!ConfirmWritingHere() || !SettleCardChanges(plan, readBack))
         return false;
