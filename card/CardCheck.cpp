@@ -110,7 +110,7 @@ public:
         CheckDayImage(day, path, image);
     }
 
-    void CheckDayImage(int day, const QString& path, const TBytes& image)
+    void CheckDayImage(int day, const QString& path, const TBytes& image, const TShownZone& shown = {})
     {
         bool valid = true;
         try {
@@ -121,15 +121,24 @@ public:
         }
         for (int zone = 0; zone < ZoneCount; ++zone) {
             TScheduleItems items;
+            // Numbered in the order the card keeps them, which is the
+            // grid's after a load, unless the zone is shown otherwise.
+            std::vector<int> rows;
             try {
                 items = DecodeZone(image, zone);
             } catch (const Exception&) {
                 continue;  // a zone too broken to decode has failed validation above
             }
-            CheckRowMusic(day, path, zone, items);
+            if (day == shown.Day && zone == shown.Zone) {
+                items = shown.Items;
+                rows = shown.Rows;
+            }
+            for (std::size_t i = rows.size(); i < items.size(); ++i)
+                rows.push_back(int(i) + 1);
+            CheckRowMusic(day, path, zone, items, rows);
             // Times that do not validate are no times to reason about.
             if (valid)
-                for (TCardFinding finding : ScheduleSense::ZoneFindings(items, zone)) {
+                for (TCardFinding finding : ScheduleSense::ZoneFindings(items, zone, rows)) {
                     finding.File = path;
                     finding.Day = day;
                     Findings << finding;
@@ -209,11 +218,11 @@ private:
         Findings.last().Day = day;
     }
 
-    void CheckRowMusic(int day, const QString& path, int zone, const TScheduleItems& items)
+    void CheckRowMusic(int day, const QString& path, int zone, const TScheduleItems& items, const std::vector<int>& rows)
     {
         for (std::size_t i = 0; i < items.size(); ++i) {
             const TScheduleItem& item = items[i];
-            const int row = int(i) + 1;
+            const int row = rows[i];
             for (const TScheduleJob* job : {&item.StartJob, item.IsLesson ? &item.EndJob : nullptr}) {
                 // A name the rule refuses has failed validation.
                 if (!job || job->Music.isEmpty() || !LiesInMusicFolder(job->MediaType)
@@ -274,13 +283,13 @@ TCardFindings CheckFolder(const QString& root, const TMusicProbe& playable)
     return checker.Findings;
 }
 
-TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable)
+TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable, const TShownZone& shown)
 {
     TChecker checker(card.RootDir(), playable);
     checker.CheckFolders();
     checker.ListMusicFolder();
     for (int day = 0; day < CardLayout::DayCount; ++day)
-        checker.CheckDayImage(day, card.DayFilePath(day), card.Schedule(day));
+        checker.CheckDayImage(day, card.DayFilePath(day), card.Schedule(day), shown);
     checker.CheckSettingsImage(card.SettingsFilePath(), card.SettingsData());
     checker.CheckMusicEntries(card.MusicListPath(), card.MusicEntries());
     checker.AddMusicFolderFindings();

@@ -11,9 +11,12 @@
 // together with the card's folders as they lie. Both print the findings in
 // the same words.
 
+#include "device_files/ScheduleZone.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class TKv3Card;
 
@@ -46,12 +49,24 @@ using TCardFindings = QList<TCardFinding>;
 // engine's cheap check, handed in so that the card does not depend on it.
 using TMusicProbe = std::function<bool(const QString& path)>;
 
+// The rows of one zone as a view shows them, when that is not the order
+// the card keeps them in (a zone being edited): Rows[i] is the number the
+// view gives Items[i]. The check then names that zone's rows so.
+struct TShownZone
+{
+    int Day = -1;
+    int Zone = -1;
+    TScheduleItems Items;
+    std::vector<int> Rows;
+};
+
 namespace CardCheck {
 
 // The card folder root as its files lie, read as a load reads them.
 TCardFindings CheckFolder(const QString& root, const TMusicProbe& playable);
-// The card as it would be saved now, with the folders it would be saved to.
-TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable);
+// The card as it would be saved now, with the folders it would be saved to;
+// the rows of shown are named as shown.
+TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable, const TShownZone& shown = {});
 
 // "path relative to root: text", the line kv3card prints.
 QString FindingLine(const TCardFinding& finding, const QString& root);

@@ -16,22 +16,6 @@
 
 using namespace Kv3Binary;
 
-namespace {
-
-// Everything a load reads, checked before any of it replaces the card.
-struct TLoadedCard
-{
-    std::array<TBytes, CardLayout::DayCount> Schedules;
-    std::array<bool, CardLayout::DayCount> SchedulePresent{};
-    TBytes SettingsData;
-    bool SettingsPresent = false;
-    bool SettingsLegacy = false;
-    TMusicEntries MusicEntries;
-    std::array<TFileIdentity, CardFile::Count> Files{};
-};
-
-} // namespace
-
 TKv3Card::TKv3Card(TCardQuestions& questions, QObject* parent) : QObject(parent), Questions(questions)
 {
     // Before any load the card is an empty one: days without rows and
@@ -97,49 +81,19 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
         throw Exception(QStringLiteral("Корневая папка не существует"));
     }
 
-    TLoadedCard card;
-    // Reads the file unless it is absent or to be treated so; a file left
-    // unread is still remembered as it lies, so that a save can tell
-    // whether someone changed it meanwhile.
-    const auto readFile = [&](int file, const QString& path, auto read) {
-        if (!CardLayout::EntryPresent(path))
-            return false;
-        if (treatedAsMissing.contains(path)) {
-            card.Files[file] = IdentityOnDisk(path, LargestSize(file));
-            return false;
+    // Every file is read and checked before any of it replaces the card. A
+    // file left unread is still remembered as it lies, so that a save can
+    // tell whether someone changed it meanwhile.
+    std::array<TReadFile, CardFile::Count> files;
+    for (int file = 0; file < CardFile::Count; ++file) {
+        const QString path = FilePathIn(root, file);
+        if (CardLayout::EntryPresent(path) && treatedAsMissing.contains(path)) {
+            files[file] = Absent(file);
+            files[file].Identity = IdentityOnDisk(path, LargestSize(file));
+        } else {
+            files[file] = ReadAsLoaded(root, file, path);
         }
-        ReadNamingFile(path, [&] {
-            // A save would never write through it, so it cannot be the card's.
-            if (const QString fault = CardLayout::OutwardLinkFault(root, path); !fault.isEmpty())
-                throw Exception(fault);
-            TBytes bytes = ReadFileBytes(path, LargestSize(file));
-            read(bytes);
-            card.Files[file] = IdentityOfContent(std::move(bytes));
-        });
-        return true;
-    };
-
-    for (int day = 0; day < CardLayout::DayCount; ++day) {
-        card.SchedulePresent[day] = readFile(day, CardLayout::DayFilePath(root, day), [&](const TBytes& bytes) {
-            // Every zone must show, or the page would be stuck on this card's
-            // day with the previous card's rows.
-            card.Schedules[day] = CardRead::DayImageOf(bytes);
-        });
-        if (!card.SchedulePresent[day])
-            card.Schedules[day] = NewDayImage();
     }
-    // The card keeps its settings and list as a save writes them, so that
-    // what is written never depends on which page was looked at, and a value
-    // the write rules change is not counted as the user's edit.
-    card.SettingsData = SettingsAsKept(NewSettingsImage());
-    card.SettingsPresent = readFile(CardFile::SettingsFile, CardLayout::SettingsFilePath(root), [&](const TBytes& bytes) {
-        card.SettingsData = SettingsAsKept(NormalizeSettingsImage(bytes));
-        card.SettingsLegacy = bytes.size() == static_cast<std::size_t>(SettingsLegacySize);
-    });
-    readFile(CardFile::MusicListFile, CardLayout::MusicListPath(root), [&](const TBytes& bytes) {
-        card.MusicEntries = ParseMusicList(bytes);
-        ApplyMusicListWriteRules(card.MusicEntries);
-    });
 
     // A save killed or cut off by a pulled card leaves its hidden file
     // behind; no running save holds it any more, so it can only waste room.
@@ -152,23 +106,75 @@ void TKv3Card::Load(const QString& root, const QStringList& treatedAsMissing)
     FRootDir = root;
     FLoadedRoot = root;
     FBackedUpRoot.clear();
-    FSchedules = std::move(card.Schedules);
-    FSchedulePresent = card.SchedulePresent;
-    FSettingsData = std::move(card.SettingsData);
-    FSettingsPresent = card.SettingsPresent;
-    FMusicEntries = std::move(card.MusicEntries);
-    // The folder's own files belong to the list as loaded: they are not an
-    // unsaved change of the user's.
-    MergeMusicFolder();
-    FSavedSchedules = FSchedules;
-    FSavedSettings = FSettingsData;
-    FSavedMusic = FMusicEntries;
-    FKnownFiles = std::move(card.Files);
+    FReadBackFiles.clear();
     for (int file = 0; file < CardFile::Count; ++file)
-        FKnownPaths[file] = FilePath(file);
-    if (card.SettingsPresent)
-        SetTargetFirmware(card.SettingsLegacy ? TKv3FirmwareFormat::ffFebruary2026
-                                              : TKv3FirmwareFormat::ffSeptember2026);
+        TakeReadFile(files[file], FilePath(file));
+}
+
+TKv3Card::TReadFile TKv3Card::Absent(int file)
+{
+    TReadFile read;
+    read.File = file;
+    if (file == CardFile::SettingsFile)
+        read.Image = SettingsAsKept(NewSettingsImage());
+    else if (file != CardFile::MusicListFile)
+        read.Image = NewDayImage();
+    return read;
+}
+
+TKv3Card::TReadFile TKv3Card::ReadAsLoaded(const QString& root, int file, const QString& path)
+{
+    TReadFile read = Absent(file);
+    if (!CardLayout::EntryPresent(path))
+        return read;
+    ReadNamingFile(path, [&] {
+        // A save would never write through it, so it cannot be the card's.
+        if (const QString fault = CardLayout::OutwardLinkFault(root, path); !fault.isEmpty())
+            throw Exception(fault);
+        TBytes bytes = ReadFileBytes(path, LargestSize(file));
+        // The card keeps its settings and list as a save writes them, so that
+        // what is written never depends on which page was looked at, and a
+        // value the write rules change is not counted as the user's edit.
+        if (file == CardFile::SettingsFile) {
+            read.Image = SettingsAsKept(NormalizeSettingsImage(bytes));
+            read.SettingsLegacy = bytes.size() == static_cast<std::size_t>(SettingsLegacySize);
+        } else if (file == CardFile::MusicListFile) {
+            read.Entries = ParseMusicList(bytes);
+            ApplyMusicListWriteRules(read.Entries);
+        } else {
+            // Every zone must show, or the page would be stuck on this card's
+            // day with the previous card's rows.
+            read.Image = CardRead::DayImageOf(bytes);
+        }
+        read.Identity = IdentityOfContent(std::move(bytes));
+    });
+    read.Present = true;
+    return read;
+}
+
+void TKv3Card::TakeReadFile(TReadFile& read, const QString& path)
+{
+    const int file = read.File;
+    FKnownPaths[file] = path;
+    FKnownFiles[file] = std::move(read.Identity);
+    if (file == CardFile::SettingsFile) {
+        FSettingsData = std::move(read.Image);
+        FSavedSettings = FSettingsData;
+        FSettingsPresent = read.Present;
+        if (read.Present)
+            SetTargetFirmware(read.SettingsLegacy ? TKv3FirmwareFormat::ffFebruary2026
+                                                  : TKv3FirmwareFormat::ffSeptember2026);
+    } else if (file == CardFile::MusicListFile) {
+        FMusicEntries = std::move(read.Entries);
+        // The folder's own files belong to the list as read: they are not an
+        // unsaved change of the user's.
+        MergeMusicFolder();
+        FSavedMusic = FMusicEntries;
+    } else {
+        FSchedules[file] = std::move(read.Image);
+        FSavedSchedules[file] = FSchedules[file];
+        FSchedulePresent[file] = read.Present;
+    }
 }
 
 void TKv3Card::MoveRoot(const QString& root)
@@ -187,7 +193,7 @@ void TKv3Card::RequireLoaded() const
         throw Exception(QStringLiteral("Карта не загружена: выберите папку карты кнопкой «Обзор...» и нажмите «Загрузить»"));
 }
 
-void TKv3Card::StoreZone(int day, int zone, const TScheduleItems& items)
+TBytes TKv3Card::DayWithZone(int day, int zone, const TScheduleItems& items) const
 {
     // Encoded into a copy: a refusal part-way through would otherwise leave
     // the day's image with its zone cleared and its CRC stale.
@@ -195,7 +201,21 @@ void TKv3Card::StoreZone(int day, int zone, const TScheduleItems& items)
     if (image.size() != static_cast<std::size_t>(DayImageSize))
         image = NormalizeDayImage(image);
     EncodeZone(image, zone, items);
-    FSchedules.at(day) = std::move(image);
+    return image;
+}
+
+void TKv3Card::StoreZone(int day, int zone, const TScheduleItems& items)
+{
+    FSchedules.at(day) = DayWithZone(day, zone, items);
+}
+
+bool TKv3Card::ZoneHolds(int day, int zone, const TScheduleItems& items) const
+{
+    try {
+        return DecodeZone(DayWithZone(day, zone, items), zone) == DecodeZone(FSchedules.at(day), zone);
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 void TKv3Card::CopyDay(int source, const std::vector<int>& days)

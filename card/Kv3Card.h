@@ -118,6 +118,9 @@ public:
     // refusal ("Too many schedule items", a music name the file cannot
     // hold) leaves the image exactly as it was.
     void StoreZone(int day, int zone, const TScheduleItems& items);
+    // Storing items into the zone would leave the day as it is (in any
+    // order of the rows); false too when the zone could not take them.
+    bool ZoneHolds(int day, int zone, const TScheduleItems& items) const;
     // The day's image into each of days (in memory; a save writes them).
     void CopyDay(int source, const std::vector<int>& days);
     // The rows of one zone of a day into other zones of the same day, all
@@ -172,8 +175,15 @@ public:
     bool SaveSettings();
     bool SaveMusicList();
     // The eight days, STNG.BIN and MUSIC.TXT; with a music probe, a card
-    // the check finds errors in is saved only when the user says so.
-    bool SaveAll();
+    // the check finds errors in is saved only when the user says so. A
+    // file another program changed on the card since the load, which this
+    // card has not changed, is not written: the card's version is read
+    // instead (ReadBackFiles names them). Only files changed on both sides
+    // are asked about. The errors name the rows of shown as shown.
+    bool SaveAll(const TShownZone& shown = {});
+    // The files the last save left to another program's change and read
+    // back from the card, by number (see CardFile); none after other saves.
+    const std::vector<int>& ReadBackFiles() const { return FReadBackFiles; }
     // The audio check the card check asks whether a music file plays; none
     // saves without checking.
     void SetMusicProbe(TMusicProbe probe) { FMusicProbe = std::move(probe); }
@@ -213,11 +223,35 @@ private:
         // The list that becomes the card's once MUSIC.TXT is written, when
         // it is not the one in memory (a restored backup's).
         std::optional<TMusicEntries> Entries;
+        // Written only because the save writes everything: this card has
+        // not changed the file, so a change another program made on the
+        // card wins, and the file is read back instead of written.
+        bool YieldsToCard = false;
     };
+    // One card file as a load reads it: a day's or the settings' working
+    // image, or the list; the defaults when the file is absent.
+    struct TReadFile
+    {
+        int File = 0;
+        bool Present = false;
+        TBytes Image;
+        bool SettingsLegacy = false;
+        TMusicEntries Entries;
+        TFileIdentity Identity;
+    };
+    // Raises ECardFileError naming path when the file cannot be taken.
+    static TReadFile ReadAsLoaded(const QString& root, int file, const QString& path);
+    static TReadFile Absent(int file);
+    // The day's image with items stored into zone; raises as StoreZone.
+    TBytes DayWithZone(int day, int zone, const TScheduleItems& items) const;
+    // The file becomes the card's, as loaded from path (RootDir is set).
+    void TakeReadFile(TReadFile& read, const QString& path);
     // Whether a save backs the card up first.
     enum class TBackupRule { FirstSinceLoad, Always };
 
-    bool SaveFiles(const std::vector<int>& files);
+    // yieldUnchanged: files this card has not changed yield to a change on
+    // the card (see TPlannedFile::YieldsToCard).
+    bool SaveFiles(const std::vector<int>& files, bool yieldUnchanged);
     // Asks the save's questions, backs the card up as rule says, and writes
     // the files of plan in order.
     bool WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule);
@@ -227,8 +261,10 @@ private:
     // applied and its check sum renewed, as the card keeps and saves it.
     static TBytes SettingsAsKept(const TBytes& image);
     // The files of plan changed on the card since they were loaded or
-    // written; asks whether to overwrite them.
-    bool ConfirmOverwritingChanges(const std::vector<TPlannedFile>& plan);
+    // written: those that yield to the card leave plan and are read into
+    // readBack; whether to overwrite the others is asked. False when the
+    // user said No.
+    bool SettleCardChanges(std::vector<TPlannedFile>& plan, std::vector<TReadFile>& readBack);
     // The file is on the card: the card's image and what it knows of the
     // file follow; planned is used up.
     void Written(TPlannedFile& planned);
@@ -238,7 +274,7 @@ private:
 
     // Before "Сохранить всё": errors of the card are asked about, warnings
     // are not; true when the save may go on.
-    bool ConfirmSavingFindings();
+    bool ConfirmSavingFindings(const TShownZone& shown);
 
     TCardQuestions& Questions;
     TMusicProbe FMusicProbe;
@@ -268,6 +304,7 @@ private:
     std::array<TFileIdentity, CardFile::Count> FKnownFiles{};
 
     int FSaveCount = 0;
+    std::vector<int> FReadBackFiles;
     const TCardBackups* FBackups = nullptr;
     // The folder backed up since the last load; empty before.
     QString FBackedUpRoot;

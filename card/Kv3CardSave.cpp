@@ -34,35 +34,35 @@ QStringList PathsOf(const QList<TReplaceOutcome>& outcomes)
 
 bool TKv3Card::SaveDays(const std::vector<int>& days)
 {
-    return SaveFiles(days);
+    return SaveFiles(days, false);
 }
 
 bool TKv3Card::SaveSettings()
 {
-    return SaveFiles({CardFile::SettingsFile});
+    return SaveFiles({CardFile::SettingsFile}, false);
 }
 
 bool TKv3Card::SaveMusicList()
 {
-    return SaveFiles({CardFile::MusicListFile});
+    return SaveFiles({CardFile::MusicListFile}, false);
 }
 
-bool TKv3Card::SaveAll()
+bool TKv3Card::SaveAll(const TShownZone& shown)
 {
-    if (FMusicProbe && !ConfirmSavingFindings())
+    if (FMusicProbe && !ConfirmSavingFindings(shown))
         return false;
     std::vector<int> files(CardFile::Count);
     for (int file = 0; file < CardFile::Count; ++file)
         files[file] = file;
-    return SaveFiles(files);
+    return SaveFiles(files, true);
 }
 
-bool TKv3Card::ConfirmSavingFindings()
+bool TKv3Card::ConfirmSavingFindings(const TShownZone& shown)
 {
     // The question lists this many errors at most.
     constexpr qsizetype ListedErrors = 10;
     QStringList errors;
-    for (const TCardFinding& finding : CardCheck::CheckCard(*this, FMusicProbe))
+    for (const TCardFinding& finding : CardCheck::CheckCard(*this, FMusicProbe, shown))
         if (finding.Severity == TFindingSeverity::Error)
             errors << CardCheck::FindingLine(finding, FRootDir);
     if (errors.isEmpty())
@@ -124,10 +124,12 @@ TKv3Card::TPlannedFile TKv3Card::PlanFile(int file, const QDateTime& now) const
     return planned;
 }
 
-bool TKv3Card::ConfirmOverwritingChanges(const std::vector<TPlannedFile>& plan)
+bool TKv3Card::SettleCardChanges(std::vector<TPlannedFile>& plan, std::vector<TReadFile>& readBack)
 {
-    QStringList changed;
-    for (const TPlannedFile& planned : plan) {
+    QStringList overwritten;
+    QStringList unreadable;
+    std::vector<TPlannedFile> written;
+    for (TPlannedFile& planned : plan) {
         const TFileIdentity& known = FKnownFiles[planned.File];
         const std::int64_t largest = LargestSize(planned.File);
         // A file at another place than it was read from (a folder made
@@ -136,13 +138,41 @@ bool TKv3Card::ConfirmOverwritingChanges(const std::vector<TPlannedFile>& plan)
         const bool same = FKnownPaths[planned.File] == planned.Path
                               ? StillOnDisk(known, planned.Path, largest)
                               : !CardLayout::EntryPresent(planned.Path) || IdentityOnDisk(planned.Path, largest) == known;
-        if (!same)
-            changed << planned.Path;
+        if (!same && planned.YieldsToCard) {
+            // Nobody changed it here: the other program's change stays, and
+            // the card takes it as a load would. One that cannot be taken
+            // would be lost unseen, so it is asked about.
+            try {
+                readBack.push_back(ReadAsLoaded(FRootDir, planned.File, planned.Path));
+                continue;
+            } catch (const ECardFileError&) {
+                unreadable << planned.Path;
+            }
+        } else if (!same) {
+            overwritten << planned.Path;
+        }
+        written.push_back(std::move(planned));
     }
-    if (changed.isEmpty())
+    plan = std::move(written);
+    if (overwritten.isEmpty() && unreadable.isEmpty())
         return true;
-    return Questions.Confirm(QStringLiteral("Файл изменён на карте после загрузки: %1\r\nПерезаписать?")
-                                 .arg(changed.join(QStringLiteral(", "))));
+    QStringList question;
+    if (overwritten.size() == 1)
+        question << QStringLiteral("Файл изменён на карте после загрузки: %1").arg(overwritten.first());
+    else if (!overwritten.isEmpty())
+        question << QStringLiteral("Файлы изменены на карте после загрузки: %1").arg(overwritten.join(QStringLiteral(", ")));
+    if (unreadable.size() == 1)
+        question << QStringLiteral("Файл изменён на карте после загрузки так, что редактор не может его прочитать: %1")
+                        .arg(unreadable.first());
+    else if (!unreadable.isEmpty())
+        question << QStringLiteral("Файлы изменены на карте после загрузки так, что редактор не может их прочитать: %1")
+                        .arg(unreadable.join(QStringLiteral(", ")));
+    const bool several = overwritten.size() + unreadable.size() > 1;
+    question << (several ? QStringLiteral("«Да» перезапишет их версиями редактора, и изменения, сделанные на карте, "
+                                          "пропадут. Перезаписать?")
+                         : QStringLiteral("«Да» перезапишет его версией редактора, и изменение, сделанное на карте, "
+                                          "пропадёт. Перезаписать?"));
+    return Questions.Confirm(question.join(QStringLiteral("\r\n")));
 }
 
 void TKv3Card::Written(TPlannedFile& planned)
@@ -169,14 +199,16 @@ void TKv3Card::Written(TPlannedFile& planned)
     FSchedulePresent[file] = true;
 }
 
-bool TKv3Card::SaveFiles(const std::vector<int>& files)
+bool TKv3Card::SaveFiles(const std::vector<int>& files, bool yieldUnchanged)
 {
     RequireLoaded();
+    FReadBackFiles.clear();
     const QDateTime now = QDateTime::currentDateTime();
     std::vector<TPlannedFile> plan;
     for (int file : files) {
         try {
             plan.push_back(PlanFile(file, now));
+            plan.back().YieldsToCard = yieldUnchanged && !Unsaved(file);
         } catch (const Exception& error) {
             throw Exception(QStringLiteral("Файл %1 не записан: %2\r\n%3")
                                 .arg(FilePath(file), error.Message(), NothingWritten));
@@ -193,6 +225,7 @@ void TKv3Card::SetBackups(const TCardBackups* backups)
 bool TKv3Card::RestoreBackup(const QString& backup)
 {
     RequireLoaded();
+    FReadBackFiles.clear();
     // The backup's files are read whole first: the backup itself may be the
     // oldest one, which the backup made before writing removes.
     std::vector<TPlannedFile> plan;
@@ -246,9 +279,16 @@ bool TKv3Card::WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule)
     for (const TPlannedFile& planned : plan)
         if (const QString fault = CardLayout::OutwardLinkFault(FRootDir, planned.Path); !fault.isEmpty())
             throw Exception(QStringLiteral("Файл %1 не записан: %2\r\n%3").arg(planned.Path, fault, NothingWritten));
-    if (!ConfirmWritingHere() || !ConfirmOverwritingChanges(plan))
+    std::vector<TReadFile> readBack;
+    if (!ConfirmWritingHere() || !SettleCardChanges(plan, readBack))
         return false;
     BackUp(rule);
+    // What the card holds now, in place of what this card would have
+    // written over it.
+    for (TReadFile& read : readBack) {
+        FReadBackFiles.push_back(read.File);
+        TakeReadFile(read, FilePath(read.File));
+    }
 
     ++FSaveCount;
     QList<TReplaceOutcome> written;

@@ -41,15 +41,16 @@ QString RowPlace(int zone, int row)
     return QStringLiteral("(зона %1, строка %2)").arg(zone + 1).arg(row);
 }
 
-TCardFindings ZoneFindings(const TScheduleItems& items, int zone)
+TCardFindings ZoneFindings(const TScheduleItems& items, int zone, const std::vector<int>& rows)
 {
+    const auto number = [&rows](std::size_t i) { return i < rows.size() ? rows[i] : int(i) + 1; };
     TCardFindings findings;
     // The rows of each minute at which anything happens, a lesson's start and
     // end each once.
     QMap<std::int32_t, QList<int>> rowsAt;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TScheduleItem& item = items[i];
-        const int row = int(i) + 1;
+        const int row = number(i);
         if (item.IsLesson && !EndsAfterStart(item))
             findings << Finding(TFindingSeverity::Error,
                                 QStringLiteral("Урок кончается не позже, чем начинается: %1 %2")
@@ -70,11 +71,11 @@ TCardFindings ZoneFindings(const TScheduleItems& items, int zone)
     // Two events of a zone at one minute: the controller starts both, and
     // the later music cuts the earlier one off.
     for (auto at = rowsAt.cbegin(); at != rowsAt.cend(); ++at) {
-        const QList<int>& rows = at.value();
-        if (rows.size() < 2)
+        const QList<int>& rowsThen = at.value();
+        if (rowsThen.size() < 2)
             continue;
         QStringList numbers;
-        for (int row : rows)
+        for (int row : rowsThen)
             numbers << QString::number(row);
         findings << Finding(TFindingSeverity::Error,
                             QStringLiteral("Два события в одно время: %1:%2 (зона %3, строки %4)")
@@ -82,7 +83,7 @@ TCardFindings ZoneFindings(const TScheduleItems& items, int zone)
                                 .arg(at.key() % 60, 2, 10, QLatin1Char('0'))
                                 .arg(zone + 1)
                                 .arg(numbers.join(QStringLiteral(", "))),
-                            zone, rows.first());
+                            zone, rowsThen.first());
     }
     // Lessons of one zone that overlap: a bell of one rings inside the other.
     for (std::size_t a = 0; a < items.size(); ++a)
@@ -96,8 +97,8 @@ TCardFindings ZoneFindings(const TScheduleItems& items, int zone)
                 findings << Finding(TFindingSeverity::Warning,
                                     QStringLiteral("Уроки пересекаются: %1 и %2 %3")
                                         .arg(LessonSpan(first), LessonSpan(second),
-                                             RowsPlace(zone, int(a) + 1, int(b) + 1)),
-                                    zone, int(b) + 1);
+                                             RowsPlace(zone, number(a), number(b))),
+                                    zone, number(b));
         }
     return findings;
 }

@@ -11,9 +11,9 @@
 
 namespace ScheduleSense {
 
-// zone counts from 0; the rows in the order the zone holds them (the
-// schedule grid's order).
-TCardFindings ZoneFindings(const TScheduleItems& items, int zone);
+// zone counts from 0; the rows in the order the schedule grid shows them,
+// rows[i] the number of items[i] there (i + 1 when rows is empty).
+TCardFindings ZoneFindings(const TScheduleItems& items, int zone, const std::vector<int>& rows = {});
 
 // "(зона 1, строка 3)" for zone 0 and row 3: where a finding of a row is.
 QString RowPlace(int zone, int row);

@@ -152,6 +152,9 @@ private:
     // SaveAll: true when everything was written, false when the user
     // stopped the save; raises when a file was refused or failed.
     bool SaveEverything();
+    // The pages show the files the last save read back from the card
+    // instead of writing them; the status's clause naming them, or nothing.
+    QString ShowReadBackFiles();
     // A write that failed part-way: the unsaved mark follows what was
     // written, and the status line says what ("Не сохранено: ") and why.
     void ShowFailedWrite(const QString& what, const Exception& error);

@@ -20,7 +20,9 @@
 
 TCardFindings TMainForm::CardFindings() const
 {
-    return CardCheck::CheckCard(FCard, HasAudioHeaders);
+    // The zone in the grid is numbered as the grid shows it, which after
+    // edits is not the order the card keeps.
+    return CardCheck::CheckCard(FCard, HasAudioHeaders, ScheduleTab->ShownRows());
 }
 
 QString TMainForm::FindingsNotice(const TCardFindings& findings)

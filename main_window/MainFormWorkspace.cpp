@@ -234,15 +234,40 @@ bool TMainForm::SaveEverything()
     for (TCardPage* page : CardPages)
         page->CollectIntoCard();
     try {
-        if (!FCard.SaveAll()) {
+        if (!FCard.SaveAll(ScheduleTab->ShownRows())) {
             SetStatus(QStringLiteral("Сохранение отменено: ничего не записано"));
             return false;
         }
     } catch (const Exception& error) {
+        ShowReadBackFiles();
         ShowFailedWrite(QStringLiteral("Не сохранено: "), error);
         throw;
     }
+    SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки") + ShowReadBackFiles());
     ShowUnsavedMark();
-    SetStatus(QStringLiteral("Сохранены расписания, настройки и список музыки"));
     return true;
+}
+
+QString TMainForm::ShowReadBackFiles()
+{
+    // Files another program changed, which nobody changed here, were left
+    // as the card holds them: the pages show them as a load would.
+    const std::vector<int>& files = FCard.ReadBackFiles();
+    if (files.empty())
+        return {};
+    QStringList names;
+    bool days = false;
+    for (int file : files) {
+        names << QDir(FCard.RootDir()).relativeFilePath(FCard.FilePath(file));
+        days = days || file < CardLayout::DayCount;
+    }
+    if (days)
+        ScheduleTab->ShowCard();
+    if (std::find(files.begin(), files.end(), CardFile::SettingsFile) != files.end())
+        SettingsTab->ShowCard();
+    if (std::find(files.begin(), files.end(), CardFile::MusicListFile) != files.end())
+        MusicTab->ShowCard();
+    return QStringLiteral("; изменённые на карте другой программой (здесь не менялись) не записаны, "
+                          "а прочитаны с карты: %1")
+        .arg(names.join(QStringLiteral(", ")));
 }

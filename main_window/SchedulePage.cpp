@@ -159,9 +159,9 @@ void TSchedulePage::BuildGrid(QWidget* gridPanel)
     connect(ScheduleGrid, &QTableWidget::currentCellChanged, this, &TSchedulePage::FollowCurrentRow);
     connect(ScheduleGrid, &TScheduleTimeGrid::EditTextSet, this, &TSchedulePage::GridSetEditText);
     connect(ScheduleGrid, &TScheduleTimeGrid::FocusLost, this, &TSchedulePage::GridExit);
-    connect(ScheduleGrid, &TScheduleTimeGrid::EditEnded, this, [this] {
+    connect(ScheduleGrid, &TScheduleTimeGrid::EditEnded, this, [this](int col, int row) {
         if (!LoadingScheduleGrid)
-            RecordEdit(QStringLiteral("ввод времени"));
+            RecordEditAt(QStringLiteral("ввод времени"), {col, row});
     });
     connect(ScheduleGrid, &TScheduleTimeGrid::DeletePressed, this, [this](int col, int row) {
         RunCommand(Dialogs, this, [this, col, row] { DeleteCellMusic(col, row); });

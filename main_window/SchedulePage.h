@@ -10,6 +10,8 @@
 #include "CardPage.h"
 #include "ScheduleTimeGrid.h"
 
+#include "card/CardCheck.h"
+
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -82,9 +84,13 @@ public:
     // an edit of its own, which is then the one undone, as in a spreadsheet.
     void EndTyping();
     // The rows of an edit (undone or redone) shown in its day and zone, with
-    // its row selected; rows of another zone in the grid go into the card
-    // first.
-    void ShowEditedRows(int day, int zone, const TGridRows& rows, int row);
+    // its cell selected alone; rows of another zone in the grid go into the
+    // card first. stored: the rows go into the card too (see TZoneEdit).
+    void ShowEditedRows(int day, int zone, const TGridRows& rows, TGridCell at, bool stored);
+
+    // The zone in the grid as it numbers the rows, for the card check; none
+    // while the grid holds rows the card does not.
+    TShownZone ShownRows() const;
 
     // The rows of day and zone (the zone shown when -1) in the grid with
     // row (from 1) current, as a finding of the card check names them.
@@ -122,8 +128,9 @@ private:
     // The grid shows day and zone; rows of another zone in it go into the
     // card first, without a question.
     void TurnToZone(int day, int zone);
-    // The rows replace the grid's as one edit called name.
-    void ShowRowsAsEdit(const TScheduleItems& items, const QString& name);
+    // The rows replace the grid's as one edit called name; stored: they go
+    // into the card as well, as every zone of a whole-day command does.
+    void ShowRowsAsEdit(const TScheduleItems& items, const QString& name, bool stored = false);
     // Zones of the shown day that are not in the grid: each one's rows
     // become items in the card, and the change goes onto the undo stack.
     void StoreZoneAsEdit(int zone, const QString& name, const std::function<void()>& store);
@@ -136,7 +143,15 @@ private:
     // CheckEditsRecorded, since its change would otherwise join the next
     // named edit and be undone with it.
     void RecordEdit(const QString& name);
+    // The same for an edit made in the cell at rather than the current one
+    // (a row deleted, a time typed before the cursor moved on); stored as
+    // for ShowRowsAsEdit.
+    void RecordEditAt(const QString& name, TGridCell at, bool stored = false);
     void CheckEditsRecorded() const;
+    // The grid holds no change: it shows the zone as the card does, or
+    // storing its rows would leave the zone as it is, whatever order it
+    // shows them in.
+    bool GridMatchesCard() const;
     // Checks the rows and stores them into the card's day image; a refusal
     // leaves the image and the grid as they were.
     void CommitZone();

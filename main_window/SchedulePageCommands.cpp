@@ -137,6 +137,7 @@ void TSchedulePage::AddLesson()
 void TSchedulePage::DeleteRow()
 {
     const int row = ScheduleGrid->CurrentRow();
+    const int col = ScheduleGrid->CurrentCol();
     if (row <= 0)
         return;
     // The rows below move up with everything they carry, the values the grid
@@ -146,7 +147,8 @@ void TSchedulePage::DeleteRow()
     else
         ScheduleGrid->removeRow(row - 1);
     FollowCurrentRow();
-    RecordEdit(QStringLiteral("удаление строки"));
+    // Undone, the row comes back where it was, and is the one selected.
+    RecordEditAt(QStringLiteral("удаление строки"), {col, row});
 }
 
 void TSchedulePage::ClearZone()

@@ -43,12 +43,51 @@ void TSchedulePage::MarkGridEdited()
     emit ContentChanged();
 }
 
+bool TSchedulePage::GridMatchesCard() const
+{
+    if (ShownDay < 0)
+        return true;
+    // The rows as the card shows them are no change, though storing them
+    // would drop the seconds the grid does not show.
+    const TGridRows rows = ScheduleGrid->Rows();
+    if (rows == ScheduleRows::ZoneRows(Card.Schedule(ShownDay), ShownZone))
+        return true;
+    try {
+        std::vector<int> gridRows;
+        return Card.ZoneHolds(ShownDay, ShownZone, ScheduleRows::RowItems(rows, gridRows));
+    } catch (const Exception&) {
+        // A bad time is a change the card cannot even take.
+        return false;
+    }
+}
+
+TShownZone TSchedulePage::ShownRows() const
+{
+    TShownZone shown;
+    if (ShownDay < 0 || !GridMatchesCard())
+        return shown;
+    shown.Items = ScheduleRows::RowItems(ScheduleGrid->Rows(), shown.Rows);
+    shown.Day = ShownDay;
+    shown.Zone = ShownZone;
+    return shown;
+}
+
 void TSchedulePage::RecordEdit(const QString& name)
 {
-    MarkGridEdited();
+    RecordEditAt(name, {ScheduleGrid->CurrentCol(), ScheduleGrid->CurrentRow()});
+}
+
+void TSchedulePage::RecordEditAt(const QString& name, TGridCell at, bool stored)
+{
     TGridRows rows = ScheduleGrid->Rows();
-    if (rows == SettledRows)
+    if (rows == SettledRows) {
+        // Typing that changed nothing (Escape, or the same time typed over
+        // itself) is no edit and leaves no unsaved mark of its own.
+        ScheduleGridDirty = !GridMatchesCard();
+        emit ContentChanged();
         return;
+    }
+    MarkGridEdited();
     // The rows the edit left as they were (moved by one at most, as after a
     // row added or deleted) share their memory with the settled ones: the
     // history of a day of editing holds little more than what changed.
@@ -58,11 +97,13 @@ void TSchedulePage::RecordEdit(const QString& name)
                 rows[i] = SettledRows[j];
                 break;
             }
-    EditHistory.push(new TZoneEdit(*this, name, ShownDay, ShownZone, SettledRows, rows, ScheduleGrid->CurrentRow()));
+    EditHistory.push(new TZoneEdit(*this, name, ShownDay, ShownZone, SettledRows, rows, at, stored));
     SettledRows = std::move(rows);
+    if (stored)
+        CommitZone();
 }
 
-void TSchedulePage::ShowRowsAsEdit(const TScheduleItems& items, const QString& name)
+void TSchedulePage::ShowRowsAsEdit(const TScheduleItems& items, const QString& name, bool stored)
 {
     {
         TFlagScope loading(LoadingScheduleGrid);
@@ -71,7 +112,7 @@ void TSchedulePage::ShowRowsAsEdit(const TScheduleItems& items, const QString& n
         ScheduleGrid->SetCurrent(std::max(ScheduleGrid->CurrentCol(), int(ScheduleColumn::Type)), 1);
     }
     FollowCurrentRow();
-    RecordEdit(name);
+    RecordEditAt(name, {ScheduleGrid->CurrentCol(), 1}, stored);
 }
 
 void TSchedulePage::StoreZoneAsEdit(int zone, const QString& name, const std::function<void()>& store)
@@ -80,7 +121,7 @@ void TSchedulePage::StoreZoneAsEdit(int zone, const QString& name, const std::fu
     store();
     const TGridRows after = ScheduleRows::ZoneRows(Card.Schedule(ShownDay), zone);
     if (after != before)
-        EditHistory.push(new TZoneEdit(*this, name, ShownDay, zone, before, after, 1));
+        EditHistory.push(new TZoneEdit(*this, name, ShownDay, zone, before, after, {}, true));
     emit ContentChanged();
 }
 
@@ -89,19 +130,22 @@ void TSchedulePage::EndTyping()
     ScheduleGrid->DropEditor();
 }
 
-void TSchedulePage::ShowEditedRows(int day, int zone, const TGridRows& rows, int row)
+void TSchedulePage::ShowEditedRows(int day, int zone, const TGridRows& rows, TGridCell at, bool stored)
 {
     TurnToZone(day, zone);
     {
         TFlagScope loading(LoadingScheduleGrid);
         ScheduleGrid->DropEditor();
         ScheduleGrid->SetRows(rows);
-        ScheduleGrid->SetCurrent(std::max(ScheduleGrid->CurrentCol(), int(ScheduleColumn::Type)),
-                                 std::clamp(row, 1, ScheduleGrid->RowCount() - 1));
+        ScheduleGrid->SetCurrent(std::max(at.Col, int(ScheduleColumn::Type)),
+                                 std::clamp(at.Row, 1, ScheduleGrid->RowCount() - 1));
     }
     SettledRows = rows;
     // Undone back to what the card holds, the rows are no change.
-    ScheduleGridDirty = rows != ScheduleRows::ZoneRows(Card.Schedule(day), zone);
+    if (stored)
+        CommitZone();
+    else
+        ScheduleGridDirty = !GridMatchesCard();
     emit ContentChanged();
     FollowCurrentRow();
     SetStatus(QStringLiteral("%1, зона %2, строка %3").arg(DayCombo->itemText(day)).arg(zone + 1)

@@ -78,7 +78,10 @@ void TSchedulePage::ShiftTime()
 
     const QString name = QStringLiteral("сдвиг времени");
     TEditGroup group(EditHistory, name);
-    ShowRowsAsEdit(targets.front().Items, name);
+    // A whole day's shift goes into the card zone by zone, the shown one
+    // included: a later "discard the grid's changes" could otherwise undo
+    // it in one zone only.
+    ShowRowsAsEdit(targets.front().Items, name, dialog.Scope() == TScope::Day);
     for (std::size_t t = 1; t < targets.size(); ++t)
         StoreZoneAsEdit(targets[t].Zone, name, [this, &targets, t] {
             Card.StoreZone(ShownDay, targets[t].Zone, targets[t].Items);

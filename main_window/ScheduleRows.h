@@ -52,6 +52,13 @@ struct TGridRow
 };
 using TGridRows = QList<TGridRow>;
 
+// A cell of the grid: its column and its row (from 1).
+struct TGridCell
+{
+    int Col = ScheduleColumn::Type;
+    int Row = 1;
+};
+
 namespace ScheduleRows {
 
 // A lesson's row, by its type and end cells: its type says so ("урок", or

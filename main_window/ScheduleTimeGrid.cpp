@@ -19,6 +19,15 @@ namespace {
 // 5) is a whole time and shows with its leading zero once typed.
 const QString TimeMask = QStringLiteral("00:00;_");
 
+// Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y, as the window's "Правка" has them.
+bool IsHistoryKey(const QKeyEvent& key)
+{
+    const QKeyCombination combination = key.keyCombination();
+    return key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo)
+           || combination == (Qt::CTRL | Qt::Key_Z) || combination == (Qt::CTRL | Qt::SHIFT | Qt::Key_Z)
+           || combination == (Qt::CTRL | Qt::Key_Y);
+}
+
 const char* const OriginalTextProperty = "kv3OriginalText";
 const char* const EditedCellProperty = "kv3EditedCell";
 
@@ -61,6 +70,13 @@ public:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         auto* editor = qobject_cast<QLineEdit*>(object);
+        // Undo and redo are the window's: the typing ends and is the edit
+        // undone, instead of the line taking back a digit of its own and
+        // staying open.
+        if (editor && event->type() == QEvent::ShortcutOverride && IsHistoryKey(*static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
         if (editor && event->type() == QEvent::KeyPress
             && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             const auto index = editor->property(EditedCellProperty).value<QPersistentModelIndex>();
@@ -198,7 +214,7 @@ void TScheduleTimeGrid::SetRows(const TGridRows& rows)
 
 void TScheduleTimeGrid::SetCurrent(int col, int row)
 {
-    setCurrentCell(row - 1, col);
+    setCurrentCell(row - 1, col, QItemSelectionModel::ClearAndSelect);
 }
 
 bool TScheduleTimeGrid::IsLessonRow(int row) const
@@ -250,10 +266,10 @@ void TScheduleTimeGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
     QTableWidget::closeEditor(editor, hint);
     if (!index.isValid() || !IsTimeCell(index.column(), index.row() + 1))
         return;
-    // Told once the time is completed below, however this returns.
-    const auto ended = qScopeGuard([this] { emit EditEnded(); });
     const int col = index.column();
     const int row = index.row() + 1;
+    // Told once the time is completed below, however this returns.
+    const auto ended = qScopeGuard([this, col, row] { emit EditEnded(col, row); });
     // While typing, "8:05" stays as typed: completing it at once would move
     // the cursor, and a first digit deleted to type another would come back.
     std::int32_t hour = 0, minute = 0, second = 0;

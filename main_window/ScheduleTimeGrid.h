@@ -38,6 +38,8 @@ public:
     // 0 when no data row is current.
     int CurrentRow() const { return currentRow() + 1; }
     int CurrentCol() const { return currentColumn(); }
+    // The cell becomes current and the only one selected, whatever keys
+    // are held (Ctrl+Z would otherwise leave the selection as it was).
     void SetCurrent(int col, int row);
 
     // See ScheduleRows::IsLessonRow.
@@ -64,8 +66,9 @@ signals:
     void EditTextSet(int col, int row);
     // The focus has left the grid and its in-place editor.
     void FocusLost();
-    // The in-place editor of a time cell has closed: the typing is over.
-    void EditEnded();
+    // The in-place editor of the time cell col, row has closed: the typing
+    // is over.
+    void EditEnded(int col, int row);
     // Delete was pressed on the current cell (not while typing a time).
     void DeletePressed(int col, int row);
 

@@ -13,10 +13,13 @@ class TSchedulePage;
 class TZoneEdit : public TPageEdit
 {
 public:
-    // row is the grid row the edit was made in, selected when it is undone
-    // or redone.
+    // col and row are the grid cell the edit was made in, selected alone
+    // when it is undone or redone. A stored edit is one of a command that
+    // changed several zones: its rows go into the card whenever they are
+    // shown, so that no later question about the grid's rows can leave the
+    // command half applied or half undone.
     TZoneEdit(TSchedulePage& page, const QString& name, int day, int zone, TGridRows before, TGridRows after,
-              int row);
+              TGridCell at, bool stored);
 
 protected:
     void ShowEdit(bool after) override;
@@ -27,5 +30,6 @@ private:
     int FZone;
     TGridRows Before;
     TGridRows After;
-    int Row;
+    TGridCell At;
+    bool Stored;
 };

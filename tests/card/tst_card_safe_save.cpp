@@ -1,7 +1,8 @@
 // A save of the card is all or nothing before it writes: a refused store or
 // file leaves the card and its folder as they were, a file changed behind
-// the editor's back is asked about, a write that fails part-way says what
-// was written, and a folder that cannot be flushed gives one warning.
+// the editor's back is kept when the editor has not changed it and asked
+// about when it has, a write that fails part-way says what was written, and
+// a folder that cannot be flushed gives one warning.
 
 #include "CardFolder.h"
 #include "FailingFolderSync.h"
@@ -65,7 +66,10 @@ private slots:
     void refusedStoreLeavesTheDayAsItWas();
     void refusedFileWritesNothing_data();
     void refusedFileWritesNothing();
-    void fileChangedOnTheCardIsAskedAbout();
+    void uneditedFileChangedOnTheCardIsKept();
+    void fileChangedOnBothSidesIsAskedAbout();
+    void unreadableChangeIsAskedAbout();
+    void singleSavesAskAboutUneditedFiles();
     void inPlaceRewriteIsAskedAbout();
     void filesAppearingAtNewPathsAreAskedAbout();
     void outwardLinkIsNeverWrittenThrough_data();
@@ -143,28 +147,136 @@ void TestCardSafeSave::refusedFileWritesNothing()
     QVERIFY(Questions->Asked.isEmpty());
 }
 
-void TestCardSafeSave::fileChangedOnTheCardIsAskedAbout()
+namespace {
+
+// The question before files changed on the card are overwritten.
+QString OverwriteQuestion(const QStringList& paths)
 {
-    // Another program changes STNG.BIN and a day this editor never touched.
+    return paths.size() == 1
+               ? QStringLiteral("Файл изменён на карте после загрузки: %1\r\n«Да» перезапишет его версией редактора, "
+                                "и изменение, сделанное на карте, пропадёт. Перезаписать?")
+                     .arg(paths.first())
+               : QStringLiteral("Файлы изменены на карте после загрузки: %1\r\n«Да» перезапишет их версиями редактора, "
+                                "и изменения, сделанные на карте, пропадут. Перезаписать?")
+                     .arg(paths.join(QStringLiteral(", ")));
+}
+
+// The settings image with the sound volume changed, as the page would give it.
+TBytes SettingsWithVolume(const TBytes& settings, std::uint8_t volume)
+{
+    TBytes image = settings;
+    image[SettingsOffset::SoundVolume] = volume;
+    RestampSettingsImage(image);
+    return image;
+}
+
+} // namespace
+
+// Another program changes STNG.BIN, MUSIC.TXT and a day this editor never
+// touched, while the editor changes another day: "Сохранить всё" writes
+// the editor's day, leaves the other program's files as they are and
+// takes them in, without asking.
+void TestCardSafeSave::uneditedFileChangedOnTheCardIsKept()
+{
+    const QString settingsPath = Card->SettingsFilePath();
+    const TBytes theirSettings = SettingsFile(TKv3FirmwareFormat::ffSeptember2026, true);
+    WriteBytes(settingsPath, theirSettings);
+    WriteBytes(Card->DayFilePath(6), DayImage(6, 14));
+    const QByteArray theirList = QByteArrayLiteral("1\tgong.mp3\r\n");
+    WriteBytes(Card->MusicListPath(), theirList);
+    const QByteArray theirDay = ReadAll(Card->DayFilePath(6));
+    Card->StoreZone(0, 0, DayRows(0, 12));
+
+    QVERIFY(Card->SaveAll());
+    QVERIFY(Questions->Asked.isEmpty());
+    QCOMPARE(DecodeZone(NormalizeDayImage(ReadFileBytes(Card->DayFilePath(0))), 0), DayRows(0, 12));
+    QCOMPARE(ReadAll(Card->DayFilePath(6)), theirDay);
+    QCOMPARE(ReadFileBytes(settingsPath), theirSettings);
+    QCOMPARE(ReadAll(Card->MusicListPath()), theirList);
+    QCOMPARE(Card->ReadBackFiles(), (std::vector<int>{6, CardFile::SettingsFile, CardFile::MusicListFile}));
+    // The card holds what the other program wrote, and counts it as saved.
+    QCOMPARE(DecodeZone(Card->Schedule(6), 0), DayRows(6, 14));
+    QVERIFY(Card->UsesExternalRelays());
+    QCOMPARE(Card->MusicEntries(), (TMusicEntries{{1, QStringLiteral("gong.mp3")}}));
+    for (int file = 0; file < CardFile::Count; ++file)
+        QVERIFY(!Card->Unsaved(file));
+
+    // Now known, the files are written again like any other, without a
+    // question and without reading anything back.
+    QVERIFY(Card->SaveAll());
+    QVERIFY(Questions->Asked.isEmpty());
+    QVERIFY(Card->ReadBackFiles().empty());
+    QCOMPARE(DecodeZone(NormalizeDayImage(ReadFileBytes(Card->DayFilePath(6))), 0), DayRows(6, 14));
+}
+
+// Changed here and on the card: the one question names every such file (in
+// the plural for several) and says the other change is lost; No writes
+// nothing at all, Yes writes the editor's version.
+void TestCardSafeSave::fileChangedOnBothSidesIsAskedAbout()
+{
     const QString settingsPath = Card->SettingsFilePath();
     const TBytes theirs = SettingsFile(TKv3FirmwareFormat::ffSeptember2026, true);
     WriteBytes(settingsPath, theirs);
     WriteBytes(Card->DayFilePath(6), DayImage(6, 14));
+    // DAY5 changed on the card only: kept, whatever the answer.
+    WriteBytes(Card->DayFilePath(5), DayImage(5, 14));
+    Card->StoreZone(6, 0, DayRows(6, 10));
+    Card->SetSettingsData(SettingsWithVolume(Card->SettingsData(), 3));
     const auto before = Snapshot(Root->path());
 
     Questions->Answers = {false};
     QVERIFY(!Card->SaveAll());
-    QCOMPARE(Questions->Asked, QStringList{QStringLiteral("Файл изменён на карте после загрузки: %1, %2\r\nПерезаписать?")
-                                               .arg(Card->DayFilePath(6), settingsPath)});
+    QCOMPARE(Questions->Asked, QStringList{OverwriteQuestion({Card->DayFilePath(6), settingsPath})});
     QVERIFY(Snapshot(Root->path()) == before);
+    QVERIFY(Card->Unsaved(6));
+    QVERIFY(Card->Unsaved(CardFile::SettingsFile));
+    QCOMPARE(DecodeZone(Card->Schedule(5), 0), DayRows(5, 8));
 
     Questions->Answers = {true};
     QVERIFY(Card->SaveAll());
     QCOMPARE(Questions->Asked.size(), 2);
+    QCOMPARE(DecodeZone(NormalizeDayImage(ReadFileBytes(Card->DayFilePath(6))), 0), DayRows(6, 10));
     QVERIFY(ReadFileBytes(settingsPath) != theirs);
+    QCOMPARE(ReadFileBytes(Card->DayFilePath(5)), DayImage(5, 14));
+    QCOMPARE(Card->ReadBackFiles(), std::vector<int>{5});
+    QCOMPARE(DecodeZone(Card->Schedule(5), 0), DayRows(5, 14));
     // What this editor wrote itself is no change: the next save asks nothing.
     QVERIFY(Card->SaveDays({6}));
     QCOMPARE(Questions->Asked.size(), 2);
+}
+
+// A file the editor has not changed, made unreadable on the card (a file
+// that does not validate): taking it in is impossible and writing over it
+// would lose it unseen, so it is asked about.
+void TestCardSafeSave::unreadableChangeIsAskedAbout()
+{
+    const QString path = Card->DayFilePath(4);
+    WriteBytes(path, QByteArrayLiteral("not a day"));
+    const auto before = Snapshot(Root->path());
+
+    Questions->Answers = {false};
+    QVERIFY(!Card->SaveAll());
+    QCOMPARE(Questions->Asked,
+             QStringList{QStringLiteral("Файл изменён на карте после загрузки так, что редактор не может его прочитать: %1"
+                                        "\r\n«Да» перезапишет его версией редактора, и изменение, сделанное на карте, "
+                                        "пропадёт. Перезаписать?")
+                             .arg(path)});
+    QVERIFY(Snapshot(Root->path()) == before);
+    Questions->Answers = {true};
+    QVERIFY(Card->SaveAll());
+    QCOMPARE(DecodeZone(NormalizeDayImage(ReadFileBytes(path)), 0), DayRows(4, 8));
+}
+
+// A day or the settings saved on their own are written because the user
+// asked for exactly them: a change on the card is asked about even when
+// the editor has not changed the file.
+void TestCardSafeSave::singleSavesAskAboutUneditedFiles()
+{
+    WriteBytes(Card->DayFilePath(2), DayImage(2, 14));
+    Questions->Answers = {false};
+    QVERIFY(!Card->SaveDays({2}));
+    QCOMPARE(Questions->Asked, QStringList{OverwriteQuestion({Card->DayFilePath(2)})});
+    QCOMPARE(ReadFileBytes(Card->DayFilePath(2)), DayImage(2, 14));
 }
 
 // On FAT a day rewritten in place by another program keeps its inode, size
@@ -188,10 +300,11 @@ void TestCardSafeSave::inPlaceRewriteIsAskedAbout()
     QCOMPARE(after.st_size, before.st_size);
     QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
+    // Changed here too, so that the change is asked about, not taken in.
+    Card->StoreZone(3, 1, DayRows(3, 12));
     Questions->Answers = {false};
     QVERIFY(!Card->SaveAll());
-    QCOMPARE(Questions->Asked,
-             QStringList{QStringLiteral("Файл изменён на карте после загрузки: %1\r\nПерезаписать?").arg(path)});
+    QCOMPARE(Questions->Asked, QStringList{OverwriteQuestion({path})});
     QCOMPARE(ReadFileBytes(path), theirs);
 }
 
@@ -205,14 +318,15 @@ void TestCardSafeSave::filesAppearingAtNewPathsAreAskedAbout()
     TKv3Card card(*Questions);
     card.Load(flat.path());
     QCOMPARE(card.DayFilePath(2), flat.filePath(QStringLiteral("DAY2.BIN")));
-    for (int day : {2, 5})
+    for (int day : {2, 5}) {
         WriteBytes(flat.filePath(QStringLiteral("KV_SCHED/DAY%1.BIN").arg(day)), DayImage(day, 16));
+        card.StoreZone(day, 1, DayRows(day, 12));
+    }
     const auto before = Snapshot(flat.path());
 
     Questions->Answers = {false};
     QVERIFY(!card.SaveAll());
-    QCOMPARE(Questions->Asked, QStringList{QStringLiteral("Файл изменён на карте после загрузки: %1, %2\r\nПерезаписать?")
-                                               .arg(card.DayFilePath(2), card.DayFilePath(5))});
+    QCOMPARE(Questions->Asked, QStringList{OverwriteQuestion({card.DayFilePath(2), card.DayFilePath(5)})});
     QVERIFY(Snapshot(flat.path()) == before);
 }
 

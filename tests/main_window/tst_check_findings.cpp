@@ -34,6 +34,7 @@ class TestCheckFindings : public QObject
 
 private slots:
     void findingShowsItsRow();
+    void findingsNumberRowsAsTheGridShowsThem();
     void askedBeforeSavingErrors_data();
     void askedBeforeSavingErrors();
 };
@@ -72,6 +73,61 @@ void TestCheckFindings::findingShowsItsRow()
     QCOMPARE(Grid(form)->CurrentRow(), 3);
     QCOMPARE(GridRow(form, 3).mid(1, 3), QStringList({"урок", "11:00", "10:15"}));
     QVERIFY(!form.isWindowModified());
+}
+
+// A zone edited out of order: 09:30 typed into its first row, so that the
+// card keeps that row third. The finding names the rows as the grid shows
+// them, and its double click selects the row typed into.
+void TestCheckFindings::findingsNumberRowsAsTheGridShowsThem()
+{
+    QTemporaryDir root;
+    WriteDay(root.filePath(QStringLiteral("KV_SCHED")), 2,
+             DayImage({}, {Event(Job(8, 0)), Event(Job(8, 30)), Event(Job(9, 0)), Event(Job(9, 30)),
+                           Event(Job(10, 0))}));
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, root.path());
+    DayCombo(*form)->setCurrentIndex(2);
+    ZoneCombo(*form)->setCurrentIndex(1);
+    TypeIntoCell(*form, ScheduleColumn::Start, 1, QStringLiteral("0930"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!Grid(*form)->IsTyping());
+    ClickCell(*form, ScheduleColumn::Type, 5);
+
+    QStringList listed;
+    dialogs.OnModal = [&listed](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("CardFindingsList"));
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        return dialog.result();
+    };
+    QTest::keyClick(Grid(*form), Qt::Key_F7);
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed.first().endsWith(QStringLiteral("Два события в одно время: 09:30 (зона 2, строки 1, 4)")),
+             qPrintable(listed.first()));
+    QCOMPARE(Grid(*form)->CurrentRow(), 1);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 1), QStringLiteral("09:30"));
+    QCOMPARE(Grid(*form)->selectedItems().size(), 1);
+
+    // Saved and loaded again, the grid shows the card's order, and so does
+    // the check.
+    form->SaveAll();
+    QCOMPARE(dialogs.ErrorSaveQuestions.size(), 1);
+    QVERIFY2(dialogs.ErrorSaveQuestions.first().contains(QStringLiteral("(зона 2, строки 1, 4)")),
+             qPrintable(dialogs.ErrorSaveQuestions.first()));
+    Button(*form, "Загрузить")->click();
+    listed.clear();
+    dialogs.OnModal = [&listed](QDialog& dialog) {
+        for (int i = 0; i < dialog.findChild<QListWidget*>(QStringLiteral("CardFindingsList"))->count(); ++i)
+            listed << dialog.findChild<QListWidget*>(QStringLiteral("CardFindingsList"))->item(i)->text();
+        return QDialog::Rejected;
+    };
+    QTest::keyClick(Grid(*form), Qt::Key_F7);
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed.first().endsWith(QStringLiteral("(зона 2, строки 3, 4)")), qPrintable(listed.first()));
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 3), QStringLiteral("09:30"));
 }
 
 void TestCheckFindings::askedBeforeSavingErrors_data()

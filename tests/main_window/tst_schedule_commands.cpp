@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace TestCard;
@@ -31,6 +32,10 @@ private slots:
     void undoAndRedoEachEdit();
     void undoShowsTheDayAndZoneOfTheEdit();
     void undoWhileTypingEndsTheTypingFirst();
+    void undoSelectsTheCellOfItsEditAlone();
+    void ctrlZWhileTypingUndoesTheTyping();
+    void typingThatChangesNothingLeavesNoMark_data();
+    void typingThatChangesNothingLeavesNoMark();
 
 private:
     std::unique_ptr<TMainForm> FormOn(const TScheduleItems& zone0, const TScheduleItems& zone1 = {});
@@ -409,6 +414,99 @@ void TestScheduleCommands::undoWhileTypingEndsTheTypingFirst()
     QCOMPARE(GridRows(*form), added);
     QCOMPARE(Caption(EditItem(*form, 1)), QStringLiteral("Повторить ввод времени"));
     QCOMPARE(Caption(EditItem(*form, 0)), QStringLiteral("Отменить добавление события"));
+}
+
+// Delete row 6, click row 1, Ctrl+Z: row 6 is back and the one cell
+// selected, whatever was selected before and although Ctrl is held; a time
+// typed in another zone is undone on its own cell, even after the cursor
+// moved on.
+void TestScheduleCommands::undoSelectsTheCellOfItsEditAlone()
+{
+    TScheduleItems rows;
+    for (int hour = 8; hour < 15; ++hour)
+        rows.push_back(Event(Job(hour, 0)));
+    auto form = FormOn(rows, {Event(Job(12, 0)), Event(Job(12, 30))});
+    const QStringList before = GridRows(*form);
+    ClickCell(*form, ScheduleColumn::Type, 6);
+    Button(*form, "Удалить строку")->click();
+    ClickCell(*form, ScheduleColumn::Type, 1);
+    QTest::keyClick(Grid(*form), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(GridRows(*form), before);
+    QCOMPARE(Grid(*form)->CurrentRow(), 6);
+    QCOMPARE(Grid(*form)->CurrentCol(), int(ScheduleColumn::Type));
+    QCOMPARE(Grid(*form)->selectedItems(), QList<QTableWidgetItem*>{Grid(*form)->item(5, ScheduleColumn::Type)});
+    QCOMPARE(form->StatusText(), DayCombo(*form)->itemText(0) + QStringLiteral(", зона 1, строка 6"));
+
+    ZoneCombo(*form)->setCurrentIndex(1);
+    TypeIntoCell(*form, ScheduleColumn::Start, 2, QStringLiteral("1245"));
+    // The typing ends as the cursor moves on to another cell.
+    ClickCell(*form, ScheduleColumn::Type, 1);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 2), QStringLiteral("12:45"));
+    Button(*form, "Сохранить день")->click();
+    ZoneCombo(*form)->setCurrentIndex(0);
+    ClickCell(*form, ScheduleColumn::EndMusic, 3);
+    QTest::keyClick(Grid(*form), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ZoneCombo(*form)->currentIndex(), 1);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 2), QStringLiteral("12:30"));
+    QCOMPARE(Grid(*form)->CurrentRow(), 2);
+    QCOMPARE(Grid(*form)->CurrentCol(), int(ScheduleColumn::Start));
+    QCOMPARE(Grid(*form)->selectedItems(), QList<QTableWidgetItem*>{Grid(*form)->item(1, ScheduleColumn::Start)});
+    QCOMPARE(form->StatusText(), DayCombo(*form)->itemText(0) + QStringLiteral(", зона 2, строка 2"));
+    QVERIFY(Dialogs.Questions.isEmpty());
+}
+
+// Ctrl+Z pressed in the open editor of a time is the window's undo: the
+// typing ends and is the edit undone; the next Ctrl+Z undoes the edit
+// before it.
+void TestScheduleCommands::ctrlZWhileTypingUndoesTheTyping()
+{
+    auto form = FormOn({Event(Job(8, 0))});
+    const QStringList loaded = GridRows(*form);
+    Button(*form, "Добавить событие")->click();
+    const QStringList added = GridRows(*form);
+    TypeIntoCell(*form, ScheduleColumn::Start, 2, QStringLiteral("0930"));
+    QVERIFY(Grid(*form)->IsTyping());
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 2), QStringLiteral("09:30"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!Grid(*form)->IsTyping());
+    QCOMPARE(GridRows(*form), added);
+    QCOMPARE(Caption(EditItem(*form, 1)), QStringLiteral("Повторить ввод времени"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(GridRows(*form), loaded);
+    QVERIFY(!form->isWindowModified());
+}
+
+void TestScheduleCommands::typingThatChangesNothingLeavesNoMark_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Escape") << "0930" << int(Qt::Key_Escape);
+    QTest::newRow("the same time and Enter") << "0800" << int(Qt::Key_Return);
+    QTest::newRow("a one-digit hour and Enter") << "8:00" << int(Qt::Key_Return);
+}
+
+// Typing that leaves the time as it was is no edit: no unsaved mark, no
+// item to undo, and neither another zone nor a load asks anything.
+void TestScheduleCommands::typingThatChangesNothingLeavesNoMark()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    auto form = FormOn({Event(Job(8, 0)), Event(Job(9, 0))}, {Event(Job(12, 0))});
+    const QStringList loaded = GridRows(*form);
+    TypeIntoCell(*form, ScheduleColumn::Start, 1, typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_VERIFY(!Grid(*form)->IsTyping());
+    QCOMPARE(GridRows(*form), loaded);
+    QVERIFY(!Page(*form).IsGridDirty());
+    QVERIFY(!form->isWindowModified());
+    QVERIFY(!EditItem(*form, 0)->isEnabled());
+
+    ZoneCombo(*form)->setCurrentIndex(1);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 1), QStringLiteral("12:00"));
+    Button(*form, "Загрузить")->click();
+    QVERIFY(Dialogs.Questions.isEmpty());
+    QVERIFY(Dialogs.SaveQuestions.isEmpty());
 }
 
 QTEST_MAIN(TestScheduleCommands)

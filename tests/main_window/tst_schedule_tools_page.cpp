@@ -75,6 +75,7 @@ class TestScheduleToolsPage : public QObject
 private slots:
     void shiftSelectedRows();
     void shiftWholeDayIsOneEdit();
+    void wholeDayShiftIsNeverHalfApplied();
     void shiftRefusedNamesTheRows();
     void fillFromTemplate_data();
     void fillFromTemplate();
@@ -200,6 +201,40 @@ void TestScheduleToolsPage::shiftWholeDayIsOneEdit()
     QCOMPARE(Kv3Binary::TimeToText(ReadZone(DayPath(0), 0)[0].StartJob), QStringLiteral("08:05"));
     QCOMPARE(Kv3Binary::TimeToText(ReadZone(DayPath(0), 1)[0].EndJob), QStringLiteral("09:15"));
     QCOMPARE(Kv3Binary::TimeToText(ReadZone(DayPath(0), 2)[0].StartJob), QStringLiteral("08:05"));
+}
+
+// The whole day shifted from zone 1, then zone 2 chosen: zone 1's rows are
+// in the card already, so nothing asks whether to drop them and the day
+// stays shifted in every zone; undone, likewise back in every zone.
+void TestScheduleToolsPage::wholeDayShiftIsNeverHalfApplied()
+{
+    const TScheduleItems zone0{Lesson(Job(8, 0), Job(8, 45)), Event(Job(13, 0))};
+    const TScheduleItems zone1{Lesson(Job(8, 30), Job(9, 10))};
+    auto form = FormOn(zone0, zone1);
+    AnswerShift(-5, "DayButton");
+    QTest::keyClick(Grid(*form), Qt::Key_T, Qt::ControlModifier);
+    QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
+    QCOMPARE(CardTimes(*form, 0, 0), (QStringList{"07:55-08:40", "12:55"}));
+    QVERIFY(!Page(*form).IsGridDirty());
+    Dialogs.Answers = {true};
+    ZoneCombo(*form)->setCurrentIndex(1);
+    QVERIFY(Dialogs.Questions.isEmpty());
+    QCOMPARE(GridTimes(*form), QStringList{"08:25-09:05"});
+    QCOMPARE(CardTimes(*form, 0, 0), (QStringList{"07:55-08:40", "12:55"}));
+    QVERIFY(form->isWindowModified());
+
+    Undo(*form);
+    QVERIFY(!Page(*form).IsGridDirty());
+    ZoneCombo(*form)->setCurrentIndex(ZoneCombo(*form)->currentIndex() == 0 ? 1 : 0);
+    QVERIFY(Dialogs.Questions.isEmpty());
+    QCOMPARE(CardTimes(*form, 0, 0), (QStringList{"08:00-08:45", "13:00"}));
+    QCOMPARE(CardTimes(*form, 0, 1), QStringList{"08:30-09:10"});
+    QVERIFY(!form->isWindowModified());
+
+    Redo(*form);
+    QVERIFY(!Page(*form).IsGridDirty());
+    QCOMPARE(CardTimes(*form, 0, 0), (QStringList{"07:55-08:40", "12:55"}));
+    QCOMPARE(CardTimes(*form, 0, 1), QStringList{"08:25-09:05"});
 }
 
 void TestScheduleToolsPage::shiftRefusedNamesTheRows()

@@ -35,6 +35,7 @@ private slots:
     void titleMarksUnsavedChanges_data();
     void titleMarksUnsavedChanges();
     void saveAllKeepsTheRelaysOfExternalRelays();
+    void saveAllKeepsAnotherProgramsChange();
     void refusedDaySaveLeavesTheDayWhole();
     void refusedFileInSaveAllWritesNothing();
     void saveAllFailingPartWayMarksWhatWasWritten();
@@ -413,6 +414,55 @@ void TestWorkspace::saveAllKeepsTheRelaysOfExternalRelays()
     QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
     QCOMPARE(ReadZone(root.filePath(QStringLiteral("KV_SCHED/DAY0.BIN")), 0).at(0).StartJob.Relays,
              row.StartJob.Relays);
+}
+
+// Another program changes DAY1 while the editor changes DAY0 only: "Сохранить
+// всё" asks nothing, leaves DAY1 as the other program wrote it and shows it.
+// Once DAY1 is changed here as well, a new change on the card is asked
+// about: No writes nothing, Yes writes the editor's rows.
+void TestWorkspace::saveAllKeepsAnotherProgramsChange()
+{
+    QTemporaryDir root;
+    const QString days = root.filePath(QStringLiteral("KV_SCHED"));
+    const QString tuesday = root.filePath(QStringLiteral("KV_SCHED/DAY1.BIN"));
+    WriteDay(days, 0, DayImage({Event(Job(8, 0))}));
+    WriteDay(days, 1, DayImage({Event(Job(10, 0))}));
+    TScriptedDialogs dialogs;
+    auto form = ShownForm(dialogs, root.path());
+    WriteDay(days, 1, DayImage({Event(Job(11, 30))}));
+    const TBytes theirs = Kv3Binary::ReadFileBytes(tuesday);
+    Button(*form, "Добавить событие")->click();
+
+    form->SaveAll();
+    QVERIFY(dialogs.Questions.isEmpty());
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
+    QVERIFY(Kv3Binary::ReadFileBytes(tuesday) == theirs);
+    QCOMPARE(ReadZone(root.filePath(QStringLiteral("KV_SCHED/DAY0.BIN")), 0).size(), std::size_t(2));
+    QCOMPARE(form->StatusText(), QStringLiteral("Сохранены расписания, настройки и список музыки; изменённые на карте "
+                                                "другой программой (здесь не менялись) не записаны, а прочитаны с "
+                                                "карты: KV_SCHED/DAY1.BIN"));
+    QVERIFY(!form->isWindowModified());
+    DayCombo(*form)->setCurrentIndex(1);
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 1), QStringLiteral("11:30"));
+
+    Button(*form, "Добавить событие")->click();
+    WriteDay(days, 1, DayImage({Event(Job(12, 15))}));
+    const TBytes second = Kv3Binary::ReadFileBytes(tuesday);
+    const QString question = QStringLiteral("Файл изменён на карте после загрузки: %1\r\n«Да» перезапишет его версией "
+                                            "редактора, и изменение, сделанное на карте, пропадёт. Перезаписать?")
+                                 .arg(tuesday);
+    dialogs.Answers = {false};
+    form->SaveAll();
+    QCOMPARE(dialogs.Questions, QStringList{question});
+    QVERIFY(Kv3Binary::ReadFileBytes(tuesday) == second);
+    QVERIFY(form->isWindowModified());
+    dialogs.Answers = {true};
+    form->SaveAll();
+    QCOMPARE(dialogs.Questions, QStringList({question, question}));
+    const TScheduleItems saved = ReadZone(tuesday, 0);
+    QCOMPARE(saved.size(), std::size_t(2));
+    QCOMPARE(Kv3Binary::TimeToText(saved[1].StartJob), QStringLiteral("11:35"));
+    QVERIFY(!form->isWindowModified());
 }
 
 void TestWorkspace::refusedDaySaveLeavesTheDayWhole()
