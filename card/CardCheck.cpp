@@ -110,7 +110,8 @@ public:
         CheckDayImage(day, path, image);
     }
 
-    void CheckDayImage(int day, const QString& path, const TBytes& image)
+    void CheckDayImage(int day, const QString& path, const TBytes& image,
+                       const std::optional<TUnstoredZone>& unstored = std::nullopt)
     {
         bool valid = true;
         try {
@@ -121,10 +122,21 @@ public:
         }
         for (int zone = 0; zone < ZoneCount; ++zone) {
             TScheduleItems items;
-            try {
-                items = DecodeZone(image, zone);
-            } catch (const Exception&) {
-                continue;  // a zone too broken to decode has failed validation above
+            if (unstored && unstored->Day == day && unstored->Zone == zone) {
+                items = unstored->Items;
+                TCardFinding finding = Finding(TFindingSeverity::Error, path,
+                                               QStringLiteral("Зону не записать на карту: %1 (зона %2)")
+                                                   .arg(unstored->Refusal)
+                                                   .arg(zone + 1));
+                finding.Day = day;
+                finding.Zone = zone;
+                Findings << finding;
+            } else {
+                try {
+                    items = DecodeZone(image, zone);
+                } catch (const Exception&) {
+                    continue;  // a zone too broken to decode has failed validation above
+                }
             }
             CheckRowMusic(day, path, zone, items);
             // Times that do not validate are no times to reason about.
@@ -274,13 +286,14 @@ TCardFindings CheckFolder(const QString& root, const TMusicProbe& playable)
     return checker.Findings;
 }
 
-TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable)
+TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable,
+                        const std::optional<TUnstoredZone>& unstored)
 {
     TChecker checker(card.RootDir(), playable);
     checker.CheckFolders();
     checker.ListMusicFolder();
     for (int day = 0; day < CardLayout::DayCount; ++day)
-        checker.CheckDayImage(day, card.DayFilePath(day), card.Schedule(day));
+        checker.CheckDayImage(day, card.DayFilePath(day), card.Schedule(day), unstored);
     checker.CheckSettingsImage(card.SettingsFilePath(), card.SettingsData());
     checker.CheckMusicEntries(card.MusicListPath(), card.MusicEntries());
     checker.AddMusicFolderFindings();
@@ -290,6 +303,13 @@ TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable)
 QString FindingLine(const TCardFinding& finding, const QString& root)
 {
     return VisibleName(QDir(root).relativeFilePath(finding.File)) + QStringLiteral(": ") + finding.Text;
+}
+
+QString ShownFindingLine(const TCardFinding& finding, const QString& root)
+{
+    if (finding.Day < 0)
+        return FindingLine(finding, root);
+    return CardLayout::DayCaption(finding.Day) + QStringLiteral(": ") + finding.Text;
 }
 
 int ErrorCount(const TCardFindings& findings)

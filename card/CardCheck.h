@@ -11,9 +11,12 @@
 // together with the card's folders as they lie. Both print the findings in
 // the same words.
 
+#include "device_files/ScheduleZone.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class TKv3Card;
 
@@ -46,15 +49,32 @@ using TCardFindings = QList<TCardFinding>;
 // engine's cheap check, handed in so that the card does not depend on it.
 using TMusicProbe = std::function<bool(const QString& path)>;
 
+// The rows of one zone that the card refused to store (more than a zone
+// holds, a name the file cannot hold), with the refusal: the editor's grid
+// keeps them until they are mended.
+struct TUnstoredZone
+{
+    int Day = 0;
+    int Zone = 0;
+    TScheduleItems Items;
+    QString Refusal;
+};
+
 namespace CardCheck {
 
 // The card folder root as its files lie, read as a load reads them.
 TCardFindings CheckFolder(const QString& root, const TMusicProbe& playable);
 // The card as it would be saved now, with the folders it would be saved to.
-TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable);
+// A zone the card could not store is an error of its day and zone, and its
+// rows are checked in place of those the card still holds there.
+TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable,
+                        const std::optional<TUnstoredZone>& unstored = std::nullopt);
 
 // "path relative to root: text", the line kv3card prints.
 QString FindingLine(const TCardFinding& finding, const QString& root);
+// The line the editor shows: a finding of a day after the day as the
+// schedule page names it ("DAY1 Вторник: text"), any other as FindingLine.
+QString ShownFindingLine(const TCardFinding& finding, const QString& root);
 int ErrorCount(const TCardFindings& findings);
 
 } // namespace CardCheck

@@ -64,7 +64,7 @@ bool TKv3Card::ConfirmSavingFindings()
     QStringList errors;
     for (const TCardFinding& finding : CardCheck::CheckCard(*this, FMusicProbe))
         if (finding.Severity == TFindingSeverity::Error)
-            errors << CardCheck::FindingLine(finding, FRootDir);
+            errors << CardCheck::ShownFindingLine(finding, FRootDir);
     if (errors.isEmpty())
         return true;
     const qsizetype unlisted = errors.size() - ListedErrors;

@@ -195,6 +195,18 @@ void TSchedulePage::CollectIntoCard()
     CommitZone();
 }
 
+std::optional<TUnstoredZone> TSchedulePage::CollectForCheck()
+{
+    try {
+        CommitZone();
+    } catch (const EKv3FormatError& refusal) {
+        std::vector<int> gridRows;
+        return TUnstoredZone{DayCombo->currentIndex(), ZoneCombo->currentIndex(),
+                             ScheduleRows::RowItems(ScheduleGrid->Rows(), gridRows), refusal.Message()};
+    }
+    return std::nullopt;
+}
+
 bool TSchedulePage::HasUnsavedChanges() const
 {
     if (ScheduleGridDirty)

@@ -10,8 +10,11 @@
 #include "CardPage.h"
 #include "ScheduleTimeGrid.h"
 
+#include "card/CardCheck.h"
+
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -38,6 +41,10 @@ public:
     void ShowCard() override;
     // The grid's rows into the card's day image (CommitZone).
     void CollectIntoCard() override;
+    // For the card check: the grid's rows into the card as CollectIntoCard
+    // stores them; rows the card refuses (more than a zone holds) stay in
+    // the grid and come back with the refusal, for the check to list.
+    std::optional<TUnstoredZone> CollectForCheck();
     bool HasUnsavedChanges() const override;
     QStringList UnsavedParts() const override;
     // The toolbar's rows, the relay editor and the side column for the
