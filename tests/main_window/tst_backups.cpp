@@ -188,6 +188,7 @@ void TestBackups::backupListLeavesOutTheMusic()
     const TDataFolder data;
     QTemporaryDir root;
     MakeCard(root.path());
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("KV_MUSIC")));
     WriteRaw(root.path() + QStringLiteral("/KV_MUSIC/bell.mp3"), QByteArray("tone"));
     WriteRaw(root.path() + QStringLiteral("/KV_MUSIC/gong.wav"), QByteArray("tone"));
     TScriptedDialogs dialogs;
