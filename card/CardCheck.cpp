@@ -124,14 +124,24 @@ public:
             // Numbered in the order the card keeps them, which is the
             // grid's after a load, unless the zone is shown otherwise.
             std::vector<int> rows;
-            try {
-                items = DecodeZone(image, zone);
-            } catch (const Exception&) {
-                continue;  // a zone too broken to decode has failed validation above
-            }
             if (day == shown.Day && zone == shown.Zone) {
                 items = shown.Items;
                 rows = shown.Rows;
+                if (!shown.Refusal.isEmpty()) {
+                    TCardFinding finding = Finding(TFindingSeverity::Error, path,
+                                                   QStringLiteral("Зону не записать на карту: %1 (зона %2)")
+                                                       .arg(shown.Refusal)
+                                                       .arg(zone + 1));
+                    finding.Day = day;
+                    finding.Zone = zone;
+                    Findings << finding;
+                }
+            } else {
+                try {
+                    items = DecodeZone(image, zone);
+                } catch (const Exception&) {
+                    continue;  // a zone too broken to decode has failed validation above
+                }
             }
             for (std::size_t i = rows.size(); i < items.size(); ++i)
                 rows.push_back(int(i) + 1);
@@ -299,6 +309,13 @@ TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable, const
 QString FindingLine(const TCardFinding& finding, const QString& root)
 {
     return VisibleName(QDir(root).relativeFilePath(finding.File)) + QStringLiteral(": ") + finding.Text;
+}
+
+QString ShownFindingLine(const TCardFinding& finding, const QString& root)
+{
+    if (finding.Day < 0)
+        return FindingLine(finding, root);
+    return CardLayout::DayCaption(finding.Day) + QStringLiteral(": ") + finding.Text;
 }
 
 int ErrorCount(const TCardFindings& findings)

@@ -51,13 +51,17 @@ using TMusicProbe = std::function<bool(const QString& path)>;
 
 // The rows of one zone as a view shows them, when that is not the order
 // the card keeps them in (a zone being edited): Rows[i] is the number the
-// view gives Items[i]. The check then names that zone's rows so.
+// view gives Items[i]. The check then names that zone's rows so. Refusal,
+// when not empty, is why the card could not store them (more than a zone
+// holds, a name the file cannot hold): the view keeps them until they are
+// mended, and the check takes them in place of those the card holds there.
 struct TShownZone
 {
     int Day = -1;
     int Zone = -1;
     TScheduleItems Items;
     std::vector<int> Rows;
+    QString Refusal;
 };
 
 namespace CardCheck {
@@ -65,11 +69,15 @@ namespace CardCheck {
 // The card folder root as its files lie, read as a load reads them.
 TCardFindings CheckFolder(const QString& root, const TMusicProbe& playable);
 // The card as it would be saved now, with the folders it would be saved to;
-// the rows of shown are named as shown.
+// the rows of shown are named as shown, and a zone the card could not store
+// is an error of its day and zone.
 TCardFindings CheckCard(const TKv3Card& card, const TMusicProbe& playable, const TShownZone& shown = {});
 
 // "path relative to root: text", the line kv3card prints.
 QString FindingLine(const TCardFinding& finding, const QString& root);
+// The line the editor shows: a finding of a day after the day as the
+// schedule page names it ("DAY1 Вторник: text"), any other as FindingLine.
+QString ShownFindingLine(const TCardFinding& finding, const QString& root);
 int ErrorCount(const TCardFindings& findings);
 
 } // namespace CardCheck

@@ -8,7 +8,9 @@
 #include "platform/FileNames.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 
 using namespace Kv3Binary;
@@ -126,8 +128,23 @@ QString RowChange(const TScheduleItem& a, const TScheduleItem& b)
     return parts.join(QStringLiteral("; "));
 }
 
-// Two rows that are most likely one row changed: the same start, or the
-// same kind with the same end or the same start music.
+// The same kind of row with the same music at its start and, for a lesson,
+// at its end: a row the user most likely changed the time or relays of.
+bool SameKindAndMusic(const TScheduleItem& a, const TScheduleItem& b)
+{
+    return a.IsLesson == b.IsLesson && JobMusic(a.StartJob) == JobMusic(b.StartJob)
+           && (!a.IsLesson || JobMusic(a.EndJob) == JobMusic(b.EndJob));
+}
+
+bool SharesTime(const TScheduleItem& a, const TScheduleItem& b)
+{
+    return JobTime(a.StartJob) == JobTime(b.StartJob)
+           || (a.IsLesson && b.IsLesson && JobTime(a.EndJob) == JobTime(b.EndJob));
+}
+
+// Two rows that may be one row changed, when no row of the same kind and
+// music is left for either: the same start, or the same kind with the same
+// end or the same start music.
 bool SameRowChanged(const TScheduleItem& a, const TScheduleItem& b)
 {
     if (JobTime(a.StartJob) == JobTime(b.StartJob))
@@ -138,12 +155,22 @@ bool SameRowChanged(const TScheduleItem& a, const TScheduleItem& b)
            || (HasMusic(a.StartJob) && JobMusic(a.StartJob) == JobMusic(b.StartJob));
 }
 
+int StartMinute(const TScheduleItem& item)
+{
+    return JobMinuteOfDay(item.StartJob);
+}
+
 // Rows equal on both cards anchor the comparison (their longest common
-// sequence). Between two anchors, a row of the first card and one of the
-// second that look like one row (SameRowChanged, in order; or the only two
-// left) were changed, and the others were removed or added. Rows are
-// numbered as the schedule grid numbers them: by the second card for an
-// added or changed row, by the first for a removed one.
+// sequence); the others were removed, added or changed. A changed row keeps
+// its kind and music far more often than its time (a lesson moved earlier
+// sorts before rows it followed, on the other side of an anchor), so the
+// rows left over are paired across the whole zone: first those of the same
+// kind and music that share a start or an end, then those of the same kind
+// and music nearest in time, then those SameRowChanged finds, and last the
+// only removed and only added row between two anchors. Rows are numbered
+// as the schedule grid numbers them: by the second card for an added or
+// changed row, by the first for a removed one; the lines follow the rows'
+// numbers.
 void CompareZone(TDifferences& out, const QString& zoneWhere, const TScheduleItems& a, const TScheduleItems& b)
 {
     const std::size_t n = a.size();
@@ -154,54 +181,85 @@ void CompareZone(TDifferences& out, const QString& zoneWhere, const TScheduleIte
         for (std::size_t j = m; j-- > 0;)
             common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
 
-    const auto rowWhere = [&zoneWhere](std::size_t index) {
-        return zoneWhere + QStringLiteral(", строка %1").arg(index + 1);
+    // The rows between two anchors, of each card.
+    struct TGap
+    {
+        std::vector<std::size_t> Removed;
+        std::vector<std::size_t> Added;
     };
-    std::vector<std::size_t> removed;
-    std::vector<std::size_t> added;
-    const auto flush = [&] {
-        constexpr std::size_t None = SIZE_MAX;
-        std::vector<std::size_t> pairedWith(added.size(), None);
-        std::vector<bool> removedPaired(removed.size(), false);
-        std::size_t from = 0;
-        for (std::size_t r = 0; r < removed.size(); ++r)
-            for (std::size_t k = from; k < added.size(); ++k)
-                if (SameRowChanged(a[removed[r]], b[added[k]])) {
-                    pairedWith[k] = r;
-                    removedPaired[r] = true;
-                    from = k + 1;
-                    break;
-                }
-        if (removed.size() == 1 && added.size() == 1) {
-            pairedWith[0] = 0;
-            removedPaired[0] = true;
-        }
-        for (std::size_t k = 0; k < added.size(); ++k) {
-            if (pairedWith[k] != None)
-                out.Add(EKind::Row, rowWhere(added[k]), RowChange(a[removed[pairedWith[k]]], b[added[k]]));
-            else
-                out.Add(EKind::Row, rowWhere(added[k]), QStringLiteral("добавлена: ") + RowText(b[added[k]]));
-        }
-        for (std::size_t r = 0; r < removed.size(); ++r)
-            if (!removedPaired[r])
-                out.Add(EKind::Row, rowWhere(removed[r]), QStringLiteral("удалена: ") + RowText(a[removed[r]]));
-        removed.clear();
-        added.clear();
-    };
+    std::vector<TGap> gaps(1);
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < n || j < m) {
         if (i < n && j < m && a[i] == b[j]) {
-            flush();
+            if (!gaps.back().Removed.empty() || !gaps.back().Added.empty())
+                gaps.emplace_back();
             ++i;
             ++j;
         } else if (j == m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
-            removed.push_back(i++);
+            gaps.back().Removed.push_back(i++);
         } else {
-            added.push_back(j++);
+            gaps.back().Added.push_back(j++);
         }
     }
-    flush();
+
+    constexpr std::size_t None = SIZE_MAX;
+    // pairedWith[j]: the row of a that b[j] was changed from.
+    std::vector<std::size_t> pairedWith(m, None);
+    std::vector<bool> removedPaired(n, false);
+    std::vector<std::size_t> removed;
+    std::vector<std::size_t> added;
+    for (const TGap& gap : gaps) {
+        removed.insert(removed.end(), gap.Removed.begin(), gap.Removed.end());
+        added.insert(added.end(), gap.Added.begin(), gap.Added.end());
+    }
+    const auto link = [&](std::size_t r, std::size_t k) {
+        pairedWith[k] = r;
+        removedPaired[r] = true;
+    };
+    // Each removed row in turn takes the unpaired added row that fits and
+    // starts nearest to it.
+    const auto pairWhere = [&](const auto& fits) {
+        for (std::size_t r : removed) {
+            if (removedPaired[r])
+                continue;
+            std::size_t best = None;
+            for (std::size_t k : added)
+                if (pairedWith[k] == None && fits(a[r], b[k])
+                    && (best == None
+                        || std::abs(StartMinute(b[k]) - StartMinute(a[r]))
+                               < std::abs(StartMinute(b[best]) - StartMinute(a[r]))))
+                    best = k;
+            if (best != None)
+                link(r, best);
+        }
+    };
+    pairWhere([](const TScheduleItem& x, const TScheduleItem& y) { return SameKindAndMusic(x, y) && SharesTime(x, y); });
+    pairWhere(SameKindAndMusic);
+    pairWhere(SameRowChanged);
+    for (const TGap& gap : gaps)
+        if (gap.Removed.size() == 1 && gap.Added.size() == 1 && !removedPaired[gap.Removed[0]]
+            && pairedWith[gap.Added[0]] == None)
+            link(gap.Removed[0], gap.Added[0]);
+
+    const auto rowWhere = [&zoneWhere](std::size_t index) {
+        return zoneWhere + QStringLiteral(", строка %1").arg(index + 1);
+    };
+    // Each line with its row number; at one number an added or changed row
+    // comes before a removed one.
+    std::vector<std::pair<std::pair<std::size_t, int>, TCardDifference>> lines;
+    for (std::size_t k : added)
+        lines.push_back({{k, 0},
+                         {EKind::Row, rowWhere(k),
+                          pairedWith[k] != None ? RowChange(a[pairedWith[k]], b[k])
+                                                : QStringLiteral("добавлена: ") + RowText(b[k])}});
+    for (std::size_t r : removed)
+        if (!removedPaired[r])
+            lines.push_back({{r, 1}, {EKind::Row, rowWhere(r), QStringLiteral("удалена: ") + RowText(a[r])}});
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& line : lines)
+        out.Add(line.second.Kind, line.second.Where, line.second.What);
 }
 
 void CompareDay(TDifferences& out, int day, const std::optional<TBytes>& a, const std::optional<TBytes>& b)
@@ -411,5 +469,5 @@ TCardComparison CompareCards(const TCardContent& a, const TCardContent& b)
     CompareMusicList(out, a, b);
     if (a.MusicFiles && b.MusicFiles)
         CompareMusicFiles(out, *a.MusicFiles, *b.MusicFiles);
-    return {out.Take()};
+    return {out.Take(), a.MusicFiles.has_value() != b.MusicFiles.has_value()};
 }

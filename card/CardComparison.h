@@ -35,6 +35,9 @@ struct TCardDifference
 struct TCardComparison
 {
     std::vector<TCardDifference> Differences;
+    // One card has music files and the other no KV_MUSIC folder (a backup):
+    // the music files were left out of the comparison.
+    bool MusicFilesLeftOut = false;
 
     bool Equal() const { return Differences.empty(); }
     // One line per difference, in the order of the card: the days, the
@@ -45,7 +48,7 @@ struct TCardComparison
     QString Summary() const;
 };
 
-// What changes from a to b. Music files are compared only when both sides
-// list them; a file either card lacks compares as the editor shows it: an
-// empty day, default settings, an empty list.
+// What changes from a to b. Music files are compared only when both cards
+// have a KV_MUSIC folder; a file either card lacks compares as the editor
+// shows it: an empty day, default settings, an empty list.
 TCardComparison CompareCards(const TCardContent& a, const TCardContent& b);

@@ -38,7 +38,7 @@ auto ReadIfPresent(const QString& path, std::int64_t largest, TRead read) -> std
 
 } // namespace
 
-TCardContent ReadCardContent(const QString& root, TMusicFilesRead musicFiles)
+TCardContent ReadCardContent(const QString& root)
 {
     if (!QFileInfo(root).isDir())
         throw Exception(QStringLiteral("Корневая папка не существует"));
@@ -51,9 +51,10 @@ TCardContent ReadCardContent(const QString& root, TMusicFilesRead musicFiles)
     });
     content.MusicList = ReadIfPresent(CardLayout::MusicListPath(root), MusicListLargestSize,
                                       [](const TBytes& bytes) { return ParseMusicList(bytes); });
-    if (musicFiles == TMusicFilesRead::Read) {
+    const QString musicFolder = CardLayout::MusicFolder(root);
+    if (QFileInfo(musicFolder).isDir()) {
         // A name the system's encoding cannot spell is a file all the same.
-        const MusicFiles::TMusicFolderListing listing = MusicFiles::ListMusicFolder(CardLayout::MusicFolder(root));
+        const MusicFiles::TMusicFolderListing listing = MusicFiles::ListMusicFolder(musicFolder);
         content.MusicFiles = listing.Names + listing.Undecodable;
     }
     return content;

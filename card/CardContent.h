@@ -24,16 +24,14 @@ struct TCardContent
     bool SettingsLegacy = false;
     // None where the card has no MUSIC.TXT.
     std::optional<TMusicEntries> MusicList;
-    // The music files of KV_MUSIC; none when they were not read (a backup
-    // holds no music).
+    // The music files of KV_MUSIC; none where the card has no KV_MUSIC
+    // folder (a backup holds no music).
     std::optional<QStringList> MusicFiles;
 };
 
-enum class TMusicFilesRead { Read, Skipped };
-
 // Raises "Корневая папка не существует" for a root that is not a folder and
 // ECardFileError for the first file that cannot be read or is not valid.
-TCardContent ReadCardContent(const QString& root, TMusicFilesRead musicFiles);
+TCardContent ReadCardContent(const QString& root);
 
 namespace CardRead {
 

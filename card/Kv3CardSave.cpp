@@ -64,7 +64,7 @@ bool TKv3Card::ConfirmSavingFindings(const TShownZone& shown)
     QStringList errors;
     for (const TCardFinding& finding : CardCheck::CheckCard(*this, FMusicProbe, shown))
         if (finding.Severity == TFindingSeverity::Error)
-            errors << CardCheck::FindingLine(finding, FRootDir);
+            errors << CardCheck::ShownFindingLine(finding, FRootDir);
     if (errors.isEmpty())
         return true;
     const qsizetype unlisted = errors.size() - ListedErrors;

@@ -29,9 +29,11 @@ TCardFinding Finding(TFindingSeverity severity, const QString& text, int zone, i
     return {.Severity = severity, .Text = text, .Zone = zone, .Row = row};
 }
 
+// By the minute, as the grid shows times: a lesson whose end the grid shows
+// at its start rings both bells at once, whatever seconds the card holds.
 bool EndsAfterStart(const TScheduleItem& item)
 {
-    return JobSecondsOfDay(item.EndJob) > JobSecondsOfDay(item.StartJob);
+    return JobMinuteOfDay(item.EndJob) > JobMinuteOfDay(item.StartJob);
 }
 
 } // namespace
@@ -53,7 +55,7 @@ TCardFindings ZoneFindings(const TScheduleItems& items, int zone, const std::vec
         const int row = number(i);
         if (item.IsLesson && !EndsAfterStart(item))
             findings << Finding(TFindingSeverity::Error,
-                                QStringLiteral("Урок кончается не позже, чем начинается: %1 %2")
+                                QStringLiteral("Урок заканчивается раньше, чем начинается, или в ту же минуту: %1 %2")
                                     .arg(LessonSpan(item), RowPlace(zone, row)),
                                 zone, row);
         const bool atLastMinute =

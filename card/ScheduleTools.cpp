@@ -78,6 +78,12 @@ TScheduleItems BuildLessons(const TLessonTemplate& lessons)
         if (k + 1 < lessons.LessonCount)
             start = end + lessons.Breaks[k];
     }
+    // The zone's own limit, as a save would meet it: a lesson is two events.
+    if (!Kv3Binary::ZoneCapacityFault(items).isEmpty())
+        throw Exception(QStringLiteral("Уроков больше, чем вмещает зона: не больше %1 (в зоне до %2 событий, "
+                                       "а у урока их два, начало и конец)")
+                            .arg((Kv3Binary::MaxZoneEvents - 1) / 2)
+                            .arg(Kv3Binary::MaxZoneEvents - 1));
     return items;
 }
 

@@ -45,8 +45,9 @@ struct TLessonTemplate
 constexpr int MaxSpanMinutes = MinutesPerDay - 1;
 
 // The rows of the template; raises, naming the first lesson that would end
-// after 23:59, when the lessons do not fit into the day, and for a count
-// outside 1 ... the rows a zone holds or a break list of another length.
+// after 23:59, when the lessons do not fit into the day, when the zone could
+// not hold them (Kv3Binary::ZoneCapacityFault), and for a count outside
+// 1 ... the rows a zone holds or a break list of another length.
 TScheduleItems BuildLessons(const TLessonTemplate& lessons);
 
 } // namespace ScheduleTools

@@ -133,6 +133,16 @@ void SortJobEntries(TJobEntries& entries)
     });
 }
 
+QString ZoneCapacityFault(const TScheduleItems& items)
+{
+    if (items.size() > std::size_t(MaxZoneRows))
+        return QStringLiteral("Too many schedule items");
+    const auto lessons = std::count_if(items.begin(), items.end(), [](const TScheduleItem& item) { return item.IsLesson; });
+    if (items.size() + std::size_t(lessons) >= std::size_t(MaxZoneEvents))
+        return QStringLiteral("Too many jobs in schedule zone");
+    return QString();
+}
+
 // Rewrites the whole zone from the rows: events in time order (a lesson's
 // start before its end at equal times), each pointing back at its row, and
 // the row table pointing at the events. Both limits are checked before
@@ -144,8 +154,9 @@ void EncodeZone(TBytes& image, std::int32_t zone, const TScheduleItems& items)
     if (replace)
         normalized = NormalizeDayImage(image);
     zone = Clamp(zone, 0, ZoneCount - 1);
-    if (items.size() > std::size_t(MaxZoneRows))
-        throw EKv3FormatError(QStringLiteral("Too many schedule items"));
+    const QString fault = ZoneCapacityFault(items);
+    if (!fault.isEmpty())
+        throw EKv3FormatError(fault);
 
     TScheduleItems sorted = items;
     SortItemsByStart(sorted);
@@ -156,8 +167,6 @@ void EncodeZone(TBytes& image, std::int32_t zone, const TScheduleItems& items)
         if (sorted[c].IsLesson)
             entries.push_back({static_cast<std::int32_t>(c), true, order++, sorted[c].EndJob});
     }
-    if (entries.size() >= std::size_t(MaxZoneEvents))
-        throw EKv3FormatError(QStringLiteral("Too many jobs in schedule zone"));
     SortJobEntries(entries);
 
     if (replace)

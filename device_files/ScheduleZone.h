@@ -74,6 +74,11 @@ std::int32_t JobSecondsOfDay(const TScheduleJob& job);
 std::int32_t JobMinuteOfDay(const TScheduleJob& job);
 void SortItemsByStart(TScheduleItems& items);
 void SortJobEntries(TJobEntries& entries);
+// Why a zone cannot hold the rows ("Too many schedule items", "Too many
+// jobs in schedule zone"), empty when it can: at most MaxZoneRows rows and
+// fewer than MaxZoneEvents events, a lesson being two. EncodeZone refuses
+// with this message.
+QString ZoneCapacityFault(const TScheduleItems& items);
 void EncodeZone(TBytes& image, std::int32_t zone, const TScheduleItems& items);
 
 } // namespace Kv3Binary

@@ -18,8 +18,9 @@ namespace {
 std::optional<TCardContent> ReadOrExplain(const QString& root, QString& problem)
 {
     try {
-        // A backup holds no music files: they are not compared.
-        return ReadCardContent(root, TMusicFilesRead::Skipped);
+        // A backup holds no KV_MUSIC: the comparison leaves the card's
+        // music files out.
+        return ReadCardContent(root);
     } catch (const ECardFileError& error) {
         problem = error.FilePath() + QStringLiteral(": ") + error.Message();
     } catch (const Exception& error) {

@@ -36,7 +36,7 @@ TCardCheckDialog::TCardCheckDialog(QWidget* parent, const TCardFindings& finding
     FindingsList->setObjectName(QStringLiteral("CardFindingsList"));
     for (const TCardFinding& finding : findings)
         FindingsList->addItem(SeverityText(finding.Severity) + QStringLiteral(": ")
-                              + CardCheck::FindingLine(finding, root));
+                              + CardCheck::ShownFindingLine(finding, root));
     column->addWidget(FindingsList, 1);
     // A double click chooses whatever the desktop's single-click setting;
     // Enter activates.

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -97,11 +98,13 @@ TLessonTemplateDialog::TLessonTemplateDialog(QWidget* parent, const TMusicEntrie
     preview->addWidget(PreviewTable, 1);
     preview->addWidget(ProblemLabel);
 
+    // Enter on a button presses that button (keyPressEvent keeps it from
+    // the fields).
     OkButton = new QPushButton(QStringLiteral("ОК"), this);
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setAutoDefault(false);
+    CancelButton->setAutoDefault(true);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -131,6 +134,19 @@ TLessonTemplateDialog::TLessonTemplateDialog(QWidget* parent, const TMusicEntrie
         connect(box, &QComboBox::currentIndexChanged, this, &TLessonTemplateDialog::UpdatePreview);
     FitBreaks();
     UpdatePreview();
+}
+
+void TLessonTemplateDialog::keyPressEvent(QKeyEvent* event)
+{
+    // A field leaves Enter to the dialog, which would press OK before the
+    // user has seen the preview of what was typed; here Enter moves on to
+    // the next field, the preview having followed every change.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !qobject_cast<QPushButton*>(focusWidget())) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QComboBox* TLessonTemplateDialog::MakeMusicBox()

@@ -5,7 +5,8 @@
 // apart in the table: the long break), the music of lesson start and end
 // from the card's music list, and relay 1's action at both. The rows it
 // would make are previewed as they change; OK is open only while they fit
-// into the day.
+// into the day and the zone can hold them. Enter in a field moves on to the
+// next one: the dialog applies only through OK.
 
 #include "card/ScheduleTools.h"
 #include "device_files/MusicList.h"
@@ -14,6 +15,7 @@
 #include <functional>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -49,6 +51,9 @@ public:
 
     // The length of the break after lesson (counted from 1).
     void SetBreak(int lesson, int minutes);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QComboBox* MakeMusicBox();

@@ -34,11 +34,18 @@ void TMainForm::CheckCard()
 {
     FCard.RequireLoaded();
     // A page without changes holds what the card does: it is left alone, so
-    // that a check never makes a card look edited.
-    for (TCardPage* page : CardPages)
-        if (page->HasUnsavedChanges())
+    // that a check never makes a card look edited. Rows the card cannot
+    // store are checked where the grid holds them, their refusal a finding.
+    TShownZone shown = ScheduleTab->ShownRows();
+    for (TCardPage* page : CardPages) {
+        if (!page->HasUnsavedChanges())
+            continue;
+        if (page == static_cast<TCardPage*>(ScheduleTab))
+            shown = ScheduleTab->CollectForCheck();
+        else
             page->CollectIntoCard();
-    const TCardFindings findings = CardFindings();
+    }
+    const TCardFindings findings = CardCheck::CheckCard(FCard, HasAudioHeaders, shown);
     SetStatus(findings.isEmpty() ? QStringLiteral("Проверка карты: замечаний нет")
                                  : QStringLiteral("Проверка карты") + FindingsNotice(findings));
     TCardCheckDialog dialog(this, findings, FCard.RootDir(), [this](int n) { return Scaled(n); });

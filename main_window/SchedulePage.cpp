@@ -195,6 +195,21 @@ void TSchedulePage::CollectIntoCard()
     CommitZone();
 }
 
+TShownZone TSchedulePage::CollectForCheck()
+{
+    try {
+        CommitZone();
+    } catch (const EKv3FormatError& refusal) {
+        TShownZone unstored;
+        unstored.Day = DayCombo->currentIndex();
+        unstored.Zone = ZoneCombo->currentIndex();
+        unstored.Items = ScheduleRows::RowItems(ScheduleGrid->Rows(), unstored.Rows);
+        unstored.Refusal = refusal.Message();
+        return unstored;
+    }
+    return ShownRows();
+}
+
 bool TSchedulePage::HasUnsavedChanges() const
 {
     if (ScheduleGridDirty)

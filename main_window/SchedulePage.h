@@ -14,6 +14,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -40,6 +41,11 @@ public:
     void ShowCard() override;
     // The grid's rows into the card's day image (CommitZone).
     void CollectIntoCard() override;
+    // For the card check: the grid's rows into the card as CollectIntoCard
+    // stores them; rows the card refuses (more than a zone holds) stay in
+    // the grid and come back with the refusal, for the check to list;
+    // otherwise the zone as the grid shows it.
+    TShownZone CollectForCheck();
     bool HasUnsavedChanges() const override;
     QStringList UnsavedParts() const override;
     // The toolbar's rows, the relay editor and the side column for the

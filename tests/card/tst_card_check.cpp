@@ -60,6 +60,7 @@ private slots:
     void findsScheduleFaults_data();
     void findsScheduleFaults();
     void checksTheCardAsHeld();
+    void listsAZoneTheCardCannotStore();
 };
 
 void TestCardCheck::findsScheduleFaults_data()
@@ -75,10 +76,16 @@ void TestCardCheck::findsScheduleFaults_data()
         << CleanList << QStringList();
     QTest::newRow("lesson ending before it starts")
         << TScheduleItems{Lesson(Job(9, 0), Job(8, 15))} << CleanList
-        << QStringList{"E 1/1/1 " + day + "Урок кончается не позже, чем начинается: 09:00–08:15 (зона 2, строка 1)"};
+        << QStringList{"E 1/1/1 " + day + "Урок заканчивается раньше, чем начинается, или в ту же минуту: 09:00–08:15 (зона 2, строка 1)"};
     QTest::newRow("lesson ending as it starts")
         << TScheduleItems{Event(Job(8, 0)), Lesson(Job(10, 0), Job(10, 0))} << CleanList
-        << QStringList{"E 1/1/2 " + day + "Урок кончается не позже, чем начинается: 10:00–10:00 (зона 2, строка 2)"};
+        << QStringList{"E 1/1/2 " + day + "Урок заканчивается раньше, чем начинается, или в ту же минуту: 10:00–10:00 (зона 2, строка 2)"};
+    // Seconds the grid does not show: both bells ring in one minute.
+    TScheduleJob halfMinuteOn = Job(10, 0);
+    halfMinuteOn.Second = 30;
+    QTest::newRow("lesson ending seconds after it starts")
+        << TScheduleItems{Lesson(Job(10, 0), halfMinuteOn)} << CleanList
+        << QStringList{"E 1/1/1 " + day + "Урок заканчивается раньше, чем начинается, или в ту же минуту: 10:00–10:00 (зона 2, строка 1)"};
     QTest::newRow("overlapping lessons")
         << TScheduleItems{Lesson(Job(8, 0), Job(8, 45)), Lesson(Job(8, 30), Job(9, 15))} << CleanList
         << QStringList{"W 1/1/2 " + day + "Уроки пересекаются: 08:00–08:45 и 08:30–09:15 (зона 2, строки 1 и 2)"};
@@ -133,11 +140,42 @@ void TestCardCheck::checksTheCardAsHeld()
     card.SetMusicEntries({{1, QStringLiteral("bell.mp3")}, {1, QStringLiteral("lost.wav")}});
     QCOMPARE(Described(CardCheck::CheckCard(card, HasAudioHeaders), root.path()),
              QStringList({"E 4/0/1 KV_SCHED/DAY4.BIN: Музыка отсутствует в KV_MUSIC: gong.mp3 (зона 1, строка 1)",
-                          "E 4/0/1 KV_SCHED/DAY4.BIN: Урок кончается не позже, чем начинается: 10:00–09:00 "
+                          "E 4/0/1 KV_SCHED/DAY4.BIN: Урок заканчивается раньше, чем начинается, или в ту же минуту: 10:00–09:00 "
                           "(зона 1, строка 1)",
                           "W -1/-1/2 MUSIC.TXT: Файла из списка нет в KV_MUSIC: lost.wav (строка 2)"}));
     QCOMPARE(CardCheck::ErrorCount(CardCheck::CheckCard(card, HasAudioHeaders)), 2);
     QCOMPARE(CardCheck::CheckFolder(root.path(), HasAudioHeaders), TCardFindings());
+}
+
+void TestCardCheck::listsAZoneTheCardCannotStore()
+{
+    QTemporaryDir root;
+    MakeCard(root.path(), {Event(Job(8, 0, "bell.mp3"))}, CleanList);
+    TScriptedQuestions questions;
+    TKv3Card card(questions);
+    card.Load(root.path());
+    // Fifty lessons of five minutes: a hundred events, one more than a
+    // zone holds. The card refuses them and keeps the zone it had.
+    TScheduleItems rows;
+    for (int k = 0; k < 50; ++k)
+        rows.push_back(Lesson(Job(8 + k / 6, k % 6 * 10), Job(8 + k / 6, k % 6 * 10 + 5)));
+    rows[3].EndJob = rows[3].StartJob;
+    const QString refusal = MessageOf([&] { card.StoreZone(CheckedDay, 1, rows); });
+    QCOMPARE(refusal, QStringLiteral("Too many jobs in schedule zone"));
+
+    const TCardFindings findings =
+        CardCheck::CheckCard(card, HasAudioHeaders, TShownZone{CheckedDay, 1, rows, {}, refusal});
+    // The refusal by its day and zone, and the rows the grid holds checked
+    // in place of the stored one.
+    QCOMPARE(Described(findings, root.path()),
+             QStringList({"E 1/1/0 KV_SCHED/DAY1.BIN: Зону не записать на карту: Too many jobs in schedule zone (зона 2)",
+                          "E 1/1/4 KV_SCHED/DAY1.BIN: Урок заканчивается раньше, чем начинается, или в ту же минуту: "
+                          "08:30–08:30 (зона 2, строка 4)"}));
+    // The editor names the day as its schedule page does.
+    QCOMPARE(CardCheck::ShownFindingLine(findings[0], root.path()),
+             QStringLiteral("DAY1 Вторник: Зону не записать на карту: Too many jobs in schedule zone (зона 2)"));
+    const TCardFinding music{.Text = QStringLiteral("x"), .File = root.filePath(QStringLiteral("MUSIC.TXT"))};
+    QCOMPARE(CardCheck::ShownFindingLine(music, root.path()), QStringLiteral("MUSIC.TXT: x"));
 }
 
 QTEST_GUILESS_MAIN(TestCardCheck)

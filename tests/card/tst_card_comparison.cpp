@@ -19,6 +19,7 @@ using namespace TestCard;
 
 using TChange = std::function<void(const QString& root)>;
 Q_DECLARE_METATYPE(TChange)
+Q_DECLARE_METATYPE(TScheduleItems)
 
 namespace {
 
@@ -66,6 +67,28 @@ TScheduleItem Lesson(int hour, int minute, int endMinute)
     return lesson;
 }
 
+// A lesson from start to end ("HH:mm"), with its start music.
+TScheduleItem LessonAt(const QString& start, const QString& end, const QString& music = {})
+{
+    TScheduleItem lesson;
+    lesson.IsLesson = true;
+    lesson.StartJob = Job(start.left(2).toInt(), start.right(2).toInt(), music, music.isEmpty() ? 0 : 1);
+    lesson.EndJob = Job(end.left(2).toInt(), end.right(2).toInt());
+    return lesson;
+}
+
+// Two cards that differ in DAY1's zone 2 alone, held in memory.
+TCardComparison CompareZone2(const TScheduleItems& before, const TScheduleItems& after)
+{
+    TCardContent cards[2];
+    for (int side = 0; side < 2; ++side) {
+        TBytes image = NewDayImage();
+        EncodeZone(image, 1, side == 0 ? before : after);
+        cards[side].Days[1] = image;
+    }
+    return CompareCards(cards[0], cards[1]);
+}
+
 } // namespace
 
 class TestCardComparison : public QObject
@@ -75,6 +98,8 @@ class TestCardComparison : public QObject
 private slots:
     void comparesCardPairs_data();
     void comparesCardPairs();
+    void changedRowsPairByKindAndMusic_data();
+    void changedRowsPairByKindAndMusic();
     void backupsLeaveOutTheMusicFolder();
     void unreadableCardNamesItsFile();
 };
@@ -177,11 +202,55 @@ void TestCardComparison::comparesCardPairs()
     }
     change(b.path());
 
-    const TCardComparison comparison = CompareCards(ReadCardContent(a.path(), TMusicFilesRead::Read),
-                                                    ReadCardContent(b.path(), TMusicFilesRead::Read));
+    const TCardComparison comparison = CompareCards(ReadCardContent(a.path()),
+                                                    ReadCardContent(b.path()));
     // Joined, so that a failure shows the lines themselves.
     QCOMPARE(comparison.Lines().join(QLatin1Char('\n')), lines.join(QLatin1Char('\n')));
     QCOMPARE(comparison.Equal(), lines.isEmpty());
+}
+
+void TestCardComparison::changedRowsPairByKindAndMusic_data()
+{
+    QTest::addColumn<TScheduleItems>("before");
+    QTest::addColumn<TScheduleItems>("after");
+    QTest::addColumn<QStringList>("lines");
+    const QString bell = QStringLiteral("bell.mp3");
+    const QString gong = QStringLiteral("gong.mp3");
+    const TScheduleItems day{LessonAt("08:30", "09:15", gong), LessonAt("09:25", "10:10", gong),
+                             LessonAt("10:25", "11:05", bell)};
+    const QString where = QStringLiteral("DAY1 Вторник, зона 2, строка ");
+
+    // The rows it moves past stay equal on both sides, and the moved row
+    // sorts on their other side.
+    QTest::newRow("a lesson moved before the others")
+        << day << TScheduleItems{LessonAt("08:05", "11:05", bell), day[0], day[1]}
+        << QStringList{where + "1: время 10:25–11:05 → 08:05–11:05"};
+    QTest::newRow("a lesson moved after the others")
+        << day << TScheduleItems{day[1], day[2], LessonAt("12:00", "12:45", gong)}
+        << QStringList{where + "3: время 08:30–09:15 → 12:00–12:45"};
+    // Of two lessons with the music of the changed one, the one it shares a
+    // time with is the one changed.
+    QTest::newRow("one of two alike removed, the other shortened")
+        << day << TScheduleItems{LessonAt("09:25", "10:05", gong), day[2]}
+        << QStringList{where + "1: время 09:25–10:10 → 09:25–10:05",
+                       where + "1: удалена: урок 08:30–09:15, музыка gong.mp3 / нет"};
+    // Other music, or another kind, sharing no time: removed and added.
+    QTest::newRow("other music elsewhere")
+        << day << TScheduleItems{LessonAt("07:00", "07:40"), day[0], day[1]}
+        << QStringList{where + "1: добавлена: урок 07:00–07:40",
+                       where + "3: удалена: урок 10:25–11:05, музыка bell.mp3 / нет"};
+    QTest::newRow("an event of the same music elsewhere")
+        << day << TScheduleItems{{false, Job(7, 0, bell, 1), {}}, day[0], day[1]}
+        << QStringList{where + "1: добавлена: событие 07:00, музыка bell.mp3",
+                       where + "3: удалена: урок 10:25–11:05, музыка bell.mp3 / нет"};
+}
+
+void TestCardComparison::changedRowsPairByKindAndMusic()
+{
+    QFETCH(TScheduleItems, before);
+    QFETCH(TScheduleItems, after);
+    QFETCH(QStringList, lines);
+    QCOMPARE(CompareZone2(before, after).Lines().join(QLatin1Char('\n')), lines.join(QLatin1Char('\n')));
 }
 
 void TestCardComparison::backupsLeaveOutTheMusicFolder()
@@ -193,11 +262,25 @@ void TestCardComparison::backupsLeaveOutTheMusicFolder()
     WriteBytes(a.path() + QStringLiteral("/KV_MUSIC/bell.mp3"), QByteArray("tone"));
     Rows(6, {})(b.path());
 
-    const TCardComparison comparison = CompareCards(ReadCardContent(a.path(), TMusicFilesRead::Read),
-                                                    ReadCardContent(b.path(), TMusicFilesRead::Skipped));
+    // b has no KV_MUSIC, as a backup has none: either way round, its lack
+    // is no difference, and the comparison says the files were left out.
+    const TCardContent card = ReadCardContent(a.path());
+    const TCardContent backup = ReadCardContent(b.path());
+    QVERIFY(!backup.MusicFiles);
+    const TCardComparison comparison = CompareCards(card, backup);
     QCOMPARE(comparison.Lines(),
              QStringList{"DAY6 Воскресенье, зона 1, строка 1: удалена: урок 14:00–14:45, музыка bell.mp3 / нет"});
     QCOMPARE(comparison.Summary(), QStringLiteral("строк: 1"));
+    QVERIFY(comparison.MusicFilesLeftOut);
+    const TCardComparison back = CompareCards(backup, card);
+    QCOMPARE(back.Lines(),
+             QStringList{"DAY6 Воскресенье, зона 1, строка 1: добавлена: урок 14:00–14:45, музыка bell.mp3 / нет"});
+    QVERIFY(back.MusicFilesLeftOut);
+    // An empty KV_MUSIC is a music folder all the same: its files compare.
+    QVERIFY(QDir(b.path()).mkdir(QStringLiteral("KV_MUSIC")));
+    const TCardComparison withFolder = CompareCards(card, ReadCardContent(b.path()));
+    QCOMPARE(withFolder.Lines().last(), QStringLiteral("KV_MUSIC: удалён файл bell.mp3"));
+    QVERIFY(!withFolder.MusicFilesLeftOut);
 }
 
 void TestCardComparison::unreadableCardNamesItsFile()
@@ -206,12 +289,12 @@ void TestCardComparison::unreadableCardNamesItsFile()
     TCardFiles{}.WriteTo(root.path());
     WriteBytes(DayPath(root.path(), 3), QByteArray("short"));
     try {
-        ReadCardContent(root.path(), TMusicFilesRead::Read);
+        ReadCardContent(root.path());
         QFAIL("a broken day file was read");
     } catch (const ECardFileError& error) {
         QCOMPARE(error.FilePath(), DayPath(root.path(), 3));
     }
-    QCOMPARE(MessageOf([&] { ReadCardContent(root.filePath(QStringLiteral("none")), TMusicFilesRead::Read); }),
+    QCOMPARE(MessageOf([&] { ReadCardContent(root.filePath(QStringLiteral("none"))); }),
              QStringLiteral("Корневая папка не существует"));
 }
 

@@ -9,6 +9,7 @@
 #include "device_files/ValueText.h"
 
 #include <QTest>
+#include <QTime>
 
 using namespace ScheduleTools;
 
@@ -155,6 +156,16 @@ void TestScheduleTools::templateRows_data()
                                    << QStringList{"22:19-23:04", "23:14-23:59"} << QString();
     QTest::newRow("would pass 23:59") << 22 * 60 + 20 << 45 << std::vector<int>{10} << QStringList{}
                                       << QStringLiteral("Урок 2 закончится после 23:59");
+    // Five-minute lessons and breaks fit into the day long before they
+    // fill the zone: 49 lessons are 98 events, 50 are more than it holds.
+    QStringList fortyNine;
+    for (int k = 0; k < 49; ++k)
+        fortyNine << QTime(8, 0).addSecs(k * 600).toString("HH:mm") + '-' + QTime(8, 5).addSecs(k * 600).toString("HH:mm");
+    QTest::newRow("49 lessons fill the zone") << 8 * 60 << 5 << std::vector<int>(48, 5) << fortyNine << QString();
+    QTest::newRow("50 lessons do not fit into the zone")
+        << 8 * 60 << 5 << std::vector<int>(49, 5) << QStringList{}
+        << QStringLiteral("Уроков больше, чем вмещает зона: не больше 49 (в зоне до 99 событий, "
+                          "а у урока их два, начало и конец)");
     QTest::newRow("break list of another length") << 8 * 60 << 45 << std::vector<int>{10, 10} << QStringList{}
                                                   << QStringLiteral("Перемен должно быть на одну меньше");
 }

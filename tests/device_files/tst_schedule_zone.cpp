@@ -223,6 +223,8 @@ private slots:
         TScheduleItems items(std::size_t(lessons), Lesson(8, 0, 8, 45));
         items.insert(items.end(), std::size_t(events), Event(9, 0));
         QCOMPARE(FormatErrorOf([&] { EncodeZone(image, 0, items); }), message);
+        // The rule the schedule tools ask before they build rows.
+        QCOMPARE(ZoneCapacityFault(items), message.startsWith(QLatin1Char('<')) ? QString() : message);
         if (message.startsWith(QLatin1Char('<')))
             QCOMPARE(GetU16(image, ZoneEventsOffset(0)), std::uint16_t(99));
         else

@@ -76,6 +76,7 @@ private slots:
     void firstSaveSinceLoadIsBackedUp_data();
     void firstSaveSinceLoadIsBackedUp();
     void restoreWritesTheBackupBack();
+    void backupListLeavesOutTheMusic();
     void restoreAsksFirst_data();
     void restoreAsksFirst();
     void backupThatCannotBeMadeWarns();
@@ -180,6 +181,36 @@ void TestBackups::restoreWritesTheBackupBack()
     QCOMPARE(VolumeCombo(form)->currentIndex(), 0);
     QCOMPARE(GridRow(form, 1).mid(1, 3), QStringList({"урок", "08:00", "08:45"}));
     QVERIFY(!form.isWindowModified());
+}
+
+void TestBackups::backupListLeavesOutTheMusic()
+{
+    const TDataFolder data;
+    QTemporaryDir root;
+    MakeCard(root.path());
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("KV_MUSIC")));
+    WriteRaw(root.path() + QStringLiteral("/KV_MUSIC/bell.mp3"), QByteArray("tone"));
+    WriteRaw(root.path() + QStringLiteral("/KV_MUSIC/gong.wav"), QByteArray("tone"));
+    TScriptedDialogs dialogs;
+    TMainForm form(dialogs, TestSoundOutputs(), root.path());
+    VolumeCombo(form)->setCurrentIndex(7);
+    Button(form, "Сохранить всё")->click();
+    QVERIFY(!QFileInfo::exists(data.Backups(root.path()).value(0).Folder + QStringLiteral("/KV_MUSIC")));
+
+    QString summary;
+    QString details;
+    dialogs.OnModal = [&](QDialog& dialog) {
+        auto& backups = dynamic_cast<TBackupsDialog&>(dialog);
+        summary = backups.BackupList->item(0, 2)->text();
+        details = backups.Details->toPlainText();
+        return QDialog::Rejected;
+    };
+    MenuItem(form, "Резервные копии...")->trigger();
+    // The backup has no music folder: the card's music files are no
+    // difference, only the volume is. MUSIC.TXT gained the two files.
+    QVERIFY2(!summary.contains(QStringLiteral("файлов музыки")), qPrintable(summary));
+    QVERIFY2(!details.contains(QStringLiteral("KV_MUSIC")), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("STNG.BIN: SoundVolume: 0 → 7")), qPrintable(details));
 }
 
 void TestBackups::restoreAsksFirst_data()

@@ -15,7 +15,7 @@ using namespace TestCard;
 namespace {
 
 const QString LateLesson =
-    QStringLiteral("KV_SCHED/DAY2.BIN: Урок кончается не позже, чем начинается: 11:00–10:15 (зона 2, строка 3)");
+    QStringLiteral("DAY2 Среда: Урок заканчивается раньше, чем начинается, или в ту же минуту: 11:00–10:15 (зона 2, строка 3)");
 
 // Day 2, zone 2: two good rows, then a lesson that ends before it starts
 // (an error) or one that overlaps the lesson before it (a warning).
@@ -35,6 +35,7 @@ class TestCheckFindings : public QObject
 private slots:
     void findingShowsItsRow();
     void findingsNumberRowsAsTheGridShowsThem();
+    void zoneTheCardCannotStoreIsAFinding();
     void askedBeforeSavingErrors_data();
     void askedBeforeSavingErrors();
 };
@@ -129,6 +130,34 @@ void TestCheckFindings::findingsNumberRowsAsTheGridShowsThem()
     QVERIFY2(listed.first().endsWith(QStringLiteral("(зона 2, строки 3, 4)")), qPrintable(listed.first()));
     QCOMPARE(Grid(*form)->Cell(ScheduleColumn::Start, 3), QStringLiteral("09:30"));
 }
+
+void TestCheckFindings::zoneTheCardCannotStoreIsAFinding()
+{
+    QTemporaryDir root;
+    MakeCard(root.path(), false);
+    TScriptedDialogs dialogs;
+    TMainForm form(dialogs, TestSoundOutputs(), root.path());
+    // Fifty lessons are a hundred events, one more than a zone holds.
+    for (int lesson = 0; lesson < 50; ++lesson)
+        Button(form, "Добавить урок")->click();
+
+    QStringList listed;
+    dialogs.OnModal = [&listed](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("CardFindingsList"));
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        return QDialog::Rejected;
+    };
+    MenuItem(form, QStringLiteral("Проверить карту"))->trigger();
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join('\n')));
+    QVERIFY2(!listed.isEmpty(), "the check showed no list");
+    QCOMPARE(listed.first(), QStringLiteral("Ошибка: DAY0 Понедельник: Зону не записать на карту: "
+                                            "Too many jobs in schedule zone (зона 1)"));
+    // The rows stay in the grid, still to be saved or mended.
+    QVERIFY(form.isWindowModified());
+    QCOMPARE(Grid(form)->RowCount(), 51);
+}
+
 
 void TestCheckFindings::askedBeforeSavingErrors_data()
 {

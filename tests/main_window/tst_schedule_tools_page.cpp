@@ -80,6 +80,7 @@ private slots:
     void fillFromTemplate_data();
     void fillFromTemplate();
     void templateOverAFullZoneAsks();
+    void enterInATemplateFieldMovesOn();
     void copyZoneAsksAndUndoes();
     void printPreviewAndPdf();
 
@@ -276,6 +277,11 @@ void TestScheduleToolsPage::fillFromTemplate_data()
     QTest::newRow("a day that would pass 23:59")
         << QTime(21, 0) << 45 << 4 << 15 << TBreaks{} << QStringList{}
         << QStringLiteral("Урок 4 закончится после 23:59: уроки не умещаются в сутки");
+    // They fit into the day by 16:25, but not into the zone.
+    QTest::newRow("more lessons than the zone holds")
+        << QTime(8, 0) << 5 << 50 << 5 << TBreaks{} << QStringList{}
+        << QStringLiteral("Уроков больше, чем вмещает зона: не больше 49 (в зоне до 99 событий, "
+                          "а у урока их два, начало и конец)");
 }
 
 void TestScheduleToolsPage::fillFromTemplate()
@@ -368,6 +374,63 @@ void TestScheduleToolsPage::templateOverAFullZoneAsks()
     QCOMPARE(GridTimes(*form), (QStringList{"08:00-08:45", "08:55-09:40"}));
     Undo(*form);
     QCOMPARE(GridTimes(*form), QStringList{"07:30"});
+}
+
+void TestScheduleToolsPage::enterInATemplateFieldMovesOn()
+{
+    auto form = FormOn({});
+    // The fields after whose Enter the dialog applied, or stayed open with
+    // the focus moved on.
+    QStringList applied;
+    QStringList movedOn;
+    int previewRows = -1;
+    Dialogs.OnModal = [&](QDialog& dialog) {
+        auto& lessons = dynamic_cast<TLessonTemplateDialog&>(dialog);
+        QTest::qWaitForWindowActive(&dialog);
+        lessons.StartRelayBox->setCurrentIndex(lessons.StartRelayBox->findData(ImpulseAction));
+        // What a user types, each field followed by Enter.
+        struct TField
+        {
+            const char* Name;
+            QWidget* Widget;
+            QString Typed;
+        };
+        const QList<TField> fields{
+            {"start", lessons.FirstStartEdit, QString()},
+            {"length", lessons.LessonLengthBox, QStringLiteral("40")},
+            {"count", lessons.LessonCountBox, QStringLiteral("4")},
+            {"break", lessons.BreakBox, QStringLiteral("15")},
+            {"break 2", lessons.BreaksTable->cellWidget(1, 0), QStringLiteral("20")},
+            {"start music", lessons.StartMusicBox, QString()},
+            {"start relay", lessons.StartRelayBox, QString()},
+            {"impulse", lessons.StartImpulseBox, QStringLiteral("3")},
+        };
+        for (const TField& field : fields) {
+            field.Widget->setFocus();
+            if (auto* box = qobject_cast<QAbstractSpinBox*>(field.Widget); box && !field.Typed.isEmpty()) {
+                box->selectAll();
+                QTest::keyClicks(box, field.Typed);
+            }
+            QTest::keyClick(field.Widget, Qt::Key_Return);
+            if (!dialog.isVisible() || dialog.result() == QDialog::Accepted)
+                applied << field.Name;
+            else if (dialog.focusWidget() != field.Widget)
+                movedOn << field.Name;
+        }
+        previewRows = lessons.PreviewTable->rowCount();
+        // Enter on OK applies.
+        lessons.OkButton->setFocus();
+        QTest::keyClick(lessons.OkButton, Qt::Key_Return);
+        return dialog.result();
+    };
+    Button(*form, "Заполнить по шаблону…")->click();
+    QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
+    QCOMPARE(applied, QStringList());
+    QCOMPARE(movedOn, (QStringList{"start", "length", "count", "break", "break 2", "start music", "start relay",
+                                   "impulse"}));
+    QCOMPARE(previewRows, 4);
+    QCOMPARE(GridTimes(*form), (QStringList{"08:00-08:40", "08:55-09:35", "09:55-10:35", "10:50-11:30"}));
+    QCOMPARE(Grid(*form)->Cell(ScheduleColumn::FirstRelay, 1), QStringLiteral("импульс:3"));
 }
 
 void TestScheduleToolsPage::copyZoneAsksAndUndoes()

@@ -201,7 +201,7 @@ void TestKv3CardCheck::reportsEachProblem_data()
                WriteBytes(root.filePath("KV_SCHED/DAY1.BIN"),
                           BuildDayFile(DayImage({Lesson(Job(9, 0, "bell.mp3", 1), Job(8, 15))})));
            })
-        << QStringList{"KV_SCHED/DAY1.BIN: Урок кончается не позже, чем начинается: 09:00–08:15 (зона 1, строка 1)"} << 1;
+        << QStringList{"KV_SCHED/DAY1.BIN: Урок заканчивается раньше, чем начинается, или в ту же минуту: 09:00–08:15 (зона 1, строка 1)"} << 1;
     QTest::newRow("overlapping lessons")
         << TCardChange([](const QDir& root) {
                WriteBytes(root.filePath("KV_SCHED/DAY1.BIN"),

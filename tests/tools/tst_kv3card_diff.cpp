@@ -20,6 +20,7 @@ class TestKv3CardDiff : public QObject
 private slots:
     void equalCardsExitZero();
     void differencesExitOne();
+    void backupWithoutMusicSaysSoOnce();
     void errorsExitTwo_data();
     void errorsExitTwo();
 };
@@ -56,6 +57,28 @@ void TestKv3CardDiff::differencesExitOne()
     QCOMPARE(back.Out, QStringLiteral("DAY6 Воскресенье, зона 1, строка 1: удалена: событие 08:30\n"
                                       "KV_MUSIC: удалён файл gong.mp3\n"));
     QCOMPARE(back.ExitCode, 1);
+}
+
+void TestKv3CardDiff::backupWithoutMusicSaysSoOnce()
+{
+    QTemporaryDir card;
+    QTemporaryDir backup;
+    MakeCleanCard(card.path());
+    MakeCleanCard(backup.path());
+    // A backup holds the card's files but no music.
+    QVERIFY(QDir(backup.filePath("KV_MUSIC")).removeRecursively());
+    WriteBytes(QDir(card.path()).filePath("KV_SCHED/DAY6.BIN"), BuildDayFile(DayImage({Single(Job(8, 30))})));
+
+    const TRun run = RunKv3Card({"diff", backup.path(), card.path()});
+    QCOMPARE(run.Out, QStringLiteral("DAY6 Воскресенье, зона 1, строка 1: добавлена: событие 08:30\n"));
+    QCOMPARE(run.Err, backup.path() + QStringLiteral(": нет папки KV_MUSIC, файлы музыки не сравниваются\n"));
+    QCOMPARE(run.ExitCode, 1);
+    // The other way round, and with nothing else differing: alike.
+    WriteBytes(QDir(backup.path()).filePath("KV_SCHED/DAY6.BIN"), BuildDayFile(DayImage({Single(Job(8, 30))})));
+    const TRun back = RunKv3Card({"diff", card.path(), backup.path()});
+    QCOMPARE(back.Out, QString());
+    QCOMPARE(back.Err, backup.path() + QStringLiteral(": нет папки KV_MUSIC, файлы музыки не сравниваются\n"));
+    QCOMPARE(back.ExitCode, 0);
 }
 
 void TestKv3CardDiff::errorsExitTwo_data()

@@ -18,7 +18,7 @@ int RunDiffCommand(const QStringList& arguments)
     TCardContent cards[2];
     for (int i = 0; i < 2; ++i) {
         try {
-            cards[i] = ReadCardContent(arguments[i], TMusicFilesRead::Read);
+            cards[i] = ReadCardContent(arguments[i]);
         } catch (const ECardFileError& e) {
             PrintError(e.FilePath(), e.Message());
             return ExitUsage;
@@ -28,6 +28,12 @@ int RunDiffCommand(const QStringList& arguments)
         }
     }
     const TCardComparison comparison = CompareCards(cards[0], cards[1]);
+    // Said once, apart from the differences: a backup has no music, and its
+    // lack is no difference.
+    if (comparison.MusicFilesLeftOut)
+        for (int i = 0; i < 2; ++i)
+            if (!cards[i].MusicFiles)
+                PrintError(arguments[i], QStringLiteral("нет папки KV_MUSIC, файлы музыки не сравниваются"));
     for (const QString& line : comparison.Lines())
         PrintLine(line);
     return comparison.Equal() ? ExitOk : ExitProblems;
