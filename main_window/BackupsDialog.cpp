@@ -40,9 +40,11 @@ TBackupsDialog::TBackupsDialog(QWidget* parent, const QList<TCardBackup>& backup
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(scaled(720), scaled(480));
     auto* column = new QVBoxLayout(this);
-    column->addWidget(new QLabel(QStringLiteral("Резервные копии карты %1 (изменения на карте после копии):")
-                                     .arg(cardRoot),
-                                 this));
+    auto* caption = new QLabel(QStringLiteral("Резервные копии карты %1 (изменения на карте после копии):")
+                                   .arg(cardRoot),
+                               this);
+    caption->setWordWrap(true);
+    column->addWidget(caption);
 
     BackupList = new QTableWidget(int(backups.size()), 3, this);
     BackupList->setObjectName(QStringLiteral("BackupList"));
@@ -80,13 +82,17 @@ TBackupsDialog::TBackupsDialog(QWidget* parent, const QList<TCardBackup>& backup
                                 backup.Made.toString(QStringLiteral("HH:mm:ss")), summary};
         for (int cell = 0; cell < cells.size(); ++cell)
             BackupList->setItem(row, cell, new QTableWidgetItem(cells[cell]));
+        // A summary wider than the list is read whole in its tooltip.
+        BackupList->item(row, 2)->setToolTip(summary);
     }
     BackupList->resizeColumnsToContents();
 
     Details = new QPlainTextEdit(this);
     Details->setObjectName(QStringLiteral("BackupDetails"));
     Details->setReadOnly(true);
-    Details->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A long line (a changed row with its music, a path) wraps at the
+    // pane's edge rather than hiding behind it.
+    Details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     column->addWidget(Details, 1);
 
     auto* buttons = new QHBoxLayout;

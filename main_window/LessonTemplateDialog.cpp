@@ -13,10 +13,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,7 +29,7 @@ constexpr int DefaultImpulseSeconds = 5;
 
 TLessonTemplateDialog::TLessonTemplateDialog(QWidget* parent, const TMusicEntries& music,
                                              const std::function<int(int)>& scaled)
-    : QDialog(parent), Music(music)
+    : QDialog(parent), Music(music), Scaled(scaled)
 {
     setWindowTitle(QStringLiteral("Заполнить по шаблону"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -250,11 +253,28 @@ void TLessonTemplateDialog::UpdatePreview()
         const TScheduleItem& item = items[row];
         const QStringList cells{Kv3Binary::TimeToText(item.StartJob), Kv3Binary::TimeToText(item.EndJob),
                                 Kv3Binary::MusicDisplayText(item.StartJob), Kv3Binary::MusicDisplayText(item.EndJob)};
-        for (int col = 0; col < cells.size(); ++col)
-            PreviewTable->setItem(row, col, new QTableWidgetItem(cells[col]));
+        for (int col = 0; col < cells.size(); ++col) {
+            auto* cell = new QTableWidgetItem(cells[col]);
+            cell->setToolTip(cells[col]);
+            PreviewTable->setItem(row, col, cell);
+        }
     }
-    PreviewTable->resizeColumnsToContents();
+    FitPreviewWidth();
     ProblemLabel->setText(problem);
     ProblemLabel->setVisible(!problem.isEmpty());
     OkButton->setEnabled(problem.isEmpty());
+}
+
+void TLessonTemplateDialog::FitPreviewWidth()
+{
+    // A music name longer than the widest column a small screen allows is
+    // cut with "…" and shown whole in its tooltip.
+    PreviewTable->resizeColumnsToContents();
+    int width = 2 * PreviewTable->frameWidth() + PreviewTable->verticalHeader()->sizeHint().width()
+                + PreviewTable->verticalScrollBar()->sizeHint().width();
+    for (int col = 0; col < PreviewTable->columnCount(); ++col) {
+        PreviewTable->setColumnWidth(col, std::min(PreviewTable->columnWidth(col), Scaled(220)));
+        width += PreviewTable->columnWidth(col);
+    }
+    PreviewTable->setMinimumWidth(width);
 }

@@ -65,7 +65,10 @@ private:
     // The breaks still at the old length for all follow the new one.
     void ApplyCommonBreak(int previous);
     void UpdatePreview();
+    // The preview is as wide as its columns, so no caption or name is cut.
+    void FitPreviewWidth();
 
     TMusicEntries Music;
+    std::function<int(int)> Scaled;
     int CommonBreak = 0;
 };

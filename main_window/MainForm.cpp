@@ -276,10 +276,17 @@ void TMainForm::StepThroughHistory(bool back)
         return;
     if (const TPageEdit* edit = PageEditOf(EditHistory->command(index)))
         Pages->setCurrentWidget(&edit->Page());
+    // Every step says what it undid or redid, and where when the page
+    // tells (the schedule's day, zone and row).
+    const QString name = EditHistory->command(index)->text();
+    SetStatus(QString());
     if (back)
         EditHistory->undo();
     else
         EditHistory->redo();
+    const QString where = StatusText();
+    SetStatus((back ? QStringLiteral("Отменено: ") : QStringLiteral("Повторено: ")) + name
+              + (where.isEmpty() ? QString() : QStringLiteral(" — ") + where));
 }
 
 void TMainForm::BuildFolderBar()

@@ -50,6 +50,8 @@ void TMainForm::LoadAll()
 
 void TMainForm::LoadCard(const QString& root, QStringList treatedAsMissing)
 {
+    // A save from the question before the load is told with it.
+    const QString saved = FStatusLine.CommandReport();
     for (;;) {
         try {
             FCard.Load(root, treatedAsMissing);
@@ -61,6 +63,8 @@ void TMainForm::LoadCard(const QString& root, QStringList treatedAsMissing)
         }
     }
     ShowLoadedCard();
+    if (!saved.isEmpty())
+        SetStatus(saved + QStringLiteral(". ") + StatusText());
 }
 
 bool TMainForm::AskToLoadWithout(const ECardFileError& error)

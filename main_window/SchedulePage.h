@@ -195,6 +195,8 @@ private:
     // otherwise the user is told to choose one and the result is 0.
     int SelectedScheduleRow();
     void RestoreShownSelection();
+    // "DAY0 Понедельник, зона 1": the day and zone the grid holds.
+    QString ShownZoneText() const;
     // The relay editor and the music list follow the grid's current row.
     void FollowCurrentRow();
     // The current row when a row music operation may write it, else 0 after

@@ -13,6 +13,7 @@
 #include "ui_support/UserDialogs.h"
 
 #include "card/Kv3Card.h"
+#include "device_files/ScheduleZone.h"
 #include "device_files/ValueText.h"
 
 #include <QComboBox>
@@ -55,6 +56,7 @@ void TSchedulePage::DayOrZoneChange()
     // stores the rows where they came from.
     if (!ConfirmDiscard()) {
         RestoreShownSelection();
+        SetStatus(ShownZoneText() + QStringLiteral(": изменения таблицы оставлены"));
         return;
     }
     try {
@@ -63,6 +65,14 @@ void TSchedulePage::DayOrZoneChange()
         RestoreShownSelection();
         throw;
     }
+    // The line follows what is shown, never a row of the zone left.
+    const std::size_t rows = Kv3Binary::DecodeZone(Card.Schedule(ShownDay), ShownZone).size();
+    SetStatus(ShownZoneText() + (rows == 0 ? QStringLiteral(": строк нет") : QStringLiteral(": строк %1").arg(rows)));
+}
+
+QString TSchedulePage::ShownZoneText() const
+{
+    return QStringLiteral("%1, зона %2").arg(DayCombo->itemText(ShownDay)).arg(ShownZone + 1);
 }
 
 void TSchedulePage::RestoreShownSelection()

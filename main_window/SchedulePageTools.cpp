@@ -28,11 +28,74 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QSet>
 #include <QToolBar>
 #include <QUndoStack>
 
 #include <algorithm>
+
+namespace {
+
+// The rows a shift moves: the selected ones or all of the shown zone's
+// (as the grid holds them), and with the whole day every other zone's as
+// the card holds them.
+std::vector<ScheduleTools::TShiftTarget> ShiftTargets(const TKv3Card& card, int day, int shownZone,
+                                                      const TScheduleItems& items, const std::vector<int>& selected,
+                                                      TShiftTimeDialog::TScope scope)
+{
+    using TScope = TShiftTimeDialog::TScope;
+    std::vector<ScheduleTools::TShiftTarget> targets{{shownZone, items, selected}};
+    if (scope != TScope::SelectedRows) {
+        targets.front().Rows.clear();
+        for (std::size_t k = 0; k < items.size(); ++k)
+            targets.front().Rows.push_back(int(k));
+    }
+    if (scope == TScope::Day)
+        for (int zone = 0; zone < Kv3Binary::ZoneCount; ++zone) {
+            if (zone == shownZone)
+                continue;
+            ScheduleTools::TShiftTarget target{zone, Kv3Binary::DecodeZone(card.Schedule(day), zone), {}};
+            for (std::size_t k = 0; k < target.Items.size(); ++k)
+                target.Rows.push_back(int(k));
+            targets.push_back(std::move(target));
+        }
+    return targets;
+}
+
+// The zones numbered from 1: "2", "1, 3".
+QString ZoneNumbers(const std::vector<int>& zones)
+{
+    QStringList numbers;
+    for (int zone : zones)
+        numbers << QString::number(zone + 1);
+    return numbers.join(QStringLiteral(", "));
+}
+
+// What a zone copy did: the zones it wrote, and those chosen that held the
+// same rows already.
+QString CopyReport(int source, const std::vector<int>& chosen, const std::vector<int>& changed)
+{
+    std::vector<int> alike;
+    for (int zone : chosen)
+        if (std::find(changed.begin(), changed.end(), zone) == changed.end())
+            alike.push_back(zone);
+    const bool oneAlike = alike.size() == 1;
+    if (changed.empty())
+        return QStringLiteral("Ничего не скопировано: в %1 %2 уже те же строки, что в зоне %3")
+            .arg(oneAlike ? QStringLiteral("зоне") : QStringLiteral("зонах"), ZoneNumbers(alike))
+            .arg(source + 1);
+    QString report = QStringLiteral("Зона %1 скопирована в %2 %3")
+                         .arg(source + 1)
+                         .arg(changed.size() == 1 ? QStringLiteral("зону") : QStringLiteral("зоны"),
+                              ZoneNumbers(changed));
+    if (!alike.empty())
+        report += QStringLiteral("; в %1 %2 те же строки уже были")
+                      .arg(oneAlike ? QStringLiteral("зоне") : QStringLiteral("зонах"), ZoneNumbers(alike));
+    return report;
+}
+
+} // namespace
 
 void TSchedulePage::ShiftTime()
 {
@@ -48,45 +111,42 @@ void TSchedulePage::ShiftTime()
         if (selectedGridRows.contains(gridRows[k]))
             selected.push_back(int(k));
 
-    TShiftTimeDialog dialog(this, int(selected.size()), [this](int n) { return Density.Scaled(n); });
-    if (Dialogs.RunModal(dialog) != QDialog::Accepted || dialog.Minutes() == 0)
-        return;
-    using TScope = TShiftTimeDialog::TScope;
-    std::vector<ScheduleTools::TShiftTarget> targets{{ShownZone, items, selected}};
-    if (dialog.Scope() != TScope::SelectedRows) {
-        targets.front().Rows.clear();
-        for (std::size_t k = 0; k < items.size(); ++k)
-            targets.front().Rows.push_back(int(k));
-    }
-    if (dialog.Scope() == TScope::Day)
-        for (int zone = 0; zone < Kv3Binary::ZoneCount; ++zone) {
-            if (zone == ShownZone)
-                continue;
-            ScheduleTools::TShiftTarget target{zone, Kv3Binary::DecodeZone(Card.Schedule(ShownDay), zone), {}};
-            for (std::size_t k = 0; k < target.Items.size(); ++k)
-                target.Rows.push_back(int(k));
-            targets.push_back(std::move(target));
-        }
-    int rows = 0;
-    for (const ScheduleTools::TShiftTarget& target : targets)
-        rows += int(target.Rows.size());
-    if (rows == 0) {
-        Dialogs.Warning(this, QStringLiteral("Нет строк, время которых можно сдвинуть."));
-        return;
-    }
-    ScheduleTools::ShiftTimes(targets, dialog.Minutes());
+    // Runs from the dialog's OK, inside its modal loop: a refusal is shown
+    // over the dialog and keeps it open with the user's minutes and scope.
+    QWidget* shown = this;
+    auto apply = [this, &items, &selected, &shown](int minutes, TShiftTimeDialog::TScope scope) {
+        bool shifted = false;
+        RunCommand(Dialogs, shown, [&] {
+            std::vector<ScheduleTools::TShiftTarget> targets =
+                ShiftTargets(Card, ShownDay, ShownZone, items, selected, scope);
+            int rows = 0;
+            for (const ScheduleTools::TShiftTarget& target : targets)
+                rows += int(target.Rows.size());
+            if (rows == 0) {
+                Dialogs.Warning(shown, QStringLiteral("Нет строк, время которых можно сдвинуть."));
+                return;
+            }
+            ScheduleTools::ShiftTimes(targets, minutes);
 
-    const QString name = QStringLiteral("сдвиг времени");
-    TEditGroup group(EditHistory, name);
-    // A whole day's shift goes into the card zone by zone, the shown one
-    // included: a later "discard the grid's changes" could otherwise undo
-    // it in one zone only.
-    ShowRowsAsEdit(targets.front().Items, name, dialog.Scope() == TScope::Day);
-    for (std::size_t t = 1; t < targets.size(); ++t)
-        StoreZoneAsEdit(targets[t].Zone, name, [this, &targets, t] {
-            Card.StoreZone(ShownDay, targets[t].Zone, targets[t].Items);
+            const QString name = QStringLiteral("сдвиг времени");
+            TEditGroup group(EditHistory, name);
+            // A whole day's shift goes into the card zone by zone, the shown
+            // one included: a later "discard the grid's changes" could
+            // otherwise undo it in one zone only.
+            ShowRowsAsEdit(targets.front().Items, name, scope == TShiftTimeDialog::TScope::Day);
+            for (std::size_t t = 1; t < targets.size(); ++t)
+                StoreZoneAsEdit(targets[t].Zone, name, [this, &targets, t] {
+                    Card.StoreZone(ShownDay, targets[t].Zone, targets[t].Items);
+                });
+            SetStatus(QStringLiteral("Время сдвинуто на %1 мин, строк: %2").arg(minutes).arg(rows));
+            shifted = true;
         });
-    SetStatus(QStringLiteral("Время сдвинуто на %1 мин, строк: %2").arg(dialog.Minutes()).arg(rows));
+        return shifted;
+    };
+    TShiftTimeDialog dialog(this, int(selected.size()), apply);
+    shown = &dialog;
+    if (Dialogs.RunModal(dialog) == QDialog::Accepted && dialog.Minutes() == 0)
+        SetStatus(QStringLiteral("Сдвиг на 0 мин: время не изменено"));
 }
 
 void TSchedulePage::FillFromTemplate()
@@ -152,7 +212,7 @@ void TSchedulePage::CopyZone()
         for (int zone : changed)
             StoreZoneAsEdit(zone, name, [this, zone] { Card.CopyZone(ShownDay, ShownZone, {zone}); });
     }
-    SetStatus(QStringLiteral("Зона %1 скопирована в зоны: %2").arg(ShownZone + 1).arg(zones.size()));
+    SetStatus(CopyReport(ShownZone, zones, changed));
 }
 
 void TSchedulePage::PrintSchedule()
@@ -166,15 +226,17 @@ void TSchedulePage::PrintSchedule()
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("PrintPreview"));
     preview.setWindowTitle(QStringLiteral("Печать расписания"));
-    // The preview's toolbar chooses the whole week or one day.
+    // The week or one day is chosen first in the toolbar, where a narrow
+    // window cannot push it into the toolbar's overflow menu.
     auto* days = new QComboBox(&preview);
     days->setObjectName(QStringLiteral("PrintDayBox"));
     days->addItem(QStringLiteral("Вся неделя"), TScheduleDocument::AllDays);
     for (int day = 0; day < CardLayout::DayCount; ++day)
         days->addItem(DayCombo->itemText(day), day);
     if (auto* toolbar = preview.findChild<QToolBar*>()) {
-        toolbar->addSeparator();
-        toolbar->addWidget(days);
+        QAction* first = toolbar->actions().value(0);
+        toolbar->insertWidget(first, days);
+        toolbar->insertSeparator(first);
     }
     connect(days, &QComboBox::currentIndexChanged, &preview, [&preview] {
         if (auto* pages = preview.findChild<QPrintPreviewWidget*>())
@@ -185,7 +247,25 @@ void TSchedulePage::PrintSchedule()
             TScheduleDocument(Card, days->currentData().toInt()).Print(*target);
         });
     });
-    Dialogs.RunModal(preview);
+    // A sheet is shown large enough to read, and the toolbar whole.
+    if (const QScreen* screen = window()->screen()) {
+        const QSize room = screen->availableGeometry().size();
+        preview.resize(std::min(room.width(), Density.Scaled(1200)), room.height() * 9 / 10);
+    }
+    // The preview is accepted once its print dialog sent the pages, and
+    // also when the file a PDF printer asked for was not given.
+    if (Dialogs.RunModal(preview) != QDialog::Accepted
+        || (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())) {
+        SetStatus(QStringLiteral("Печать закрыта: ничего не напечатано"));
+        return;
+    }
+    const QString what = QStringLiteral("%1, страниц: %2")
+                             .arg(days->currentText())
+                             .arg(TScheduleDocument(Card, days->currentData().toInt()).PageCount());
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        SetStatus(QStringLiteral("Расписание (%1) сохранено в %2").arg(what, printer.outputFileName()));
+    else
+        SetStatus(QStringLiteral("Расписание (%1) отправлено на принтер «%2»").arg(what, printer.printerName()));
 }
 
 void TSchedulePage::SaveSchedulePdf()

@@ -2,7 +2,9 @@
 
 // The dialog of "Сдвинуть время…": by how many minutes (negative: earlier)
 // and which rows: those selected, the whole zone, or the whole day with all
-// four zones.
+// four zones. OK asks the page whether the shift can be made; a refusal is
+// shown by the page, and the dialog stays open with what the user chose, so
+// that another number or scope is one change away.
 
 #include <QDialog>
 #include <functional>
@@ -17,10 +19,13 @@ class TShiftTimeDialog : public QDialog
 
 public:
     enum class TScope { SelectedRows, Zone, Day };
+    // Makes the shift, or shows why not and returns false.
+    using TApply = std::function<bool(int minutes, TScope scope)>;
 
     // selectedRows is how many rows the grid has selected; with none, the
-    // zone is proposed. scaled converts 96-DPI lengths.
-    TShiftTimeDialog(QWidget* parent, int selectedRows, const std::function<int(int)>& scaled);
+    // zone is proposed. The dialog lays itself out from its texts, so no
+    // caption is ever cut off.
+    TShiftTimeDialog(QWidget* parent, int selectedRows, TApply apply);
 
     int Minutes() const;
     TScope Scope() const;
@@ -31,4 +36,9 @@ public:
     QRadioButton* DayButton = nullptr;
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;
+
+private:
+    void TryApply();
+
+    TApply Apply;
 };

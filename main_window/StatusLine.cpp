@@ -23,6 +23,11 @@ QString TStatusLine::Text() const
     return Label ? Label->text() : QString();
 }
 
+QString TStatusLine::CommandReport() const
+{
+    return CommandDepth > 0 && ReportedByCommand ? Text() : QString();
+}
+
 void TStatusLine::ForgetUnreportedStatus()
 {
     if (!ReportedByCommand && Label)

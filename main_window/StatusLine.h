@@ -18,6 +18,9 @@ public:
     void Attach(QLabel* label);
     void SetText(const QString& text);
     QString Text() const;
+    // What the command running reported so far, or nothing: a command made
+    // of two steps (a save, then a load) tells both.
+    QString CommandReport() const;
 
     void Warning(QWidget* parent, const QString& text) override;
     bool Question(QWidget* parent, const QString& text) override;

@@ -8,6 +8,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
@@ -73,16 +75,39 @@ const QString PageStyle = QStringLiteral(
     ".note { font-size: 11pt; margin-bottom: 4pt; }"
     "</style>");
 
-// The days of the zone side by side; the days without rows are named
-// below the title instead, leaving their room to the others.
-QString ZonePage(const TWeek& week, const std::vector<int>& shownDays, int zone, bool oneDay)
+// The days of the zone in bands of `columns` days side by side (a portrait
+// sheet fits the week in two bands); the days without rows are named below
+// the title instead, leaving their room to the others.
+QString ZonePage(const TWeek& week, const std::vector<int>& days, const QStringList& silent, int zone, bool oneDay,
+                 int columns)
 {
     QString title = QStringLiteral("Расписание звонков — зона %1").arg(zone + 1);
     if (oneDay)
         title = QStringLiteral("Расписание звонков — %1, зона %2")
-                    .arg(CardLayout::DayName(shownDays.front()))
+                    .arg(CardLayout::DayName(days.empty() ? 0 : days.front()))
                     .arg(zone + 1);
     QString html = PageStyle + QStringLiteral("<h1>%1</h1>").arg(Escaped(title));
+    if (!silent.isEmpty())
+        html += QStringLiteral("<p class=note>Без звонков: %1</p>").arg(Escaped(silent.join(QStringLiteral(", "))));
+    html += QStringLiteral("<table width=100% border=1 cellspacing=0 cellpadding=3>");
+    const QString width = QString::number(100.0 / double(columns), 'f', 3);
+    for (std::size_t first = 0; first < days.size(); first += std::size_t(columns)) {
+        const std::size_t last = std::min(days.size(), first + std::size_t(columns));
+        html += QStringLiteral("<tr>");
+        for (std::size_t k = first; k < last; ++k)
+            html += QStringLiteral("<th width=%1%>%2</th>").arg(width).arg(Escaped(CardLayout::DayName(days[k])));
+        html += QStringLiteral("</tr><tr>");
+        for (std::size_t k = first; k < last; ++k)
+            html += QStringLiteral("<td width=%1%>%2</td>").arg(width).arg(DayCell(week[days[k]]));
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+// Every way to lay out one zone's page: the days in one band, in two, ...,
+// one under another. The printout takes whichever fits its sheet largest.
+QStringList ZonePageLayouts(const TWeek& week, const std::vector<int>& shownDays, int zone, bool oneDay)
+{
     std::vector<int> days;
     QStringList silent;
     for (int day : shownDays)
@@ -90,24 +115,49 @@ QString ZonePage(const TWeek& week, const std::vector<int>& shownDays, int zone,
             silent << CardLayout::DayName(day);
         else
             days.push_back(day);
-    if (!silent.isEmpty())
-        html += QStringLiteral("<p class=note>Без звонков: %1</p>").arg(Escaped(silent.join(QStringLiteral(", "))));
-    html += QStringLiteral("<table width=100% border=1 cellspacing=0 cellpadding=3><tr>");
-    const QString width = QString::number(100.0 / double(days.size()), 'f', 3);
-    for (int day : days)
-        html += QStringLiteral("<th width=%1%>%2</th>").arg(width).arg(Escaped(CardLayout::DayName(day)));
-    html += QStringLiteral("</tr><tr>");
-    for (int day : days)
-        html += QStringLiteral("<td width=%1%>%2</td>").arg(width).arg(DayCell(week[day]));
-    return html + QStringLiteral("</tr></table>");
+    QStringList layouts;
+    for (int columns = int(days.size()); columns >= 1; --columns)
+        layouts << ZonePage(week, days, silent, zone, oneDay, columns);
+    return layouts;
+}
+
+// A page's body laid out for the device, in the default font.
+void PrepareBody(QTextDocument& body, QPagedPaintDevice& device, const QString& html)
+{
+    body.documentLayout()->setPaintDevice(&device);
+    body.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    // A time never breaks, a music name only where words do: what cannot
+    // be broken makes the page's scale smaller instead.
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    body.setDefaultTextOption(wrapping);
+    body.setHtml(html);
+}
+
+// The largest scale at which the body (as wide as the area at that scale)
+// fits the area both ways, found by halving the range.
+qreal FittingScale(QTextDocument& body, const QSizeF& area)
+{
+    qreal fits = MinScale, fails = MaxScale;
+    for (int step = 0; step < 12; ++step) {
+        const qreal middle = (fits + fails) / 2;
+        body.setTextWidth(area.width() / middle);
+        // The ideal width comes rounded to whole pixels.
+        const bool fitting =
+            body.size().height() * middle <= area.height() && body.idealWidth() <= area.width() / middle + 1;
+        (fitting ? fits : fails) = middle;
+    }
+    return fits;
 }
 
 } // namespace
 
 TScheduleDocument::TScheduleDocument(const TKv3Card& card, int day, const QDate& printed)
 {
+    // The folder as a path that names it wherever the sheet is read, not as
+    // it was typed on a command line.
     Footer = QStringLiteral("Папка карты: %1    Прошивка: %2    Напечатано: %3")
-                 .arg(card.RootDir(), Kv3Binary::FirmwareCaption(card.TargetFirmware()),
+                 .arg(QDir::cleanPath(QFileInfo(card.RootDir()).absoluteFilePath()), Kv3Binary::FirmwareCaption(card.TargetFirmware()),
                       printed.toString(QStringLiteral("dd.MM.yyyy")));
     for (int zone = 0; zone < Kv3Binary::ZoneCount; ++zone) {
         TWeek week;
@@ -124,10 +174,11 @@ TScheduleDocument::TScheduleDocument(const TKv3Card& card, int day, const QDate&
             days.push_back(day);
         }
         if (std::any_of(days.begin(), days.end(), [&week](int d) { return !week[d].empty(); }))
-            Pages << ZonePage(week, days, zone, day != AllDays);
+            Pages.push_back(ZonePageLayouts(week, days, zone, day != AllDays));
     }
-    if (Pages.isEmpty())
-        Pages << PageStyle + QStringLiteral("<h1>Расписание звонков</h1><p>В расписании нет ни одной строки.</p>");
+    if (Pages.empty())
+        Pages.push_back({PageStyle
+                         + QStringLiteral("<h1>Расписание звонков</h1><p>В расписании нет ни одной строки.</p>")});
 }
 
 void TScheduleDocument::Print(QPagedPaintDevice& device) const
@@ -139,33 +190,34 @@ void TScheduleDocument::Print(QPagedPaintDevice& device) const
     QFont footerFont(QStringLiteral("DejaVu Sans"));
     footerFont.setPointSizeF(9);
     const qreal footerHeight = QFontMetricsF(footerFont, &device).height() * 2;
-    const qreal bodyHeight = area.height() - footerHeight;
-    for (int page = 0; page < Pages.size(); ++page) {
+    const QSizeF bodyArea(area.width(), area.height() - footerHeight);
+
+    // Each zone is one sheet on the wall, never split: a long zone makes
+    // its text smaller, a short one larger, to fill the sheet, its days in
+    // as many bands as make them largest. The sheets of one printout hang
+    // side by side, so they share one scale, the smallest any of them
+    // needs: a title or a time is as large on each. At that scale a sheet
+    // takes the fewest bands that fit.
+    std::vector<std::vector<qreal>> fitting(Pages.size());
+    qreal scale = MaxScale;
+    for (std::size_t page = 0; page < Pages.size(); ++page) {
+        for (const QString& layout : Pages[page]) {
+            QTextDocument body;
+            PrepareBody(body, device, layout);
+            fitting[page].push_back(FittingScale(body, bodyArea));
+        }
+        scale = std::min(scale, *std::max_element(fitting[page].begin(), fitting[page].end()));
+    }
+    std::vector<std::size_t> chosen(Pages.size(), 0);
+    for (std::size_t page = 0; page < Pages.size(); ++page)
+        while (fitting[page][chosen[page]] < scale)
+            ++chosen[page];
+
+    for (std::size_t page = 0; page < Pages.size(); ++page) {
         if (page > 0)
             device.newPage();
         QTextDocument body;
-        body.documentLayout()->setPaintDevice(&device);
-        body.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 11));
-        // A time never breaks, a music name only where words do: what
-        // cannot be broken makes the page's scale smaller instead.
-        QTextOption wrapping;
-        wrapping.setWrapMode(QTextOption::WordWrap);
-        body.setDefaultTextOption(wrapping);
-        body.setHtml(Pages[page]);
-        // Each zone is one sheet on the wall, never split: a long zone is
-        // made smaller, a short one larger, to fill the page. The largest
-        // scale whose layout (as wide as the page at that scale) fits both
-        // ways is found by halving the range.
-        qreal fits = MinScale, fails = MaxScale;
-        for (int step = 0; step < 12; ++step) {
-            const qreal middle = (fits + fails) / 2;
-            body.setTextWidth(area.width() / middle);
-            // The ideal width comes rounded to whole pixels.
-            const bool fitting = body.size().height() * middle <= bodyHeight
-                                 && body.idealWidth() <= area.width() / middle + 1;
-            (fitting ? fits : fails) = middle;
-        }
-        const qreal scale = fits;
+        PrepareBody(body, device, Pages[page][chosen[page]]);
         body.setTextWidth(area.width() / scale);
         painter.save();
         painter.scale(scale, scale);

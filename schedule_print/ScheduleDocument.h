@@ -13,6 +13,8 @@
 #include <QPageLayout>
 #include <QStringList>
 
+#include <vector>
+
 class QPagedPaintDevice;
 class TKv3Card;
 
@@ -34,7 +36,8 @@ public:
     TReplaceOutcome WritePdf(const QString& path, QPageLayout::Orientation orientation) const;
 
 private:
-    // One page's body as rich text; the footer is painted separately.
-    QStringList Pages;
+    // Each page's body as rich text, in every layout it may take (its days
+    // in one band, two, ...); the footer is painted separately.
+    std::vector<QStringList> Pages;
     QString Footer;
 };

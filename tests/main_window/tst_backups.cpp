@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDirIterator>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -149,11 +150,22 @@ void TestBackups::restoreWritesTheBackupBack()
 
     QStringList listed;
     QString details;
+    QString summaryTip;
+    int detailsScroll = -1;
     dialogs.OnModal = [&](QDialog& dialog) {
         auto& backups = dynamic_cast<TBackupsDialog&>(dialog);
         for (int column = 0; column < backups.BackupList->columnCount(); ++column)
             listed << backups.BackupList->item(0, column)->text();
         details = backups.Details->toPlainText();
+        summaryTip = backups.BackupList->item(0, 2)->toolTip();
+        if (const QString shots = qEnvironmentVariable("KV3_TOOL_SHOTS"); !shots.isEmpty()) {
+            QTest::qWait(20);
+            backups.grab().save(shots + QStringLiteral("/backup-list.png"));
+        }
+        // A narrow dialog wraps the details instead of hiding their ends.
+        backups.resize(360, backups.height());
+        QTest::qWait(20);
+        detailsScroll = backups.Details->horizontalScrollBar()->maximum();
         backups.RestoreButton->click();
         return dialog.result();
     };
@@ -164,6 +176,8 @@ void TestBackups::restoreWritesTheBackupBack()
     QCOMPARE(listed.size(), 3);
     QCOMPARE(listed[0], backupDate);
     QVERIFY2(listed[2].startsWith(QStringLiteral("строк: 1, настроек: ")), qPrintable(listed[2]));
+    QCOMPARE(summaryTip, listed[2]);
+    QCOMPARE(detailsScroll, 0);
     QVERIFY2(details.startsWith(QStringLiteral("DAY0 Понедельник, зона 1, строка 1: удалена: урок 08:00–08:45\n")),
              qPrintable(details));
     QVERIFY2(details.contains(QStringLiteral("\nSTNG.BIN: SoundVolume: 0 → 7")), qPrintable(details));

@@ -9,6 +9,10 @@
 #include "main_window/ShiftTimeDialog.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -82,6 +86,7 @@ private slots:
     void templateOverAFullZoneAsks();
     void enterInATemplateFieldMovesOn();
     void copyZoneAsksAndUndoes();
+    void statusFollowsTheShownZone();
     void printPreviewAndPdf();
 
 private:
@@ -241,20 +246,57 @@ void TestScheduleToolsPage::wholeDayShiftIsNeverHalfApplied()
 void TestScheduleToolsPage::shiftRefusedNamesTheRows()
 {
     auto form = FormOn({Event(Job(7, 0)), Lesson(Job(23, 0), Job(23, 50))}, {Event(Job(23, 55))});
-    AnswerShift(10, "DayButton");
+    form->resize(1280, 720);
+    bool keptOpen = false;
+    int keptMinutes = 0;
+    bool keptDay = false;
+    QStringList refusedGrid;
+    QStringList refusedZone2;
+    bool dirtyAfterRefusal = true;
+    bool undoAfterRefusal = true;
+    Dialogs.OnModal = [&](QDialog& dialog) {
+        auto& shift = dynamic_cast<TShiftTimeDialog&>(dialog);
+        // Every caption whole, the dialog within a 1280×720 screen.
+        auto* label = Child<QLabel>(shift, QStringLiteral("MinutesLabel"));
+        if (label->width() < label->sizeHint().width() || shift.width() > 1280 || shift.height() > 720)
+            return int(QDialog::Rejected);
+        for (QRadioButton* button : {shift.SelectedRowsButton, shift.ZoneButton, shift.DayButton})
+            if (button->width() < button->sizeHint().width())
+                return int(QDialog::Rejected);
+        shift.MinutesBox->setValue(10);
+        QTest::mouseClick(shift.DayButton, Qt::LeftButton, {}, QPoint(4, 8));
+        QTest::mouseClick(shift.OkButton, Qt::LeftButton);
+        // Refused: nothing changed, and the dialog still holds the user's
+        // minutes and scope.
+        keptOpen = shift.isVisible() && shift.result() != QDialog::Accepted;
+        keptMinutes = shift.MinutesBox->value();
+        keptDay = shift.DayButton->isChecked();
+        refusedGrid = GridTimes(*form);
+        refusedZone2 = CardTimes(*form, 0, 1);
+        dirtyAfterRefusal = Page(*form).IsGridDirty();
+        undoAfterRefusal = EditItem(*form, 0)->isEnabled();
+        if (QString shot = ShotPath("shift-dialog.png"); !shot.isEmpty())
+            shift.grab().save(shot);
+        // The zone alone goes back an hour; 07:00 stays in the day.
+        shift.MinutesBox->setValue(-60);
+        QTest::mouseClick(shift.ZoneButton, Qt::LeftButton, {}, QPoint(4, 8));
+        QTest::mouseClick(shift.OkButton, Qt::LeftButton);
+        return dialog.result();
+    };
     Button(*form, "Сдвинуть время…")->click();
     QCOMPARE(Dialogs.Errors, QStringList{"Время выйдет за пределы 00:00–23:59, ничего не изменено:\r\n"
                                          "зона 1, строка 2\r\nзона 2, строка 1"});
-    QCOMPARE(GridTimes(*form), (QStringList{"07:00", "23:00-23:50"}));
-    QCOMPARE(CardTimes(*form, 0, 1), QStringList{"23:55"});
-    QVERIFY(!Page(*form).IsGridDirty());
-    QVERIFY(!EditItem(*form, 0)->isEnabled());
+    QVERIFY(keptOpen);
+    QCOMPARE(keptMinutes, 10);
+    QVERIFY(keptDay);
+    QCOMPARE(refusedGrid, (QStringList{"07:00", "23:00-23:50"}));
+    QCOMPARE(refusedZone2, QStringList{"23:55"});
+    QVERIFY(!dirtyAfterRefusal);
+    QVERIFY(!undoAfterRefusal);
 
-    // The zone alone goes back an hour; 07:00 stays in the day.
-    AnswerShift(-60, "ZoneButton");
-    Button(*form, "Сдвинуть время…")->click();
     QCOMPARE(GridTimes(*form), (QStringList{"06:00", "22:00-22:50"}));
     QCOMPARE(CardTimes(*form, 0, 1), QStringList{"23:55"});
+    QCOMPARE(form->StatusText(), QStringLiteral("Время сдвинуто на -60 мин, строк: 2"));
 }
 
 void TestScheduleToolsPage::fillFromTemplate_data()
@@ -296,6 +338,7 @@ void TestScheduleToolsPage::fillFromTemplate()
 
     auto form = FormOn({});
     int previewRows = -1;
+    QStringList previewCut;
     QString shownProblem;
     bool okEnabled = false;
     Dialogs.OnModal = [&](QDialog& dialog) {
@@ -312,6 +355,18 @@ void TestScheduleToolsPage::fillFromTemplate()
         lessons.StartImpulseBox->setValue(4);
         lessons.EndRelayBox->setCurrentIndex(lessons.EndRelayBox->findData(4));
         previewRows = lessons.PreviewTable->rowCount();
+        // At 1280×720 the dialog fits the screen, and its preview shows
+        // every column whole, without a scroll bar across.
+        lessons.resize(lessons.sizeHint());
+        QTest::qWait(20);
+        QHeaderView* header = lessons.PreviewTable->horizontalHeader();
+        for (int col = 0; col < header->count(); ++col)
+            if (header->sectionSize(col) < header->sectionSizeHint(col))
+                previewCut << lessons.PreviewTable->horizontalHeaderItem(col)->text();
+        if (lessons.PreviewTable->horizontalScrollBar()->isVisible())
+            previewCut << QStringLiteral("scroll bar");
+        if (lessons.width() > 1280 || lessons.height() > 720)
+            previewCut << QStringLiteral("%1×%2").arg(lessons.width()).arg(lessons.height());
         shownProblem = lessons.ProblemLabel->isVisible() ? lessons.ProblemLabel->text() : QString();
         okEnabled = lessons.OkButton->isEnabled();
         if (!okEnabled) {
@@ -328,6 +383,7 @@ void TestScheduleToolsPage::fillFromTemplate()
     QCOMPARE(shownProblem, problem);
     QCOMPARE(okEnabled, problem.isEmpty());
     QCOMPARE(previewRows, int(expected.size()));
+    QCOMPARE(previewCut, QStringList{});
     if (!problem.isEmpty()) {
         QCOMPARE(GridTimes(*form), QStringList{});
         QVERIFY(!EditItem(*form, 0)->isEnabled());
@@ -465,7 +521,7 @@ void TestScheduleToolsPage::copyZoneAsksAndUndoes()
     for (int zone : {1, 2})
         QCOMPARE(Kv3Binary::DecodeZone(form->Card().Schedule(0), zone), zone0);
     QCOMPARE(CardTimes(*form, 0, 3), QStringList{});
-    QCOMPARE(form->StatusText(), QStringLiteral("Зона 1 скопирована в зоны: 2"));
+    QCOMPARE(form->StatusText(), QStringLiteral("Зона 1 скопирована в зоны 2, 3"));
 
     // One undo: both zones as they were, whichever is shown.
     Undo(*form);
@@ -474,6 +530,53 @@ void TestScheduleToolsPage::copyZoneAsksAndUndoes()
     QCOMPARE(ReadZone(DayPath(0), 0), zone0);
     QCOMPARE(ReadZone(DayPath(0), 1), zone1);
     QCOMPARE(ReadZone(DayPath(0), 2), TScheduleItems{});
+
+    // The status names the zones written, and those that held the rows.
+    Redo(*form);
+    QVERIFY2(form->StatusText().startsWith(QStringLiteral("Повторено: копирование зоны — DAY0 Понедельник, зона ")),
+             qPrintable(form->StatusText()));
+    auto chooseZones = [](std::vector<int> zones) {
+        return [zones](QDialog& dialog) {
+            auto& choice = dynamic_cast<TTargetChoiceDialog&>(dialog);
+            for (int zone : zones)
+                QTest::mouseClick(choice.Boxes[zone], Qt::LeftButton, {}, QPoint(4, choice.Boxes[zone]->height() / 2));
+            QTest::mouseClick(choice.OkButton, Qt::LeftButton);
+            return dialog.result();
+        };
+    };
+    // The redo turned to zone 3, the last zone it wrote.
+    QCOMPARE(ZoneCombo(*form)->currentIndex(), 2);
+    Dialogs.OnModal = chooseZones({1, 3});
+    Button(*form, "Копировать зону…")->click();
+    QCOMPARE(form->StatusText(), QStringLiteral("Зона 3 скопирована в зону 4; в зоне 2 те же строки уже были"));
+    Dialogs.OnModal = chooseZones({0, 1});
+    Button(*form, "Копировать зону…")->click();
+    QCOMPARE(form->StatusText(), QStringLiteral("Ничего не скопировано: в зонах 1, 2 уже те же строки, что в зоне 3"));
+}
+
+void TestScheduleToolsPage::statusFollowsTheShownZone()
+{
+    auto form = FormOn({Event(Job(8, 0)), Event(Job(9, 0))}, {Event(Job(10, 0))});
+    // An undo in another zone names where it turned to; switching back
+    // names the zone now shown, not the row of the other.
+    ZoneCombo(*form)->setCurrentIndex(1);
+    QCOMPARE(form->StatusText(), QStringLiteral("DAY0 Понедельник, зона 2: строк 1"));
+    Button(*form, "Добавить событие")->click();
+    Button(*form, "Сохранить день")->click();
+    ZoneCombo(*form)->setCurrentIndex(0);
+    QCOMPARE(form->StatusText(), QStringLiteral("DAY0 Понедельник, зона 1: строк 2"));
+    Undo(*form);
+    QVERIFY2(form->StatusText().startsWith(QStringLiteral("Отменено: добавление события — DAY0 Понедельник, зона 2")),
+             qPrintable(form->StatusText()));
+    // The undone row is not yet saved: dropped when asked.
+    Dialogs.Answers = {true};
+    DayCombo(*form)->setCurrentIndex(1);
+    QCOMPARE(form->StatusText(), QStringLiteral("DAY1 Вторник, зона 2: строк нет"));
+    // Changes kept: the line says which zone stays.
+    Button(*form, "Добавить событие")->click();
+    Dialogs.Answers = {false};
+    DayCombo(*form)->setCurrentIndex(0);
+    QCOMPARE(form->StatusText(), QStringLiteral("DAY1 Вторник, зона 2: изменения таблицы оставлены"));
 }
 
 void TestScheduleToolsPage::printPreviewAndPdf()
@@ -490,17 +593,29 @@ void TestScheduleToolsPage::printPreviewAndPdf()
     QString title;
     // Pages previewed: the week, then Tuesday alone.
     QList<int> pageCounts;
-    Dialogs.OnModal = [&title, &pageCounts](QDialog& dialog) {
+    // The day chooser in sight, not in the toolbar's overflow: as the
+    // preview opens, at 1280×720 and in a narrow window.
+    QList<bool> chooserSeen;
+    Dialogs.OnModal = [&title, &pageCounts, &chooserSeen](QDialog& dialog) {
         auto& preview = dynamic_cast<QPrintPreviewDialog&>(dialog);
         title = preview.windowTitle();
-        preview.resize(1000, 720);
-        QTest::qWait(50);
+        auto* chooser = Child<QComboBox>(preview, QStringLiteral("PrintDayBox"));
+        auto* toolbar = Child<QToolBar>(preview);
+        auto seen = [&] {
+            QTest::qWait(50);
+            return chooser->isVisible() && toolbar->rect().contains(QRect(chooser->mapTo(toolbar, QPoint()), chooser->size()));
+        };
+        chooserSeen << seen();
+        preview.resize(1280, 720);
+        chooserSeen << seen();
         auto* pages = Child<QPrintPreviewWidget>(preview);
         pageCounts << pages->pageCount();
         if (QString shot = ShotPath("print-preview.png"); !shot.isEmpty())
             preview.grab().save(shot);
-        Child<QComboBox>(preview, QStringLiteral("PrintDayBox"))->setCurrentIndex(2);
+        chooser->setCurrentIndex(2);
         pageCounts << pages->pageCount();
+        preview.resize(640, 480);
+        chooserSeen << seen();
         preview.reject();
         return dialog.result();
     };
@@ -519,7 +634,26 @@ void TestScheduleToolsPage::printPreviewAndPdf()
     QCOMPARE(title, QStringLiteral("Печать расписания"));
     // Zones 1 and 2 ring on Monday; Tuesday has one page saying it is empty.
     QCOMPARE(pageCounts, (QList<int>{2, 1}));
+    QCOMPARE(chooserSeen, (QList<bool>{true, true, true}));
     QVERIFY(!Page(*form).IsGridDirty());
+    QCOMPARE(form->StatusText(), QStringLiteral("Печать закрыта: ничего не напечатано"));
+
+    // Printed as the preview's print button does once its print dialog is
+    // answered; here the printer writes a PDF, a printer without a queue.
+    QTemporaryDir printed;
+    const QString printedFile = printed.filePath(QStringLiteral("printed.pdf"));
+    Dialogs.OnModal = [&printedFile](QDialog& dialog) {
+        auto& preview = dynamic_cast<QPrintPreviewDialog&>(dialog);
+        preview.printer()->setOutputFileName(printedFile);
+        Child<QPrintPreviewWidget>(preview)->print();
+        preview.accept();
+        return dialog.result();
+    };
+    print->trigger();
+    QVERIFY2(Dialogs.Errors.isEmpty(), qPrintable(Dialogs.Errors.join('\n')));
+    QCOMPARE(form->StatusText(),
+             QStringLiteral("Расписание (Вся неделя, страниц: 2) сохранено в ") + printedFile);
+    QVERIFY(QFileInfo(printedFile).size() > 0);
 
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("week.pdf"));

@@ -830,10 +830,12 @@ void TestSettingsPage::undoAndRedoEachSettingsEdit()
     QCOMPARE(orders(), ordersBefore);
     QVERIFY(!undo->isEnabled());
     QCOMPARE(Caption(redo), QStringLiteral("Повторить ") + name);
+    QCOMPARE(form.StatusText(), QStringLiteral("Отменено: ") + name);
 
     redo->trigger();
     QVERIFY(SettingsPage(form).State() == after);
     QVERIFY(form.isWindowModified());
+    QCOMPARE(form.StatusText(), QStringLiteral("Повторено: ") + name);
 
     // Undone, the settings save as they were saved before the edit.
     undo->trigger();

@@ -328,6 +328,11 @@ void TestWorkspace::oneQuestionBeforeClosingOrLoading()
         const bool edited = !goesOn || written;
         QCOMPARE(Grid(*form)->RowCount(), edited ? 4 : 3);
         QCOMPARE(SettingsPage(*form).UsesExternalRelays(), edited);
+        // The status tells both steps of a load that saved first.
+        if (goesOn && written)
+            QVERIFY2(form->StatusText().startsWith(QStringLiteral("Сохранен"))
+                         && form->StatusText().contains(QStringLiteral(". Загружено из ") + form->Card().RootDir()),
+                     qPrintable(form->StatusText()));
     }
 }
 

@@ -30,6 +30,44 @@ QString PdfText(const QString& pdf)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// A word of a page and where it stands, in points from the page's top left.
+struct TPdfWord
+{
+    QRectF Box;
+    QString Text;
+};
+
+// The words of every page, as pdftotext -bbox finds them.
+QList<QList<TPdfWord>> PdfWords(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    QList<QList<TPdfWord>> pages;
+    static const QRegularExpression page(QStringLiteral("<page "));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    const QStringList texts = QString::fromUtf8(process.readAllStandardOutput()).split(page);
+    for (qsizetype k = 1; k < texts.size(); ++k) {
+        QList<TPdfWord>& words = pages.emplace_back();
+        for (const QRegularExpressionMatch& match : word.globalMatch(texts[k]))
+            words.push_back({QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                                    QPointF(match.captured(3).toDouble(), match.captured(4).toDouble())),
+                             match.captured(5)});
+    }
+    return pages;
+}
+
+// The first word of a page holding text, or an empty box.
+QRectF WordBox(const QList<TPdfWord>& words, const QString& text)
+{
+    for (const TPdfWord& word : words)
+        if (word.Text.contains(text))
+            return word.Box;
+    return {};
+}
+
 } // namespace
 
 class TestKv3CardPdf : public QObject
@@ -40,6 +78,8 @@ private slots:
     void initTestCase();
     void weekOfTheDemoCard();
     void chosenDayPortrait();
+    void pagesFillTheSheetAlike_data();
+    void pagesFillTheSheetAlike();
     void refusals_data();
     void refusals();
     void fullDiskKeepsTheOldFile();
@@ -58,17 +98,27 @@ void TestKv3CardPdf::initTestCase()
 void TestKv3CardPdf::weekOfTheDemoCard()
 {
     const QString pdf = Work.filePath(QStringLiteral("week.pdf"));
-    // Without a display, and with a platform named that would need one.
+    // A copy of the card named as a user types it, relative to the folder
+    // the command runs in.
+    const QString card = Work.filePath(QStringLiteral("card0"));
+    QVERIFY(QDir().mkpath(card));
+    QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-R"), DEMO_CARD_PATH "/.", card}), 0);
+    // Without a display, and with a platform named that would need one;
+    // without the runtime folder a login session gives, which Qt warns
+    // about where no one asked it.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(KV3CARD_PATH, {QStringLiteral("pdf"), DEMO_CARD_PATH, pdf});
+    process.setWorkingDirectory(Work.path());
+    process.start(KV3CARD_PATH, {QStringLiteral("pdf"), QStringLiteral("card0"), pdf});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), pdf + QStringLiteral(": 2 page(s)\n"));
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
 
     const QString text = PdfText(pdf);
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
@@ -90,7 +140,8 @@ void TestKv3CardPdf::weekOfTheDemoCard()
             QVERIFY2(page.contains(QString::fromUtf8(music)), music);
         QVERIFY(page.contains(QStringLiteral("Прошивка: FW09.09.2026")));
         QVERIFY(page.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
-        QVERIFY(page.contains(QStringLiteral("Папка карты: ")));
+        // The folder wherever the sheet is read, not as typed.
+        QVERIFY2(page.contains(QStringLiteral("Папка карты: ") + QDir(card).canonicalPath()), qPrintable(page));
     }
     QVERIFY(pages[0].contains(QStringLiteral("utro.mp3")));
     QVERIFY(pages[0].contains(QStringLiteral("Страница 1 из 2")));
@@ -122,6 +173,51 @@ void TestKv3CardPdf::chosenDayPortrait()
     QVERIFY(info.waitForFinished(60000));
     QVERIFY2(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Page size: +595(\\.[0-9]+)? x 84[12]")),
              "portrait A4");
+}
+
+void TestKv3CardPdf::pagesFillTheSheetAlike_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("landscape week") << QStringList{};
+    QTest::newRow("portrait week") << QStringList{QStringLiteral("--portrait")};
+    // Zone 1 rings on Monday all morning, zone 2 a few times: the short
+    // zone is not blown up beside the long one.
+    QTest::newRow("portrait Monday") << QStringList{QStringLiteral("--portrait"), QStringLiteral("--day"),
+                                                    QStringLiteral("0")};
+}
+
+void TestKv3CardPdf::pagesFillTheSheetAlike()
+{
+    QFETCH(QStringList, options);
+    const QString pdf = Work.filePath(QStringLiteral("fill.pdf"));
+    QCOMPARE(RunKv3Card(QStringList{QStringLiteral("pdf"), DEMO_CARD_PATH, pdf} + options).ExitCode, 0);
+    const QList<QList<TPdfWord>> pages = PdfWords(pdf);
+    QCOMPARE(pages.size(), 2);
+    qreal filled = 0;
+    QList<qreal> titles;
+    for (const QList<TPdfWord>& words : pages) {
+        const QRectF footer = WordBox(words, QStringLiteral("Папка"));
+        QVERIFY(!footer.isEmpty());
+        qreal bottom = 0;
+        qreal right = 0;
+        for (const TPdfWord& word : words)
+            if (word.Box.bottom() < footer.top()) {
+                bottom = std::max(bottom, word.Box.bottom());
+                right = std::max(right, word.Box.right());
+            }
+        // The sheet's body ends where the footer begins; its width is the
+        // footer line's, margin to margin.
+        filled = std::max({filled, bottom / footer.top(), right / (footer.right() + footer.left())});
+        titles << WordBox(words, QStringLiteral("Расписание")).height();
+        // Music names stay readable: at least 7 pt (a word's box is about
+        // 1.16 times the size of DejaVu Sans).
+        const QRectF music = WordBox(words, QStringLiteral("zvonok-na-urok.mp3"));
+        QVERIFY2(music.height() >= 7 * 1.16, qPrintable(QString::number(music.height())));
+    }
+    // The fullest sheet is filled one way or the other, and every sheet's
+    // title is as large as the others'.
+    QVERIFY2(filled > 0.85, qPrintable(QString::number(filled)));
+    QVERIFY2(std::abs(titles[0] - titles[1]) < 0.1, qPrintable(QStringLiteral("%1 %2").arg(titles[0]).arg(titles[1])));
 }
 
 void TestKv3CardPdf::refusals_data()

@@ -3,6 +3,7 @@
 // dispatches to the command named by the first argument.
 
 #include "CardCommand.h"
+#include "QtMessages.h"
 
 #include "Kv3Version.h"
 
@@ -86,6 +87,7 @@ int main(int argc, char* argv[])
     using namespace Kv3Card;
     // A command that lays out text runs on Qt's offscreen platform: no
     // display is needed, whatever platform the user's session names.
+    KeepQtNotesOffStandardError();
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && CommandNeeds(argv[1]) == TCommandNeeds::Fonts) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
