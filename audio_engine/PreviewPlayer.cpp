@@ -25,7 +25,7 @@ constexpr int PipeBytes = 1 << 20;
 
 } // namespace
 
-TPreviewPlayer::TPreviewPlayer(QString toolPayload) : FTools(std::move(toolPayload))
+TPreviewPlayer::TPreviewPlayer(QString toolPayload) : FToolFolder(std::move(toolPayload))
 {
 }
 
@@ -114,9 +114,9 @@ int TPreviewPlayer::PrepareTool()
     if (!FTool.isEmpty())
         return mceNone;
     try {
-        FTool = FTools.Prepare();
-        FLog = FTools.WorkFile(QStringLiteral("preview.log"));
-        FPipe = FTools.WorkFile(QStringLiteral("preview.pcm"));
+        FTool = FToolFolder.Prepare();
+        FLog = FToolFolder.WorkFile(QStringLiteral("preview.log"));
+        FPipe = FToolFolder.WorkFile(QStringLiteral("preview.pcm"));
     } catch (const std::exception&) {
         return mcePlayerUnavailable;
     }

@@ -37,7 +37,7 @@ private:
     int StartDecoder();
     void EndSound();
 
-    TPrivateAudioTool FTools;
+    TPrivateAudioTool FToolFolder;
     QString FTool;
     QString FLog;
     QString FPipe;          // the named pipe the decoder writes into

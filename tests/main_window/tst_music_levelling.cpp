@@ -56,6 +56,16 @@ std::unique_ptr<TMainForm> MeasuredMusicPage(TScriptedDialogs& dialogs, const QS
     return form;
 }
 
+// The renders of the levelling still in the programs' work folders.
+QStringList LeftRenders()
+{
+    QStringList left;
+    const QDir temp(QDir::tempPath());
+    for (const QString& folder : temp.entryList({QStringLiteral("kv3-*")}, QDir::Dirs | QDir::Hidden))
+        left += QDir(temp.filePath(folder)).entryList({QStringLiteral("levelled-*")}, QDir::Files | QDir::Hidden);
+    return left;
+}
+
 QPushButton* LevelButton(const TMainForm& form)
 {
     return Child<QPushButton>(form, QStringLiteral("LevelLoudnessButton"));
@@ -205,7 +215,9 @@ void TestMusicLevelling::cancelLeavesTheRestUntouched()
     QVERIFY(Bytes(folder + "/a.wav") != original["a.wav"]);
     QCOMPARE(Bytes(folder + "/b.wav"), original["b.wav"]);
     QCOMPARE(Bytes(folder + "/c.wav"), original["c.wav"]);
+    // Nothing half-made is left, on the card or in the work folder.
     QCOMPARE(HiddenFiles(folder), QStringList());
+    QCOMPARE(LeftRenders(), QStringList());
     QVERIFY2(form->StatusText().startsWith(QStringLiteral("Громкость выровнена: 1 из 3 (остановлено")),
              qPrintable(form->StatusText()));
     // Every original is restorable.
