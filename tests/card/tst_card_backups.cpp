@@ -36,6 +36,7 @@ private slots:
     void brokenBackupIsNotRestored();
     void musicFilesOfALoudnessChange();
     void musicIsNeverWrittenOutOfTheCard();
+    void restoringTheOldestKeepsItsMusic();
     void cardNames_data();
     void cardNames();
 };
@@ -318,6 +319,33 @@ void TestCardBackups::musicIsNeverWrittenOutOfTheCard()
     for (int i = 0; i < before.size(); ++i)
         QCOMPARE(ReadAll(card.filePath(before[i])), bytes[i]);
     QCOMPARE(backups.List(card.path()).size(), 1);
+}
+
+// The backup a restore makes first would prune the oldest one, whose music
+// files are copied only after it: the one being restored is spared.
+void TestCardBackups::restoringTheOldestKeepsItsMusic()
+{
+    QTemporaryDir card;
+    QTemporaryDir data;
+    TCardFiles{}.WriteTo(card.path());
+    const QString song = card.filePath(QStringLiteral("KV_MUSIC/a.mp3"));
+    WriteBytes(song, QByteArray("old a"));
+    const TCardBackups backups(data.path());
+    const QString oldest = backups.Make(card.path(), nullptr, {QStringLiteral("a.mp3")});
+    WriteBytes(song, QByteArray("new a"));
+    for (int i = 1; i < TCardBackups::Kept; ++i)
+        backups.Make(card.path());
+    QCOMPARE(backups.List(card.path()).last().Folder, oldest);
+
+    TScriptedQuestions questions;
+    TKv3Card model(questions);
+    model.SetBackups(&backups);
+    model.Load(card.path());
+    QVERIFY(model.RestoreBackup(oldest));
+    QCOMPARE(ReadAll(song), QByteArray("old a"));
+    QVERIFY(QFileInfo::exists(oldest));
+    QCOMPARE(ReadAll(TCardBackups::MusicFilePath(backups.List(card.path()).first().Folder, QStringLiteral("a.mp3"))),
+             QByteArray("new a"));
 }
 
 void TestCardBackups::cardNames_data()
