@@ -72,12 +72,9 @@ void TAudioDocument::StartRender(const QString& filter)
     // An evened preview is played as it was rendered: raw PCM, as the
     // engine plays every file.
     const QStringList codec =
-        FPending.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive)
-            ? QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                          QStringLiteral("192k"), QStringLiteral("-id3v2_version"), QStringLiteral("3")}
-        : FPending.endsWith(QStringLiteral(".pcm"))
+        FPending.endsWith(QStringLiteral(".pcm"))
             ? QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"), QStringLiteral("s16le")}
-            : QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+            : SavedAudioEncoding(FPending);
     // "-n" refuses to overwrite anything, except in a save: it renders into
     // the hidden file it claimed itself.
     const bool claimed = !FSaveTemp.Path().isEmpty();

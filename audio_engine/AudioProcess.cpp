@@ -90,6 +90,14 @@ QString PinnedAudioFormat(const QString& path)
     return suffix == QLatin1String("mp3") || suffix == QLatin1String("wav") ? suffix : QString();
 }
 
+QStringList SavedAudioEncoding(const QString& fileName)
+{
+    if (fileName.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive))
+        return {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("192k"),
+                QStringLiteral("-id3v2_version"), QStringLiteral("3")};
+    return {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+}
+
 QStringList AudioFileInput(const QString& path)
 {
     const QString format = PinnedAudioFormat(path);

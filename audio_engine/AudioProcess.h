@@ -66,6 +66,10 @@ QStringList AudioFileInput(const QString& path);
 // The output option that takes the first audio stream of such an input
 // only, any video (cover pictures) dropped.
 inline const QStringList FirstAudioStream{QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-vn")};
+// The encoder of a saved audio file, by its extension: MP3 at 192 kbit/s
+// for ".mp3" (any case), 16-bit PCM WAV otherwise, as the card's music is
+// saved.
+QStringList SavedAudioEncoding(const QString& fileName);
 // The format an audio file is read as by its extension: "mp3", "wav", or
 // empty for another extension.
 QString PinnedAudioFormat(const QString& path);

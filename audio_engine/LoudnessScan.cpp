@@ -1,7 +1,6 @@
 #include "LoudnessScan.h"
 
-#include "AudioError.h"
-#include "AudioWorkFolder.h"
+#include "platform/Exception.h"
 #include "platform/FileType.h"
 
 #include <QFile>
@@ -26,15 +25,18 @@ QString ReadLog(const QString& path)
 } // namespace
 
 TLoudnessScan::TLoudnessScan(QString toolPayload)
-    : FPayload(std::move(toolPayload)), FMostRunning(std::max(1, QThread::idealThreadCount()))
+    : TLoudnessScan(std::make_shared<TPrivateAudioTool>(std::move(toolPayload)))
+{
+}
+
+TLoudnessScan::TLoudnessScan(std::shared_ptr<TPrivateAudioTool> tool)
+    : FTool(std::move(tool)), FMostRunning(std::max(1, QThread::idealThreadCount()))
 {
 }
 
 TLoudnessScan::~TLoudnessScan()
 {
     Cancel();
-    FTools.reset(); // the unpacked tools inside the work folder
-    FFolder.reset();
 }
 
 void TLoudnessScan::SetMostRunning(int children)
@@ -60,22 +62,6 @@ void TLoudnessScan::Cancel()
         QFile::remove(run.Log);
     }
     FRunning.clear();
-}
-
-QString TLoudnessScan::PrepareTool()
-{
-    if (!FTool.isEmpty())
-        return FTool;
-    try {
-        if (!FFolder)
-            FFolder = std::make_unique<TAudioWorkFolder>();
-        if (!FTools)
-            FTools = std::make_unique<TBundledAudioTools>(FPayload);
-        FTool = FTools->Prepare(FFolder->Path());
-    } catch (const Exception& error) {
-        throw EAudioError(QStringLiteral("Не удалось подготовить встроенный FFmpeg: ") + error.Message());
-    }
-    return FTool;
 }
 
 std::vector<TLoudnessScan::TResult> TLoudnessScan::Poll()
@@ -106,8 +92,8 @@ void TLoudnessScan::StartNext(std::vector<TResult>& results)
         // effects of its own: only a regular file is opened.
         if (const int status = RegularFileStatus(run.File))
             throw Exception(IsMissingFileError(status) ? QStringLiteral("Звуковой файл не найден") : FileErrorText(status));
-        const QString tool = PrepareTool();
-        run.Log = FFolder->FilePath(QStringLiteral("loudness-%1.log").arg(++FNextLog));
+        const QString tool = FTool->Prepare();
+        run.Log = FTool->WorkFile(QStringLiteral("loudness-%1.log").arg(++FNextLog));
         QStringList arguments = LoudnessLogArguments();
         arguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file");
         // ffmpeg runs in the tool's folder: a relative name would be looked

@@ -3,14 +3,13 @@
 #include "AudioLoudness.h"
 #include "AudioProcess.h"
 #include "BundledAudioTools.h"
+#include "PrivateAudioTool.h"
 
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <memory>
 #include <vector>
-
-class TAudioWorkFolder;
 
 // Measures the loudness of a list of audio files, one ffmpeg child per
 // file and several side by side: ebur128 runs on one thread, so a card's
@@ -30,9 +29,12 @@ public:
 
     // toolPayload: the archive the ffmpeg tool is unpacked from.
     explicit TLoudnessScan(QString toolPayload = TBundledAudioTools::EmbeddedPayload);
+    // Runs the tool of another service, in its work folder.
+    explicit TLoudnessScan(std::shared_ptr<TPrivateAudioTool> tool);
     TLoudnessScan(const TLoudnessScan&) = delete;
     TLoudnessScan& operator=(const TLoudnessScan&) = delete;
-    // Kills what still runs; the work folder and the tool go with it.
+    // Kills what still runs; the work folder and the tool go with it unless
+    // another service shares them.
     ~TLoudnessScan();
 
     // How many children run at once: by default the processors.
@@ -59,12 +61,8 @@ private:
     // started is finished at once, into results.
     void StartNext(std::vector<TResult>& results);
     TResult Finish(const TRunning& run, uint32_t exitCode) const;
-    QString PrepareTool();
 
-    QString FPayload;
-    std::unique_ptr<TAudioWorkFolder> FFolder;
-    std::unique_ptr<TBundledAudioTools> FTools;
-    QString FTool;
+    std::shared_ptr<TPrivateAudioTool> FTool;
     std::deque<QString> FQueue;
     std::vector<TRunning> FRunning;
     int FMostRunning;

@@ -1,6 +1,5 @@
 #include "PreviewPlayer.h"
 
-#include "AudioWorkFolder.h"
 #include "platform/Exception.h"
 #include "platform/MediaControlCommand.h"
 #include "platform/MediaControlErrors.h"
@@ -26,14 +25,13 @@ constexpr int PipeBytes = 1 << 20;
 
 } // namespace
 
-TPreviewPlayer::TPreviewPlayer(QString toolPayload) : FPayload(std::move(toolPayload))
+TPreviewPlayer::TPreviewPlayer(QString toolPayload) : FToolFolder(std::move(toolPayload))
 {
 }
 
 TPreviewPlayer::~TPreviewPlayer()
 {
     EndSound();
-    FTools.reset(); // deletes the unpacked tool inside the work folder
     for (const QString& file : {FLog, FPipe})
         if (!file.isEmpty())
             QFile::remove(file);
@@ -116,13 +114,9 @@ int TPreviewPlayer::PrepareTool()
     if (!FTool.isEmpty())
         return mceNone;
     try {
-        if (!FFolder)
-            FFolder = std::make_unique<TAudioWorkFolder>();
-        if (!FTools)
-            FTools = std::make_unique<TBundledAudioTools>(FPayload);
-        FTool = FTools->Prepare(FFolder->Path());
-        FLog = FFolder->FilePath(QStringLiteral("preview.log"));
-        FPipe = FFolder->FilePath(QStringLiteral("preview.pcm"));
+        FTool = FToolFolder.Prepare();
+        FLog = FToolFolder.WorkFile(QStringLiteral("preview.log"));
+        FPipe = FToolFolder.WorkFile(QStringLiteral("preview.pcm"));
     } catch (const std::exception&) {
         return mcePlayerUnavailable;
     }

@@ -2,13 +2,12 @@
 
 #include "AudioProcess.h"
 #include "BundledAudioTools.h"
+#include "PrivateAudioTool.h"
 #include "platform/MediaControl.h"
 #include "platform/PulsePcmPlayer.h"
 
 #include <QString>
 #include <memory>
-
-class TAudioWorkFolder;
 
 // The media-control service behind the music preview, on the desktop's sound
 // server. "open" connects to the server and starts the bundled ffmpeg
@@ -38,9 +37,7 @@ private:
     int StartDecoder();
     void EndSound();
 
-    QString FPayload;
-    std::unique_ptr<TAudioWorkFolder> FFolder;
-    std::unique_ptr<TBundledAudioTools> FTools;
+    TPrivateAudioTool FToolFolder;
     QString FTool;
     QString FLog;
     QString FPipe;          // the named pipe the decoder writes into

@@ -1,7 +1,9 @@
 #include "CardBackups.h"
 
 #include "CardIdentity.h"
+#include "CardLayout.h"
 #include "Kv3Card.h"
+#include "MusicFiles.h"
 
 #include "platform/FileCopy.h"
 #include "platform/Paths.h"
@@ -26,6 +28,8 @@ const QString NameFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss.zzz");
 // backup cut off half-way is never listed. Its maker locks it meanwhile, so
 // that what a killed editor left is told from a backup under way.
 const QString UnfinishedPrefix = QStringLiteral(".unfinished-");
+// Music files lie in the controller's music folder of the backup.
+const QString MusicFolderName = QStringLiteral("KV_MUSIC");
 
 Exception BackupError(const QString& reason)
 {
@@ -54,7 +58,25 @@ QString TCardBackups::CardFolder(const QString& root) const
     return JoinPath(FFolder, CardIdentity::FolderName(root));
 }
 
-QString TCardBackups::Make(const QString& root, QStringList* leftOut) const
+QString TCardBackups::MusicFilePath(const QString& backup, const QString& name)
+{
+    return JoinPath(JoinPath(backup, MusicFolderName), name);
+}
+
+QStringList TCardBackups::MusicFilesIn(const QString& backup)
+{
+    QStringList names;
+    const QString folder = JoinPath(backup, MusicFolderName);
+    for (const QString& name : MusicFiles::MusicFilesIn(folder)) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(JoinPath(folder, name)).constData(), &status) == 0 && S_ISREG(status.st_mode))
+            names << name;
+    }
+    return names;
+}
+
+QString TCardBackups::Make(const QString& root, QStringList* leftOut, const QStringList& music,
+                           const QString& spared) const
 {
     QList<int> present;
     for (int file = 0; file < CardFile::Count; ++file) {
@@ -66,7 +88,7 @@ QString TCardBackups::Make(const QString& root, QStringList* leftOut) const
         else if (leftOut)
             *leftOut << info.filePath();
     }
-    if (present.isEmpty())
+    if (present.isEmpty() && music.isEmpty())
         return QString();
 
     const QString cardFolder = CardFolder(root);
@@ -87,6 +109,13 @@ QString TCardBackups::Make(const QString& root, QStringList* leftOut) const
     try {
         for (int file : present)
             CopyInto(TKv3Card::FilePathIn(root, file), TKv3Card::FilePathIn(unfinished, file));
+        // Under the card's own spelling of each name, which a restore
+        // finds again whatever the case on the card by then.
+        const QString musicFolder = CardLayout::MusicFolder(root);
+        for (const QString& name : music) {
+            const QString source = CardLayout::FindEntry(musicFolder, name);
+            CopyInto(source, MusicFilePath(unfinished, QFileInfo(source).fileName()));
+        }
         if (!QDir().rename(unfinished, backup))
             throw BackupError(QStringLiteral("не удалось переименовать папку ") + unfinished);
     } catch (...) {
@@ -98,7 +127,8 @@ QString TCardBackups::Make(const QString& root, QStringList* leftOut) const
     // The card's name is read from the mounts once a backup.
     const QList<TCardBackup> backups = ListIn(cardFolder);
     for (qsizetype old = Kept; old < backups.size(); ++old)
-        QDir(backups[old].Folder).removeRecursively();
+        if (spared.isEmpty() || !SamePath(backups[old].Folder, spared))
+            QDir(backups[old].Folder).removeRecursively();
     return backup;
 }
 

@@ -197,9 +197,24 @@ public:
     // byte, the way a save writes: each file is read and checked first
     // (nothing is written when one is not valid), the save's questions are
     // asked, and the card is backed up before it, even when it was since the
-    // load. A file the backup lacks stays on the card as it is. The card's
-    // images follow what was written; a load should follow to show it.
+    // load. A file the backup lacks stays on the card as it is. The music
+    // files a backup holds (of a loudness change) are put back by the
+    // durable replace after the card's files, and are in the backup made
+    // before; none is written through a link leading out of the card. The
+    // card's images follow what was written; a load should follow to show
+    // it.
     bool RestoreBackup(const QString& backup);
+
+    // Before music files are replaced by new content of their own (their
+    // loudness evened out): a backup of the card that holds them too.
+    // Raises when none can be made: the originals are never risked without
+    // one.
+    void BackUpMusicFiles(const QStringList& names);
+    // Puts the file at source in the place of the music folder's file name
+    // (found whatever its Latin case) by the durable replace: copied beside
+    // it, flushed, renamed over it. Never through a link leading out of the
+    // card, never over anything but a regular file.
+    TReplaceOutcome ReplaceMusicFile(const QString& name, const QString& source);
 
 signals:
     void TargetFirmwareChanged(TKv3FirmwareFormat value);
@@ -248,14 +263,26 @@ private:
     void TakeReadFile(TReadFile& read, const QString& path);
     // Whether a save backs the card up first.
     enum class TBackupRule { FirstSinceLoad, Always };
+    // A music file a restore puts back: from the backup to the card.
+    struct TMusicCopy
+    {
+        QString Source;
+        QString Target;
+    };
 
     // yieldUnchanged: files this card has not changed yield to a change on
     // the card (see TPlannedFile::YieldsToCard).
     bool SaveFiles(const std::vector<int>& files, bool yieldUnchanged);
     // Asks the save's questions, backs the card up as rule says, and writes
     // the files of plan in order.
-    bool WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule);
-    void BackUp(TBackupRule rule);
+    // A restore's music files follow the plan; the backup they come from
+    // is spared by the backup made first.
+    bool WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule, const std::vector<TMusicCopy>& music = {},
+                   const QString& spared = QString());
+    void BackUp(TBackupRule rule, const QStringList& music, const QString& spared);
+    // Makes a backup holding music too, sparing spared from the pruning;
+    // raises when it cannot.
+    void MakeBackup(const QStringList& music, const QString& spared);
     TPlannedFile PlanFile(int file, const QDateTime& now) const;
     // A settings image of the full length with every field's write rule
     // applied and its check sum renewed, as the card keeps and saves it.

@@ -10,6 +10,7 @@
 #include "Kv3Card.h"
 
 #include "device_files/SettingsFile.h"
+#include "platform/FileCopy.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,6 +29,23 @@ QStringList PathsOf(const QList<TReplaceOutcome>& outcomes)
     for (const TReplaceOutcome& outcome : outcomes)
         paths << outcome.FileName;
     return paths;
+}
+
+// The message of a write that failed part-way: which files were written and
+// which not.
+QString PartialWriteMessage(const TReplaceOutcome& failed, const QList<TReplaceOutcome>& written,
+                            const QStringList& notWritten)
+{
+    QString message = failed.FailureText() + QStringLiteral("\r\n");
+    if (written.isEmpty())
+        message += NothingWritten;
+    else
+        message += QStringLiteral("Записаны: %1\r\nНе записаны: %2")
+                       .arg(PathsOf(written).join(QStringLiteral(", ")), notWritten.join(QStringLiteral(", ")));
+    const QString warning = CombinedWarning(written);
+    if (!warning.isEmpty())
+        message += QStringLiteral("\r\n\r\n") + warning;
+    return message;
 }
 
 } // namespace
@@ -250,12 +268,47 @@ bool TKv3Card::RestoreBackup(const QString& backup)
         }
         plan.push_back(std::move(planned));
     }
-    if (plan.empty())
+    // The music files of a loudness change go back where the card has them
+    // now, whatever the case of their names there.
+    std::vector<TMusicCopy> music;
+    const QString musicFolder = MusicFolder();
+    for (const QString& name : TCardBackups::MusicFilesIn(backup))
+        music.push_back({TCardBackups::MusicFilePath(backup, name), CardLayout::FindEntry(musicFolder, name)});
+    if (plan.empty() && music.empty())
         throw Exception(QStringLiteral("В резервной копии %1 нет файлов карты.\r\n%2").arg(backup, NothingWritten));
-    return WritePlan(plan, TBackupRule::Always);
+    return WritePlan(plan, TBackupRule::Always, music, backup);
 }
 
-void TKv3Card::BackUp(TBackupRule rule)
+void TKv3Card::BackUpMusicFiles(const QStringList& names)
+{
+    RequireLoaded();
+    if (!FBackups)
+        throw Exception(QStringLiteral("Резервная копия карты не сделана: резервные копии не ведутся"));
+    MakeBackup(names, QString());
+    // The card's files are in it too: the next save needs no other.
+    FBackedUpRoot = FRootDir;
+}
+
+TReplaceOutcome TKv3Card::ReplaceMusicFile(const QString& name, const QString& source)
+{
+    RequireLoaded();
+    const QString target = CardLayout::FindEntry(MusicFolder(), name);
+    if (const QString fault = CardLayout::OutwardLinkFault(FRootDir, target); !fault.isEmpty())
+        return TReplaceOutcome::FailedWith(target, fault);
+    return CopyFileReplacing(source, target);
+}
+
+void TKv3Card::MakeBackup(const QStringList& music, const QString& spared)
+{
+    QStringList leftOut;
+    FBackups->Make(FRootDir, &leftOut, music, spared);
+    if (!leftOut.isEmpty())
+        emit BackupFailed(QStringLiteral("В резервную копию карты не вошли файлы больше допустимого размера "
+                                         "(загрузка их тоже не принимает): %1")
+                              .arg(leftOut.join(QStringLiteral(", "))));
+}
+
+void TKv3Card::BackUp(TBackupRule rule, const QStringList& music, const QString& spared)
 {
     if (!FBackups || (rule == TBackupRule::FirstSinceLoad && FBackedUpRoot == FRootDir))
         return;
@@ -263,26 +316,32 @@ void TKv3Card::BackUp(TBackupRule rule)
     // save.
     FBackedUpRoot = FRootDir;
     try {
-        QStringList leftOut;
-        FBackups->Make(FRootDir, &leftOut);
-        if (!leftOut.isEmpty())
-            emit BackupFailed(QStringLiteral("В резервную копию карты не вошли файлы больше допустимого размера "
-                                             "(загрузка их тоже не принимает): %1")
-                                  .arg(leftOut.join(QStringLiteral(", "))));
+        MakeBackup(music, spared);
     } catch (const Exception& error) {
         emit BackupFailed(error.Message() + QStringLiteral("\r\nФайлы карты записываются без резервной копии."));
     }
 }
 
-bool TKv3Card::WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule)
+bool TKv3Card::WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule, const std::vector<TMusicCopy>& music,
+                         const QString& spared)
 {
+    QStringList targets;
     for (const TPlannedFile& planned : plan)
-        if (const QString fault = CardLayout::OutwardLinkFault(FRootDir, planned.Path); !fault.isEmpty())
-            throw Exception(QStringLiteral("Файл %1 не записан: %2\r\n%3").arg(planned.Path, fault, NothingWritten));
+        targets << planned.Path;
+    QStringList replacedMusic;
+    for (const TMusicCopy& copy : music) {
+        targets << copy.Target;
+        if (CardLayout::EntryPresent(copy.Target))
+            replacedMusic << QFileInfo(copy.Target).fileName();
+    }
+    for (const QString& target : targets)
+        if (const QString fault = CardLayout::OutwardLinkFault(FRootDir, target); !fault.isEmpty())
+            throw Exception(QStringLiteral("Файл %1 не записан: %2\r\n%3").arg(target, fault, NothingWritten));
     std::vector<TReadFile> readBack;
     if (!ConfirmWritingHere() || !SettleCardChanges(plan, readBack))
         return false;
-    BackUp(rule);
+    // The music files about to be replaced are kept too.
+    BackUp(rule, replacedMusic, spared);
     // What the card holds now, in place of what this card would have
     // written over it.
     for (TReadFile& read : readBack) {
@@ -298,23 +357,18 @@ bool TKv3Card::WritePlan(std::vector<TPlannedFile>& plan, TBackupRule rule)
         if (!QFileInfo(folder).isDir())
             QDir().mkpath(folder);
         const TReplaceOutcome outcome = WriteFileBytes(planned.Path, planned.Bytes);
-        if (!outcome.InPlace()) {
-            QStringList notWritten;
-            for (std::size_t k = i; k < plan.size(); ++k)
-                notWritten << plan[k].Path;
-            QString message = outcome.FailureText() + QStringLiteral("\r\n");
-            if (written.isEmpty())
-                message += NothingWritten;
-            else
-                message += QStringLiteral("Записаны: %1\r\nНе записаны: %2")
-                               .arg(PathsOf(written).join(QStringLiteral(", ")),
-                                    notWritten.join(QStringLiteral(", ")));
-            const QString warning = CombinedWarning(written);
-            if (!warning.isEmpty())
-                message += QStringLiteral("\r\n\r\n") + warning;
-            throw Exception(message);
-        }
+        if (!outcome.InPlace())
+            throw Exception(PartialWriteMessage(outcome, written, targets.mid(qsizetype(i))));
         Written(planned);
+        written << outcome;
+    }
+    for (std::size_t i = 0; i < music.size(); ++i) {
+        const QString folder = QFileInfo(music[i].Target).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            QDir().mkpath(folder);
+        const TReplaceOutcome outcome = CopyFileReplacing(music[i].Source, music[i].Target);
+        if (!outcome.InPlace())
+            throw Exception(PartialWriteMessage(outcome, written, targets.mid(qsizetype(plan.size() + i))));
         written << outcome;
     }
     const QString warning = CombinedWarning(written);

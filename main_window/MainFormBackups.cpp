@@ -4,6 +4,7 @@
 #include "BackupsDialog.h"
 #include "MainForm.h"
 
+#include "card/CardBackups.h"
 #include "ui_support/UserDialogs.h"
 
 void TMainForm::ShowBackups()
@@ -15,11 +16,17 @@ void TMainForm::ShowBackups()
         return;
     const TCardBackup backup = dialog.ChosenBackup();
     const QString made = backup.Made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    // A backup made before a loudness change holds the music files it
+    // changed.
+    const QStringList music = TCardBackups::MusicFilesIn(backup.Folder);
+    const QString musicFiles = music.isEmpty() ? QString()
+                                               : QStringLiteral(" и музыкальные файлы KV_MUSIC (%1)")
+                                                     .arg(music.join(QStringLiteral(", ")));
     if (!Dialogs.Question(this, QStringLiteral("Восстановить карту из резервной копии от %1?\r\n\r\n"
-                                               "Файлы расписания, настроек и списка музыки в папке %2 будут "
+                                               "Файлы расписания, настроек и списка музыки%3 в папке %2 будут "
                                                "заменены файлами копии; до этого они сохраняются в новой "
                                                "резервной копии.")
-                                    .arg(made, root)))
+                                    .arg(made, root, musicFiles)))
         return;
     // The card is loaded again afterwards: unsaved changes go unless saved.
     if (!ConfirmDiscard())

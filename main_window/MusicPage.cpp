@@ -65,11 +65,15 @@ void TMusicPage::BuildControls()
     RenameMusicButton = MakeButton(QStringLiteral("Переименовать"), &TMusicPage::RenameUnstorableFiles);
     RenameMusicButton->setObjectName(QStringLiteral("RenameMusicButton"));
     RenameMusicButton->setToolTip(QStringLiteral("Переименовать файлы KV_MUSIC, имена которых нельзя записать в список музыки"));
-    LoudnessTargetBox = BuildLoudnessControls();
     EditSoundButton = new QPushButton(QStringLiteral("Открыть в редакторе аудиофайла"), MusicToolbar);
     EditSoundButton->setObjectName(QStringLiteral("EditSoundButton"));
     EditSoundButton->setAutoDefault(false);
     connect(EditSoundButton, &QPushButton::clicked, this, &TMusicPage::OpenInEditorRequested);
+    // Made in the order the toolbar reads, which Tab follows.
+    LevelLoudnessButton = MakeButton(QStringLiteral("Выровнять громкость…"), &TMusicPage::LevelLoudness);
+    LevelLoudnessButton->setObjectName(QStringLiteral("LevelLoudnessButton"));
+    LevelLoudnessButton->setToolTip(QStringLiteral("Привести выбранные файлы KV_MUSIC к целевой громкости"));
+    LoudnessTargetBox = BuildLoudnessControls();
 
     // The user changes the list only through the commands above: no typing
     // into cells, one cell at a time, and the media column stays fixed.
@@ -78,7 +82,8 @@ void TMusicPage::BuildControls()
     MusicGrid->setHorizontalHeaderLabels({QStringLiteral("Носитель"), QStringLiteral("Имя файла"), QStringLiteral("Громкость")});
     MusicGrid->verticalHeader()->hide();
     MusicGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MusicGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows are chosen for "Выровнять громкость…".
+    MusicGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     MusicGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     MusicGrid->setTabKeyNavigation(false);
     connect(MusicGrid, &QTableWidget::currentCellChanged, this, [this](int row, int col) {
@@ -115,7 +120,7 @@ void TMusicPage::UpdateLayout()
         return;
     LoudnessTargetBox->resize(LoudnessTargetBox->sizeHint());
     Density.FlowToolbar(MusicToolbar, {AddMusicButton, DeleteMusicButton, SaveMusicButton, RenameMusicButton,
-                                       EditSoundButton, LoudnessTargetBox});
+                                       EditSoundButton, LevelLoudnessButton, LoudnessTargetBox});
     MusicGrid->setColumnWidth(MediaColumn, Density.Scaled(80));
     MusicGrid->setColumnWidth(NameColumn, Density.Scaled(650));
     MusicGrid->setColumnWidth(LoudnessColumn, Density.Scaled(120));

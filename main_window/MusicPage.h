@@ -58,6 +58,10 @@ public:
     // hold get the nearest storable names and join the list.
     void RenameUnstorableFiles();
     void DeleteMusicRow();
+    // "Выровнять громкость…": the selected rows' files of the music folder
+    // brought to the target and replaced on the card, their originals in a
+    // backup of the card (MusicPageLevelling.cpp).
+    void LevelLoudness();
     // The grid's row (from 1) made current, as a finding of the card check
     // names it.
     void ShowRow(int row);
@@ -123,6 +127,8 @@ private:
     void ShowLoudnessResult(const TLoudnessScan::TResult& result);
     void SetLoudnessCell(int row, const TLoudnessScan::TResult* result);
     void LoudnessTargetEdited(double lufs);
+    // The music folder's files of the selected rows, in the grid's order.
+    QStringList SelectedMusicFiles() const;
 
     TKv3Card& Card;
     TUserDialogs& Dialogs;
@@ -136,6 +142,7 @@ private:
     QPushButton* SaveMusicButton = nullptr;
     QPushButton* RenameMusicButton = nullptr;
     QPushButton* EditSoundButton = nullptr;
+    QPushButton* LevelLoudnessButton = nullptr;
     QTableWidget* MusicGrid = nullptr;
     QWidget* LoudnessTargetBox = nullptr;
     QDoubleSpinBox* LoudnessTargetEdit = nullptr;

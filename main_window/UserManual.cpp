@@ -18,6 +18,7 @@ const std::pair<const char*, const char*> ChapterOfWindow[] = {
     {"TShiftTimeDialog", "tools.html"},
     {"TLessonTemplateDialog", "tools.html"},
     {"TTargetChoiceDialog", "tools.html"},
+    {"TLoudnessLevelDialog", "music.html"},
     {"PrintPreview", "printing.html"},
     {"QMessageBox", "messages.html"},
 };

@@ -3,6 +3,7 @@
 // measures on the same generated signals and on the outputs.
 #include "TestAudio.h"
 #include "audio_engine/AudioError.h"
+#include "audio_engine/LoudnessLevelling.h"
 #include "audio_engine/LoudnessScan.h"
 
 #include <QDir>
@@ -27,6 +28,25 @@ std::vector<TLoudnessScan::TResult> ScanAll(TLoudnessScan& scan, const QStringLi
     while (!scan.Idle() && clock.elapsed() < 60000) {
         for (TLoudnessScan::TResult& result : scan.Poll())
             results.push_back(std::move(result));
+        QThread::msleep(5);
+    }
+    return results;
+}
+
+// Every file of files through the levelling, each render copied to
+// "<file>.levelled.<its extension>" while it is handed out.
+std::vector<TLoudnessLevelling::TResult> LevelAll(TLoudnessLevelling& levelling, const QStringList& files)
+{
+    levelling.Add(files);
+    std::vector<TLoudnessLevelling::TResult> results;
+    QElapsedTimer clock;
+    clock.start();
+    while (!levelling.Idle() && clock.elapsed() < 60000) {
+        while (std::optional<TLoudnessLevelling::TResult> result = levelling.Poll()) {
+            if (result->Levelled)
+                QFile::copy(result->Rendered, result->File + ".levelled." + QFileInfo(result->Rendered).suffix());
+            results.push_back(std::move(*result));
+        }
         QThread::msleep(5);
     }
     return results;
@@ -243,6 +263,69 @@ private slots:
                 QVERIFY(ReadAll(saved) == ReadAll(reference));
             }
         }
+    }
+
+    // Whole files evened out in their own formats, each measured first; a
+    // file that is silent or no audio is refused with the reason.
+    void levelledFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("amplitude"); // negative: not audio
+        QTest::addColumn<QString>("codec");    // empty: refused
+        QTest::addColumn<QString>("error");
+        QTest::newRow("quiet WAV") << "quiet.wav" << 0.01 << "pcm_s16le" << QString();
+        QTest::newRow("loud MP3") << "loud.mp3" << 0.95 << "mp3" << QString();
+        QTest::newRow("silence") << "silent.wav" << 0.0 << QString() << "Звук слишком тихий, чтобы выровнять его громкость";
+        QTest::newRow("not audio") << "text.mp3" << -1.0 << QString() << "не удалось измерить громкость: ";
+    }
+    void levelledFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, amplitude);
+        QFETCH(QString, codec);
+        QFETCH(QString, error);
+        QString source = Input(name);
+        if (amplitude < 0) {
+            QFile text(source);
+            QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no audio in here") > 0);
+        } else {
+            source = WriteAudio(name, SteppedTone(8 * 44100, amplitude));
+        }
+        const QByteArray original = ReadAll(source);
+        const TLoudnessTarget target{-16, -1};
+        TLoudnessLevelling levelling(target);
+        const std::vector<TLoudnessLevelling::TResult> results = LevelAll(levelling, {source});
+        QCOMPARE(results.size(), size_t(1));
+        QCOMPARE(results[0].File, source);
+        QCOMPARE(ReadAll(source), original); // the file itself is the caller's
+        if (codec.isEmpty()) {
+            QVERIFY(!results[0].Levelled);
+            QVERIFY2(results[0].Error.startsWith(error), qPrintable(results[0].Error));
+            return;
+        }
+        QVERIFY2(results[0].Levelled, qPrintable(results[0].Error));
+        const QString made = source + ".levelled." + QFileInfo(name).suffix();
+        QCOMPARE(AudioCodec(made), codec);
+        const TFfmpegLoudness measured = FfmpegLoudness(made);
+        QVERIFY2(std::abs(measured.Integrated - target.Integrated) <= 0.5, qPrintable(QString::number(measured.Integrated)));
+        QVERIFY2(measured.TruePeak <= target.TruePeak, qPrintable(QString::number(measured.TruePeak)));
+        QVERIFY2(std::abs(results[0].Gain - (target.Integrated - FfmpegLoudness(source).Integrated)) <= 0.2,
+                 qPrintable(QString::number(results[0].Gain)));
+    }
+
+    // A cancel stops the file under way and forgets the rest; its render
+    // and log go (the work folder is checked empty at the end).
+    void levellingCancelled()
+    {
+        const QString a = WriteAudio("long a.wav", SteppedTone(60 * 44100, 0.1));
+        const QString b = WriteAudio("long b.wav", SteppedTone(60 * 44100, 0.1));
+        TLoudnessLevelling levelling(TLoudnessTarget{});
+        levelling.Add({a, b});
+        QVERIFY(!levelling.Poll());
+        QCOMPARE(levelling.Current(), a);
+        levelling.Cancel();
+        QVERIFY(levelling.Idle());
+        QVERIFY(!levelling.Poll());
     }
 
     // Silence has no level to bring anywhere: refused with a reason, and

@@ -34,6 +34,9 @@ private slots:
     void linkNamedLikeABackupIsNotPruned();
     void oversizedFileIsLeftOut();
     void brokenBackupIsNotRestored();
+    void musicFilesOfALoudnessChange();
+    void musicIsNeverWrittenOutOfTheCard();
+    void restoringTheOldestKeepsItsMusic();
     void cardNames_data();
     void cardNames();
 };
@@ -232,6 +235,117 @@ void TestCardBackups::brokenBackupIsNotRestored()
         QCOMPARE(ReadAll(card.filePath(before[i])), bytes[i]);
     QCOMPARE(backups.List(card.path()).size(), 1);
     QVERIFY(questions.Asked.isEmpty());
+}
+
+// A loudness change backs its music files up with the card's files, the
+// card replaces them, and a restore puts them back where the card has them,
+// after a backup of the replaced ones.
+void TestCardBackups::musicFilesOfALoudnessChange()
+{
+    QTemporaryDir card;
+    QTemporaryDir data;
+    QTemporaryDir work;
+    TCardFiles{}.WriteTo(card.path());
+    const QString music = card.filePath(QStringLiteral("KV_MUSIC"));
+    WriteBytes(music + QStringLiteral("/a.mp3"), QByteArray("old a"));
+    WriteBytes(music + QStringLiteral("/B.WAV"), QByteArray("old b"));
+    WriteBytes(music + QStringLiteral("/c.mp3"), QByteArray("old c"));
+    const TCardBackups backups(data.path());
+    TScriptedQuestions questions;
+    TKv3Card model(questions);
+    model.SetBackups(&backups);
+    model.Load(card.path());
+
+    model.BackUpMusicFiles({QStringLiteral("a.mp3"), QStringLiteral("b.wav")});
+    const QString backup = backups.List(card.path()).value(0).Folder;
+    QStringList kept = TCardBackups::MusicFilesIn(backup);
+    kept.sort();
+    QCOMPARE(kept, QStringList({QStringLiteral("B.WAV"), QStringLiteral("a.mp3")}));
+    QCOMPARE(ReadAll(TCardBackups::MusicFilePath(backup, QStringLiteral("B.WAV"))), QByteArray("old b"));
+    QCOMPARE(FilesUnder(backup).size(), CardFile::Count + 2);
+
+    const QString rendered = work.filePath(QStringLiteral("new.wav"));
+    WriteBytes(rendered, QByteArray("new b"));
+    const TReplaceOutcome outcome = model.ReplaceMusicFile(QStringLiteral("b.wav"), rendered);
+    QVERIFY2(outcome.InPlace(), qPrintable(outcome.Reason));
+    QCOMPARE(ReadAll(music + QStringLiteral("/B.WAV")), QByteArray("new b"));
+    QVERIFY(!QFileInfo::exists(music + QStringLiteral("/b.wav")));
+
+    QVERIFY(model.RestoreBackup(backup));
+    QCOMPARE(ReadAll(music + QStringLiteral("/B.WAV")), QByteArray("old b"));
+    QCOMPARE(ReadAll(music + QStringLiteral("/a.mp3")), QByteArray("old a"));
+    QCOMPARE(ReadAll(music + QStringLiteral("/c.mp3")), QByteArray("old c"));
+    QCOMPARE(QDir(music).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    const QString before = backups.List(card.path()).value(0).Folder;
+    QCOMPARE(ReadAll(TCardBackups::MusicFilePath(before, QStringLiteral("B.WAV"))), QByteArray("new b"));
+    QVERIFY(questions.Asked.isEmpty());
+}
+
+// A music file that is a link leading out of the card is neither replaced
+// nor restored through: the restore writes nothing at all.
+void TestCardBackups::musicIsNeverWrittenOutOfTheCard()
+{
+    QTemporaryDir card;
+    QTemporaryDir data;
+    QTemporaryDir outside;
+    TCardFiles{}.WriteTo(card.path());
+    const QString music = card.filePath(QStringLiteral("KV_MUSIC"));
+    WriteBytes(music + QStringLiteral("/a.mp3"), QByteArray("old a"));
+    const TCardBackups backups(data.path());
+    TScriptedQuestions questions;
+    TKv3Card model(questions);
+    model.SetBackups(&backups);
+    model.Load(card.path());
+    model.BackUpMusicFiles({QStringLiteral("a.mp3")});
+    const QString backup = backups.List(card.path()).value(0).Folder;
+
+    const QString elsewhere = outside.filePath(QStringLiteral("a.mp3"));
+    WriteBytes(elsewhere, QByteArray("not the card's"));
+    QVERIFY(QFile::remove(music + QStringLiteral("/a.mp3")));
+    QVERIFY(QFile::link(elsewhere, music + QStringLiteral("/a.mp3")));
+    TCardFiles{.FirstHour = 10}.WriteTo(card.path());
+    const QStringList before{FilesUnder(card.path())};
+    QList<QByteArray> bytes;
+    for (const QString& file : before)
+        bytes << ReadAll(card.filePath(file));
+
+    const TReplaceOutcome replaced = model.ReplaceMusicFile(QStringLiteral("a.mp3"), TCardBackups::MusicFilePath(backup, QStringLiteral("a.mp3")));
+    QVERIFY(!replaced.InPlace());
+    QVERIFY2(replaced.Reason.contains(QStringLiteral("за пределы папки карты")), qPrintable(replaced.Reason));
+    const QString message = MessageOf([&] { model.RestoreBackup(backup); });
+    QVERIFY2(message.contains(QStringLiteral("за пределы папки карты")) && message.endsWith(QStringLiteral("Ничего не записано.")),
+             qPrintable(message));
+    QCOMPARE(ReadAll(elsewhere), QByteArray("not the card's"));
+    for (int i = 0; i < before.size(); ++i)
+        QCOMPARE(ReadAll(card.filePath(before[i])), bytes[i]);
+    QCOMPARE(backups.List(card.path()).size(), 1);
+}
+
+// The backup a restore makes first would prune the oldest one, whose music
+// files are copied only after it: the one being restored is spared.
+void TestCardBackups::restoringTheOldestKeepsItsMusic()
+{
+    QTemporaryDir card;
+    QTemporaryDir data;
+    TCardFiles{}.WriteTo(card.path());
+    const QString song = card.filePath(QStringLiteral("KV_MUSIC/a.mp3"));
+    WriteBytes(song, QByteArray("old a"));
+    const TCardBackups backups(data.path());
+    const QString oldest = backups.Make(card.path(), nullptr, {QStringLiteral("a.mp3")});
+    WriteBytes(song, QByteArray("new a"));
+    for (int i = 1; i < TCardBackups::Kept; ++i)
+        backups.Make(card.path());
+    QCOMPARE(backups.List(card.path()).last().Folder, oldest);
+
+    TScriptedQuestions questions;
+    TKv3Card model(questions);
+    model.SetBackups(&backups);
+    model.Load(card.path());
+    QVERIFY(model.RestoreBackup(oldest));
+    QCOMPARE(ReadAll(song), QByteArray("old a"));
+    QVERIFY(QFileInfo::exists(oldest));
+    QCOMPARE(ReadAll(TCardBackups::MusicFilePath(backups.List(card.path()).first().Folder, QStringLiteral("a.mp3"))),
+             QByteArray("new a"));
 }
 
 void TestCardBackups::cardNames_data()

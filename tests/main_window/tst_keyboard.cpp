@@ -219,7 +219,8 @@ void TestKeyboard::tabReachesEveryControl_data()
                                              "MultizoneEnabledCheck", "SaveSettingsButton"};
     QTest::newRow("music") << "MusicTab"
                            << QStringList{"RootEdit", "qt_tabwidget_tabbar", "Добавить файлы", "Удалить", "Сохранить музыку",
-                                          "RenameMusicButton", "EditSoundButton", "MusicGrid"};
+                                          "RenameMusicButton", "EditSoundButton", "LevelLoudnessButton",
+                                          "LoudnessTargetEdit", "MusicGrid"};
     QTest::newRow("audio editor") << "SoundEditor" << QStringList{"RootEdit", "qt_tabwidget_tabbar", "AudioOpen"};
 }
 
