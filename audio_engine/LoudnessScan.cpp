@@ -33,7 +33,7 @@ TLoudnessScan::TLoudnessScan(QString toolPayload)
 TLoudnessScan::~TLoudnessScan()
 {
     Cancel();
-    FTools.reset(); // the unpacked tools inside the work folder
+    FTools.reset(); // tools unpacked inside the work folder
     FFolder.reset();
 }
 
@@ -70,7 +70,8 @@ QString TLoudnessScan::PrepareTool()
         if (!FFolder)
             FFolder = std::make_unique<TAudioWorkFolder>();
         if (!FTools)
-            FTools = std::make_unique<TBundledAudioTools>(FPayload);
+            FTools = std::make_unique<TBundledAudioTools>(FPayload, TBundledAudioTools::InstalledFolder(),
+                                                          TBundledAudioTools::UserCacheFolder());
         FTool = FTools->Prepare(FFolder->Path());
     } catch (const Exception& error) {
         throw EAudioError(QStringLiteral("Не удалось подготовить встроенный FFmpeg: ") + error.Message());

@@ -33,7 +33,7 @@ TPreviewPlayer::TPreviewPlayer(QString toolPayload) : FPayload(std::move(toolPay
 TPreviewPlayer::~TPreviewPlayer()
 {
     EndSound();
-    FTools.reset(); // deletes the unpacked tool inside the work folder
+    FTools.reset(); // deletes a tool unpacked inside the work folder
     for (const QString& file : {FLog, FPipe})
         if (!file.isEmpty())
             QFile::remove(file);
@@ -119,7 +119,8 @@ int TPreviewPlayer::PrepareTool()
         if (!FFolder)
             FFolder = std::make_unique<TAudioWorkFolder>();
         if (!FTools)
-            FTools = std::make_unique<TBundledAudioTools>(FPayload);
+            FTools = std::make_unique<TBundledAudioTools>(FPayload, TBundledAudioTools::InstalledFolder(),
+                                                          TBundledAudioTools::UserCacheFolder());
         FTool = FTools->Prepare(FFolder->Path());
         FLog = FFolder->FilePath(QStringLiteral("preview.log"));
         FPipe = FFolder->FilePath(QStringLiteral("preview.pcm"));
