@@ -88,7 +88,7 @@ def instructions(executable, card, display, installed):
                     sys.exit("the window did not appear within 300 s under callgrind")
                 time.sleep(0.01)
             subprocess.run(["callgrind_control", "--dump", str(process.pid)], check=True,
-                           stdout=subprocess.DEVNULL)
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             x11window.close(TITLE)
             process.wait(timeout=120)
         finally:
