@@ -49,7 +49,8 @@ QString SilentFailureReason(uint32_t exitCode, const QStringList& folders)
 TAudioDocument::TAudioDocument(QString toolPayload)
     : FMostSegments(std::clamp(QThread::idealThreadCount(), 1, MostDecodeSegments))
 {
-    FTools = std::make_unique<TBundledAudioTools>(std::move(toolPayload));
+    FTools = std::make_unique<TBundledAudioTools>(std::move(toolPayload), TBundledAudioTools::InstalledFolder(),
+                                                  TBundledAudioTools::UserCacheFolder());
     FProcess = std::make_unique<TAudioProcess>();
     // Made at once, which also removes what killed documents left behind
     // (33 MB of tools, the PCM). A temporary folder that takes no new
@@ -78,7 +79,7 @@ TAudioDocument::~TAudioDocument()
 {
     Cancel();
     FProcess.reset();
-    FTools.reset(); // deletes the unpacked tools inside the work folder
+    FTools.reset(); // deletes tools unpacked inside the work folder
     if (!FPCM.isEmpty())
         RemoveFileInBackground(FPCM);
     for (const QString& file : {FPreview, FLog})

@@ -5,23 +5,31 @@
 #include "ZipLibrary.h"
 #include "platform/Exception.h"
 #include "platform/SystemError.h"
+#include "platform/WorkFolders.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtEndian>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <libdeflate.h>
 #include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+#include <sys/file.h>
 
 namespace {
 
@@ -167,6 +175,7 @@ struct TToolEntry
     zip_uint64_t CompressedSize = 0;
     zip_uint16_t Method = ZIP_CM_DEFLATE;
     zip_uint32_t Crc = 0;
+    const char* Name = nullptr; // the table's spelling
     QString Target;
     bool Executable = false;
     QString Error; // why unpacking it failed; empty when it did not
@@ -295,6 +304,151 @@ void ExtractAll(const TPayload& payload, std::vector<TToolEntry>& tools)
         thread.join();
 }
 
+// The archive's files in the table's order, the program first, each to be
+// written into folder under the table's spelling: the file system is case
+// sensitive, and the program is started and deleted by that name.
+std::vector<TToolEntry> ReadDirectory(const TPayload& payload, const QString& folder)
+{
+    std::vector<TToolEntry> tools;
+    const TArchive archive(payload);
+    const zip_int64_t count = Zip().zip_get_num_entries(archive.Get(), 0);
+    if (count != zip_int64_t(ToolFileNames.size()))
+        throw Exception(QStringLiteral("Invalid bundled audio tools"));
+    for (const char* name : ToolFileNames) {
+        zip_int64_t found = -1;
+        zip_stat_t stat;
+        for (zip_int64_t i = 0; i < count && found < 0; ++i) {
+            if (Zip().zip_stat_index(archive.Get(), zip_uint64_t(i), 0, &stat) == 0
+                && (stat.valid & ZIP_STAT_NAME) && SameNameAsciiNoCase(stat.name, name))
+                found = i;
+        }
+        if (found < 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size == 0)
+            throw Exception(QStringLiteral("Missing bundled audio tool: ") + QString::fromLatin1(name));
+        constexpr zip_uint64_t Described = ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        if ((stat.valid & Described) != Described)
+            throw Exception(QStringLiteral("Invalid bundled audio tools"));
+        tools.push_back({zip_uint64_t(found), stat.size, stat.comp_size, stat.comp_method, stat.crc, name,
+                         JoinPath(folder, QString::fromLatin1(name)), tools.empty(), QString()});
+    }
+    return tools;
+}
+
+// Unpacks every tool into its target; raises the first failure in table
+// order.
+void ExtractInto(const TPayload& payload, std::vector<TToolEntry>& tools)
+{
+    ExtractAll(payload, tools);
+    for (const TToolEntry& tool : tools)
+        if (!tool.Error.isEmpty())
+            throw Exception(tool.Error);
+}
+
+// What names one archive's tools in the cache: the SHA-256 of every file's
+// name, size and checksum, the same values its unpacked files are checked
+// against. Another build of the tools gets another folder.
+QString DirectoryKey(const std::vector<TToolEntry>& tools)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const TToolEntry& tool : tools) {
+        hash.addData(QByteArrayView(tool.Name, qsizetype(std::strlen(tool.Name) + 1)));
+        const quint64 size = qToLittleEndian(quint64(tool.Size));
+        const quint32 crc = qToLittleEndian(quint32(tool.Crc));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&crc), sizeof crc));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Whether the file name in the folder open as folderFd is exactly the tool:
+// a regular file of this user that no one else may change, of the
+// archive's size and checksum, executable when it is the program.
+bool SameAsArchived(int folderFd, const TToolEntry& tool)
+{
+    const int fd = ::openat(folderFd, tool.Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    bool same = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+                && (status.st_mode & 022) == 0 && zip_uint64_t(status.st_size) == tool.Size
+                && (!tool.Executable || (status.st_mode & S_IXUSR));
+    if (same) {
+        void* data = ::mmap(nullptr, size_t(tool.Size), PROT_READ, MAP_PRIVATE, fd, 0);
+        same = data != MAP_FAILED && libdeflate_crc32(0, data, size_t(tool.Size)) == tool.Crc;
+        if (data != MAP_FAILED)
+            ::munmap(data, size_t(tool.Size));
+    }
+    ::close(fd);
+    return same;
+}
+
+// Whether the folder open as folderFd holds the tools exactly as the archive
+// does, and nothing else: ffmpeg loads its libraries from that folder first,
+// so one more library there would be run too.
+bool HoldsExactly(int folderFd, const std::vector<TToolEntry>& tools)
+{
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return false;
+    DIR* listing = ::fdopendir(listFd);
+    if (!listing) {
+        ::close(listFd);
+        return false;
+    }
+    size_t named = 0;
+    bool foreign = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const bool tool = std::any_of(tools.begin(), tools.end(),
+                                      [&](const TToolEntry& t) { return std::strcmp(t.Name, entry->d_name) == 0; });
+        foreign = foreign || !tool;
+        named += tool;
+    }
+    ::closedir(listing);
+    if (foreign || named != tools.size())
+        return false;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> same{true};
+    auto work = [&] {
+        for (size_t k; same && (k = next++) < tools.size();)
+            if (!SameAsArchived(folderFd, tools[k]))
+                same = false;
+    };
+    std::thread helper(work);
+    work();
+    helper.join();
+    return same;
+}
+
+// The cache's folders of unpacked tools, complete or being made.
+const QRegularExpression& CachedToolsName()
+{
+    static const QRegularExpression name(QStringLiteral(
+        "^(ffmpeg-[0-9a-f]{64}|\\.ffmpeg-[0-9a-f]{64}-\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\})$"));
+    return name;
+}
+
+// Gives the descriptor back to the system when a cached folder is not kept.
+struct TFolderLock
+{
+    int Fd = -1;
+    TFolderLock() = default;
+    explicit TFolderLock(int fd) : Fd(fd) {}
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+    ~TFolderLock()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    int Release()
+    {
+        const int fd = Fd;
+        Fd = -1;
+        return fd;
+    }
+};
+
 } // namespace
 
 QString NewRegistryGuid()
@@ -310,8 +464,13 @@ QString TBundledAudioTools::InstalledFolder()
     return QDir::cleanPath(JoinPath(QCoreApplication::applicationDirPath(), QStringLiteral(KV3_INSTALLED_TOOLS)));
 }
 
-TBundledAudioTools::TBundledAudioTools(QString payload, QString installed)
-    : FPayload(std::move(payload)), FInstalled(std::move(installed))
+QString TBundledAudioTools::UserCacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/kv3");
+}
+
+TBundledAudioTools::TBundledAudioTools(QString payload, QString installed, QString cache)
+    : FPayload(std::move(payload)), FInstalled(std::move(installed)), FCache(std::move(cache))
 {
 }
 
@@ -334,6 +493,17 @@ QString TBundledAudioTools::Prepare(const QString& parentFolder)
         }
     }
 
+    // The cache only spares the unpacking: when it cannot be used (a full
+    // or read-only home, its folder altered while another program uses
+    // it), the tools are unpacked into the work folder as without it.
+    if (!FCache.isEmpty()) {
+        try {
+            FTool = PrepareCached();
+            return FTool;
+        } catch (const Exception&) {
+        }
+    }
+
     FFolder = JoinPath(parentFolder, QStringLiteral("ffmpeg-") + NewRegistryGuid());
     // Private to this user: the child runs code from here.
     if (::mkdir(QFile::encodeName(FFolder).constData(), 0700) != 0) {
@@ -343,7 +513,9 @@ QString TBundledAudioTools::Prepare(const QString& parentFolder)
         throw SystemError(error, QStringLiteral("Не удалось создать папку %1").arg(failed));
     }
     try {
-        Extract();
+        const TPayload payload(FPayload);
+        std::vector<TToolEntry> tools = ReadDirectory(payload, FFolder);
+        ExtractInto(payload, tools);
     } catch (...) {
         Cleanup();
         throw;
@@ -352,43 +524,75 @@ QString TBundledAudioTools::Prepare(const QString& parentFolder)
     return FTool;
 }
 
-void TBundledAudioTools::Extract()
+QString TBundledAudioTools::PrepareCached()
 {
     const TPayload payload(FPayload);
-    std::vector<TToolEntry> tools;
-    {
-        const TArchive archive(payload);
-        const zip_int64_t count = Zip().zip_get_num_entries(archive.Get(), 0);
-        if (count != zip_int64_t(ToolFileNames.size()))
-            throw Exception(QStringLiteral("Invalid bundled audio tools"));
-        for (const char* name : ToolFileNames) {
-            zip_int64_t found = -1;
-            zip_stat_t stat;
-            for (zip_int64_t i = 0; i < count && found < 0; ++i) {
-                if (Zip().zip_stat_index(archive.Get(), zip_uint64_t(i), 0, &stat) == 0
-                    && (stat.valid & ZIP_STAT_NAME) && SameNameAsciiNoCase(stat.name, name))
-                    found = i;
+    const std::vector<TToolEntry> archived = ReadDirectory(payload, QString());
+    const QString key = DirectoryKey(archived);
+    const QString folder = JoinPath(FCache, QStringLiteral("ffmpeg-") + key);
+    const QString program = JoinPath(folder, QString::fromLatin1(ToolFileNames[0]));
+    if (!QDir().mkpath(FCache))
+        throw Exception(QStringLiteral("Cannot make %1").arg(FCache));
+    // A few turns at most: another program may make, replace or clean up
+    // the folder between two looks.
+    for (int turn = 0; turn < 4; ++turn) {
+        TFolderLock held(OpenSharedFolder(folder));
+        if (held.Fd >= 0) {
+            if (HoldsExactly(held.Fd, archived)) {
+                FCacheLock = held.Release();
+                // What older archives left, now that this one's folder is held.
+                RemoveAbandonedFolders(FCache, CachedToolsName());
+                return program;
             }
-            if (found < 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size == 0)
-                throw Exception(QStringLiteral("Missing bundled audio tool: ") + QString::fromLatin1(name));
-            constexpr zip_uint64_t Described = ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-            if ((stat.valid & Described) != Described)
-                throw Exception(QStringLiteral("Invalid bundled audio tools"));
-            // Written under the table's spelling: the file system is case
-            // sensitive, and the program is started and deleted by that name.
-            // The program comes first, its libraries after it.
-            tools.push_back({zip_uint64_t(found), stat.size, stat.comp_size, stat.comp_method, stat.crc,
-                             JoinPath(FFolder, QString::fromLatin1(name)), tools.empty(), QString()});
+            // Altered: never run. Replaced when no other program holds it.
+            if (::flock(held.Fd, LOCK_EX | LOCK_NB) != 0 || !QDir(folder).removeRecursively())
+                throw Exception(QStringLiteral("Altered tools in use: %1").arg(folder));
+            continue;
         }
+        if (errno == EAGAIN)
+            continue;
+        // Open to others: never run, removed when it is this user's and no
+        // program holds it.
+        if (errno == EPERM) {
+            RemoveAbandonedFolders(FCache, CachedToolsName());
+            continue;
+        }
+        if (errno != ENOENT)
+            throw SystemError(errno, QStringLiteral("Не удалось открыть папку %1").arg(folder));
+        // Made under a hidden name, locked, and named only once complete, so
+        // a folder of that name is never half unpacked.
+        const QString making = JoinPath(FCache, QStringLiteral(".ffmpeg-%1-%2").arg(key, NewRegistryGuid()));
+        TFolderLock made(CreateLockedFolder(making));
+        if (made.Fd < 0) {
+            if (errno == EAGAIN)
+                continue;
+            throw SystemError(errno, QStringLiteral("Не удалось создать папку %1").arg(making));
+        }
+        std::vector<TToolEntry> tools = ReadDirectory(payload, making);
+        try {
+            ExtractInto(payload, tools);
+        } catch (...) {
+            QDir(making).removeRecursively();
+            throw;
+        }
+        if (::rename(QFile::encodeName(making).constData(), QFile::encodeName(folder).constData()) == 0) {
+            ::flock(made.Fd, LOCK_SH); // others may use it from now on
+            FCacheLock = made.Release();
+            RemoveAbandonedFolders(FCache, CachedToolsName());
+            return program;
+        }
+        // Another program named its own first: that one is checked and used.
+        QDir(making).removeRecursively();
     }
-    ExtractAll(payload, tools);
-    for (const TToolEntry& tool : tools) // the first failure in table order
-        if (!tool.Error.isEmpty())
-            throw Exception(tool.Error);
+    throw Exception(QStringLiteral("Cannot prepare %1").arg(folder));
 }
 
 void TBundledAudioTools::Cleanup()
 {
+    // The cache's folder stays for the next program; only the lock goes.
+    if (FCacheLock >= 0)
+        ::close(FCacheLock);
+    FCacheLock = -1;
     if (FFolder.isEmpty())
         return;
     for (const char* name : ToolFileNames)

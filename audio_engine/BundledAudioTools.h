@@ -10,7 +10,11 @@ QString NewRegistryGuid();
 // folder of its own, and its programs carry no archive. The program carried
 // on a card (and every program of the build tree) holds them as one zip
 // archive: that is unpacked into a private folder the first time an audio
-// operation needs the tool, and deleted again when this object is destroyed.
+// operation needs the tool. Unpacked into the user's cache folder, the tools
+// stay there for the next program of the same archive, which checks every
+// file against the archive before running any; unpacked into a work folder
+// (when the cache cannot be used), they are deleted again when this object is
+// destroyed.
 class TBundledAudioTools
 {
 public:
@@ -21,32 +25,42 @@ public:
     // as the package lays them out.
     static QString InstalledFolder();
 
+    // The user's cache folder for unpacked tools: $XDG_CACHE_HOME/kv3.
+    static QString UserCacheFolder();
+
     // payload: resource or file path of the archive to unpack; installed:
     // a folder of tools ready to run, used in place when it holds the
-    // program, so that nothing is unpacked.
-    explicit TBundledAudioTools(QString payload = EmbeddedPayload, QString installed = InstalledFolder());
+    // program, so that nothing is unpacked; cache: the folder to keep the
+    // unpacked tools in from one program to the next, none when empty.
+    explicit TBundledAudioTools(QString payload = EmbeddedPayload, QString installed = InstalledFolder(),
+                                QString cache = QString());
     TBundledAudioTools(const TBundledAudioTools&) = delete;
     TBundledAudioTools& operator=(const TBundledAudioTools&) = delete;
     ~TBundledAudioTools();
 
     // Full path of the ffmpeg to run: the installed one when there is one,
-    // else the first successful call unpacks into a new folder
-    // "ffmpeg-{GUID}" inside parentFolder. Later calls return the same path
-    // without looking at the disk.
+    // else the cache's folder "ffmpeg-<key>" of this archive (the key is the
+    // SHA-256 of the archive's directory: every file's name, size and
+    // CRC-32), unpacked by the first program that needed it and checked
+    // file by file now; else the first successful call unpacks into a new
+    // folder "ffmpeg-{GUID}" inside parentFolder. Later calls return the
+    // same path without looking at the disk.
     QString Prepare(const QString& parentFolder);
 
-    // The folder unpacked into; empty while none is (an installed tool is
-    // never unpacked).
+    // The work folder unpacked into; empty while none is (an installed or
+    // cached tool is not unpacked there).
     const QString& Folder() const { return FFolder; }
 
 private:
-    void Extract();
+    QString PrepareCached();
     void Cleanup();
 
     QString FPayload;
     QString FInstalled;
+    QString FCache;
     QString FFolder;
     QString FTool;
+    int FCacheLock = -1; // the shared lock on the cache's folder while the tool is in use
 };
 
 // UTF-8 text (a leading byte-order mark dropped) split into lines at CR LF,

@@ -21,7 +21,8 @@ const QString& TPrivateAudioTool::Prepare()
         if (!FFolder)
             FFolder = std::make_unique<TAudioWorkFolder>();
         if (!FTools)
-            FTools = std::make_unique<TBundledAudioTools>(FPayload);
+            FTools = std::make_unique<TBundledAudioTools>(FPayload, TBundledAudioTools::InstalledFolder(),
+                                                          TBundledAudioTools::UserCacheFolder());
         FTool = FTools->Prepare(FFolder->Path());
     } catch (const Exception& error) {
         throw EAudioError(QStringLiteral("Не удалось подготовить встроенный FFmpeg: ") + error.Message());

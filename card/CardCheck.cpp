@@ -110,11 +110,21 @@ public:
         CheckDayImage(day, path, image);
     }
 
-    void CheckDayImage(int day, const QString& path, const TBytes& image, const TShownZone& shown = {})
+    void CheckDayImage(int day, const QString& path, const TBytes& bytes, const TShownZone& shown = {})
     {
+        // The image and its checksum over 110 KB are checked once, not once
+        // for the validation and again for every zone decoded.
+        TBytes image;
+        try {
+            image = NormalizeDayImage(bytes);
+        } catch (const Exception& e) {
+            Add(TFindingSeverity::Error, path, e.Message(), day);
+            return;  // no zone of it decodes
+        }
         bool valid = true;
         try {
-            BuildDayFile(image);  // validates a copy, exactly as saving would
+            TBytes work = image;  // validates a copy, exactly as saving would
+            ValidateDayImage(work);
         } catch (const Exception& e) {
             Add(TFindingSeverity::Error, path, e.Message(), day);
             valid = false;
@@ -138,7 +148,7 @@ public:
                 }
             } else {
                 try {
-                    items = DecodeZone(image, zone);
+                    items = DecodeNormalizedZone(image, zone);
                 } catch (const Exception&) {
                     continue;  // a zone too broken to decode has failed validation above
                 }

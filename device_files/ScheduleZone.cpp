@@ -82,7 +82,11 @@ void CheckZoneCounts(const TBytes& image, std::int32_t zone)
 
 TScheduleItems DecodeZone(const TBytes& bytes, std::int32_t zone)
 {
-    const TBytes image = NormalizeDayImage(bytes);
+    return DecodeNormalizedZone(NormalizeDayImage(bytes), zone);
+}
+
+TScheduleItems DecodeNormalizedZone(const TBytes& image, std::int32_t zone)
+{
     zone = Clamp(zone, 0, ZoneCount - 1);
     CheckZoneCounts(image, zone);
     const std::int32_t rows = ZoneRowsOffset(zone);

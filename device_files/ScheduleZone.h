@@ -68,6 +68,9 @@ void EncodeJob(TBytes& image, std::int32_t zone, std::int32_t event, const TSche
 // row count is more than a zone holds: without it, the zone can be shown.
 void CheckZoneCounts(const TBytes& image, std::int32_t zone);
 TScheduleItems DecodeZone(const TBytes& bytes, std::int32_t zone);
+// DecodeZone of an image NormalizeDayImage has returned: its checksum is
+// not worked out again, as it is for each zone decoded from the bytes.
+TScheduleItems DecodeNormalizedZone(const TBytes& image, std::int32_t zone);
 std::int32_t JobSecondsOfDay(const TScheduleJob& job);
 // The job's minute of the day, 0 ... 1439, its fields clamped as for
 // JobSecondsOfDay.

@@ -49,6 +49,31 @@ int CreateLockedFolder(const QString& path)
     return fd;
 }
 
+int OpenSharedFolder(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = OpenFolder(encoded);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_SH);
+    } while (locked != 0 && errno == EINTR);
+    // A clean-up that held the folder before this lock has removed it.
+    if (locked != 0 || !StillNamed(fd, encoded)) {
+        ::close(fd);
+        errno = EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
 void RemoveAbandonedFolders(const QString& parent, const QRegularExpression& name)
 {
     const QDir folder(parent);

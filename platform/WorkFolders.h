@@ -16,6 +16,14 @@ class QRegularExpression;
 // folder before it was locked: try again under a new name.
 int CreateLockedFolder(const QString& path);
 
+// Opens the folder path, which must be a real folder of this user that no
+// one else may enter, and holds a shared lock on it: any number of programs
+// use such a folder side by side, and none removes it while another holds
+// it. Returns the descriptor that holds the lock (close it when done), or -1
+// with errno set; EAGAIN when a clean-up removed the folder meanwhile: look
+// again; EPERM when the folder is not private to this user.
+int OpenSharedFolder(const QString& path);
+
 // Removes every folder in parent whose name matches name, that belongs to
 // this user, and that no live owner locks.
 void RemoveAbandonedFolders(const QString& parent, const QRegularExpression& name);

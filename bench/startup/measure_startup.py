@@ -13,6 +13,10 @@ With --bare BARE the bare Qt window BARE (bare_window.cpp) is measured too,
 its runs alternating with the editor's so that both see the same machine,
 and the editor's figures are given as a ratio of the bare window's.
 
+Both are also counted in instructions, which do not depend on the machine's
+speed or load: each runs once under callgrind (valgrind), which is told to
+write its counts the moment the window is seen mapped.
+
 Usage: measure_startup.py EXECUTABLE CARD_FOLDER [RUNS] [--installed] [--bare BARE]
 """
 import os
@@ -65,6 +69,41 @@ def one_run(executable, card, display, installed):
     return shown, rss
 
 
+def instructions(executable, card, display, installed):
+    """Instructions the program ran from its start to its window mapped."""
+    with tempfile.TemporaryDirectory() as work:
+        if os.path.isdir(card):
+            shutil.copytree(card, work, dirs_exist_ok=True)
+        command = [executable, work] if installed else [shutil.copy(executable, work)]
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=os.path.join(work, ".config"))
+        counts = os.path.join(work, "callgrind.out")
+        process = subprocess.Popen(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + counts] + command,
+                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            started = time.monotonic()
+            while x11window.find_viewable(display, TITLE) is None:
+                if process.poll() is not None:
+                    sys.exit(f"the program ended with code {process.returncode} under callgrind")
+                if time.monotonic() - started > 300:
+                    sys.exit("the window did not appear within 300 s under callgrind")
+                time.sleep(0.01)
+            subprocess.run(["callgrind_control", "--dump", str(process.pid)], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            x11window.close(TITLE)
+            process.wait(timeout=120)
+        finally:
+            if process.poll() is None:
+                process.kill()
+        # The first dump is the one taken at the window; the file without a
+        # number holds the rest of the run.
+        first = counts + ".1"
+        with open(first if os.path.exists(first) else counts) as dump:
+            for line in dump:
+                if line.startswith(("summary:", "totals:")):
+                    return int(line.split()[1])
+    sys.exit("callgrind wrote no count")
+
+
 def summary(results):
     times = sorted(t for t, _ in results)
     memory = sorted(m for _, m in results)
@@ -103,6 +142,13 @@ def main(argv):
         print(f"bare Qt window, alternating: median {bare_ms * 1000:.0f} ms, {bare_rss / 1024:.1f} MiB; "
               f"editor/bare {time_ms / bare_ms:.2f} (goal <= 1.3), memory +{(rss - bare_rss) / 1024:.1f} MiB "
               f"(goal <= +8)")
+    if shutil.which("valgrind") and shutil.which("callgrind_control"):
+        editor = instructions(executable, card, display, installed)
+        line = f"instructions to the window mapped (callgrind): {editor / 1e6:.1f} M"
+        if bare:
+            base = instructions(bare, "", display, False)
+            line += f", bare Qt window {base / 1e6:.1f} M; editor/bare {editor / base:.2f} (goal <= 1.2)"
+        print(line)
     return 0
 
 

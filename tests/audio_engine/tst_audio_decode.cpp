@@ -206,12 +206,21 @@ private slots:
         QFETCH(QString, file);
         QFETCH(int, segments);
         QFETCH(bool, copied);
+        // A cache of its own, so that it shows whether this load unpacked.
+        const QTemporaryDir cache;
+        const QByteArray userCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
         TAudioDocument document;
+        if (userCache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", userCache);
         document.SetMostSegments(Segments);
         Load(document, file);
         QCOMPARE(document.DecodedSegments(), segments);
         // Copied, the tools were not even unpacked.
-        QCOMPARE(QDir(document.WorkFolder()).entryList({"ffmpeg-*"}, QDir::Dirs).isEmpty(), copied);
+        QCOMPARE(QDir(cache.path() + "/kv3").entryList({"ffmpeg-*"}, QDir::Dirs).isEmpty(), copied);
+        QVERIFY(QDir(document.WorkFolder()).entryList({"ffmpeg-*"}, QDir::Dirs).isEmpty());
         const QByteArray pcm = ReadAll(document.PCMFile());
         const QByteArray serial = DecodeToPcm(file);
         QCOMPARE(pcm.size(), serial.size());

@@ -6,6 +6,7 @@
 #include "TestAudio.h"
 #include "platform/Exception.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,10 @@
 #include <QThread>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace TestAudio;
@@ -78,6 +83,54 @@ enum class TDamage { Checksum, FirstDataByte };
 
 // What the folder of installed tools holds, short of the program.
 enum class TInstalled { NotGiven, Missing, Empty, ProgramNotExecutable };
+
+// How a folder of cached tools was changed after it was unpacked.
+enum class TAlteration { LibraryByte, LibraryTruncated, LibraryMissing, ForeignLibrary, ProgramNotExecutable,
+                         OpenToOthers };
+
+// A file's time set back to a day long past: a file unpacked again has the
+// time of its unpacking.
+const QDateTime LongAgo = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+
+bool MarkLongAgo(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.setFileTime(LongAgo, QFileDevice::FileModificationTime);
+}
+
+bool MarkedLongAgo(const QString& path)
+{
+    return QFileInfo(path).lastModified() == LongAgo;
+}
+
+bool Alter(const QString& folder, TAlteration alteration)
+{
+    const QString library = folder + "/" + ToolFileNames[1];
+    QFile file(library);
+    switch (alteration) {
+    case TAlteration::LibraryByte: {
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        char byte = 0;
+        if (!file.seek(1000) || !file.getChar(&byte) || !file.seek(1000))
+            return false;
+        return file.putChar(char(byte ^ 1));
+    }
+    case TAlteration::LibraryTruncated:
+        return file.resize(file.size() - 1);
+    case TAlteration::LibraryMissing:
+        return file.remove();
+    case TAlteration::ForeignLibrary: {
+        QFile foreign(folder + "/libmp3lame.so.0");
+        return foreign.open(QIODevice::WriteOnly) && foreign.write("not the system's") > 0;
+    }
+    case TAlteration::ProgramNotExecutable:
+        return QFile::setPermissions(folder + "/" + ToolFileNames[0], QFile::ReadOwner | QFile::WriteOwner);
+    case TAlteration::OpenToOthers:
+        return ::chmod(QFile::encodeName(folder).constData(), 0755) == 0;
+    }
+    return false;
+}
 
 bool Damage(const QString& path, const QByteArray& name, TDamage damage)
 {
@@ -449,6 +502,177 @@ private slots:
     {
         const QString parent = NewParent();
         { TBundledAudioTools tools; }
+        QCOMPARE(Entries(parent), QStringList());
+    }
+
+    // Unpacked into the cache, the tools stay there for the next program of
+    // the same archive, which checks them and runs them without unpacking;
+    // nothing goes into the work folder.
+    void cachedToolsAreKeptAndUsedAgain()
+    {
+        const QString cache = NewParent() + "/cache";
+        const QString archive = ArchiveOf(VariedToolEntries());
+        const QString parent = NewParent();
+        QString tool;
+        {
+            TBundledAudioTools tools(archive, QString(), cache);
+            tool = tools.Prepare(parent);
+            QVERIFY(tools.Folder().isEmpty());
+            QVERIFY(MarkLongAgo(tool));
+        }
+        static const QRegularExpression folderName(QStringLiteral("^ffmpeg-[0-9a-f]{64}$"));
+        const QFileInfo info(tool);
+        QVERIFY2(folderName.match(info.dir().dirName()).hasMatch(), qPrintable(tool));
+        QCOMPARE(QFileInfo(info.absolutePath()).absolutePath(), QDir(cache).absolutePath());
+        QCOMPARE(Entries(cache), QStringList{info.dir().dirName()});
+        QCOMPARE(QFileInfo(info.absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        QCOMPARE(Entries(parent), QStringList());
+        for (const TEntry& entry : VariedToolEntries()) {
+            QFile file(info.dir().filePath(entry.Name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == entry.Content, qPrintable(entry.Name));
+        }
+
+        TBundledAudioTools again(archive, QString(), cache);
+        QCOMPARE(again.Prepare(parent), tool);
+        QVERIFY(MarkedLongAgo(tool)); // not unpacked again
+        QCOMPARE(Entries(parent), QStringList());
+
+        // Another archive (an update) gets a folder of its own.
+        QList<TEntry> updated = VariedToolEntries();
+        updated[2].Content += "!";
+        TBundledAudioTools other(ArchiveOf(updated), QString(), cache);
+        const QString otherTool = other.Prepare(parent);
+        QVERIFY(QFileInfo(otherTool).absolutePath() != info.absolutePath());
+        QCOMPARE(Entries(cache).size(), 2); // the first is still in use
+    }
+
+    // The real tools from the cache run with their own libraries.
+    void cachedEmbeddedToolRuns()
+    {
+        const QString cache = NewParent();
+        const QString parent = NewParent();
+        TBundledAudioTools tools(TBundledAudioTools::EmbeddedPayload, QString(), cache);
+        const QString tool = tools.Prepare(parent);
+        QVERIFY(tool.startsWith(cache + "/ffmpeg-"));
+        const QString text = MapsOf(tool, parent);
+        QVERIFY(text.contains(QFileInfo(tool).absolutePath() + "/libavcodec.so"));
+        QVERIFY(!text.contains("/x86_64-linux-gnu/libavcodec.so"));
+    }
+
+    // A cached folder that is not exactly what the archive holds is never
+    // run: it is unpacked again.
+    void alteredCacheIsUnpackedAgain_data()
+    {
+        QTest::addColumn<TAlteration>("alteration");
+        QTest::newRow("a library's byte") << TAlteration::LibraryByte;
+        QTest::newRow("a library cut short") << TAlteration::LibraryTruncated;
+        QTest::newRow("a library missing") << TAlteration::LibraryMissing;
+        QTest::newRow("a foreign library") << TAlteration::ForeignLibrary;
+        QTest::newRow("the program not executable") << TAlteration::ProgramNotExecutable;
+        QTest::newRow("the folder open to others") << TAlteration::OpenToOthers;
+    }
+    void alteredCacheIsUnpackedAgain()
+    {
+        QFETCH(TAlteration, alteration);
+        const QString cache = NewParent();
+        const QList<TEntry> entries = VariedToolEntries();
+        const QString archive = ArchiveOf(entries);
+        QString tool;
+        {
+            TBundledAudioTools tools(archive, QString(), cache);
+            tool = tools.Prepare(NewParent());
+        }
+        const QString folder = QFileInfo(tool).absolutePath();
+        QVERIFY(MarkLongAgo(tool));
+        QVERIFY(Alter(folder, alteration));
+
+        const QString parent = NewParent();
+        TBundledAudioTools tools(archive, QString(), cache);
+        QCOMPARE(tools.Prepare(parent), tool);
+        QVERIFY(!MarkedLongAgo(tool)); // unpacked again
+        QCOMPARE(Entries(folder).size(), int(ToolFileNames.size()));
+        for (const TEntry& entry : entries) {
+            QFile file(folder + "/" + entry.Name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == entry.Content, qPrintable(entry.Name));
+        }
+        QVERIFY(QFileInfo(tool).isExecutable());
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        QCOMPARE(Entries(parent), QStringList());
+    }
+
+    // Altered while another program holds it, the cached folder stays
+    // theirs, and this one unpacks into its work folder.
+    void alteredCacheInUseIsLeftAlone()
+    {
+        const QString cache = NewParent();
+        const QString archive = ArchiveOf(VariedToolEntries());
+        TBundledAudioTools holder(archive, QString(), cache);
+        const QString held = holder.Prepare(NewParent());
+        QVERIFY(Alter(QFileInfo(held).absolutePath(), TAlteration::LibraryByte));
+        const QString parent = NewParent();
+        QString tool;
+        {
+            TBundledAudioTools tools(archive, QString(), cache);
+            tool = tools.Prepare(parent);
+            QCOMPARE(QFileInfo(tool).absolutePath(), tools.Folder());
+            QCOMPARE(QFileInfo(tools.Folder()).absolutePath(), QDir(parent).absolutePath());
+        }
+        QCOMPARE(Entries(parent), QStringList());
+        QVERIFY(QFileInfo::exists(held));
+    }
+
+    // Folders of other archives and half-made ones go once no program holds
+    // them; one that a program holds stays.
+    void unusedCacheFoldersAreRemoved()
+    {
+        const QString cache = NewParent();
+        QList<TEntry> older = ToolEntries();
+        older[0].Content += " 1.0";
+        QList<TEntry> oldest = ToolEntries();
+        oldest[0].Content += " 0.9";
+        const QString halfMade = cache + "/.ffmpeg-" + QString(64, 'a') + "-{01234567-89AB-CDEF-0123-456789ABCDEF}";
+        QVERIFY(QDir().mkpath(halfMade));
+        QFile part(halfMade + "/" + ToolFileNames[0]);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.close();
+        QString oldestTool;
+        {
+            TBundledAudioTools tools(ArchiveOf(oldest), QString(), cache);
+            oldestTool = tools.Prepare(NewParent());
+        }
+        // Held by a running program, made by none: a live program's unpacking.
+        const QString making = cache + "/.ffmpeg-" + QString(64, 'b') + "-{01234567-89AB-CDEF-0123-456789ABCDEF}";
+        QVERIFY(QDir().mkpath(making));
+        const int lock = ::open(QFile::encodeName(making).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX) == 0);
+        TBundledAudioTools olderTools(ArchiveOf(older), QString(), cache);
+        const QString olderTool = olderTools.Prepare(NewParent());
+        TBundledAudioTools current(ArchiveOf(ToolEntries()), QString(), cache);
+        const QString tool = current.Prepare(NewParent());
+        ::close(lock);
+        QVERIFY(!QFileInfo::exists(halfMade));
+        QVERIFY(!QFileInfo::exists(QFileInfo(oldestTool).absolutePath()));
+        QVERIFY(QFileInfo::exists(making));
+        QVERIFY(QFileInfo::exists(olderTool));
+        QVERIFY(QFileInfo::exists(tool));
+    }
+
+    // A cache that cannot be written leaves the tools to the work folder.
+    void unusableCacheUnpacksIntoTheWorkFolder()
+    {
+        const QString cacheFile = NewParent() + "/file";
+        QFile file(cacheFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString parent = NewParent();
+        {
+            TBundledAudioTools tools(ArchiveOf(ToolEntries()), QString(), cacheFile + "/cache");
+            const QString tool = tools.Prepare(parent);
+            QCOMPARE(QFileInfo(tool).absolutePath(), tools.Folder());
+            QCOMPARE(Entries(parent).size(), 1);
+        }
         QCOMPARE(Entries(parent), QStringList());
     }
 

@@ -165,6 +165,8 @@ private slots:
         expected[1].StartJob.Minute = 0;
         QCOMPARE(DecodeZone(image, 1), expected);
         QCOMPARE(DecodeZone(BuildDayFile(image), 1), expected);  // also from the plain form
+        // A normalised image decodes alike without its checksum worked out again.
+        QCOMPARE(DecodeNormalizedZone(NormalizeDayImage(BuildDayFile(image)), 1), expected);
     }
 
     void emptyListEncodesEmptyZone()
@@ -250,6 +252,7 @@ private slots:
         PutZoneCounts(image, 0, events, rows);
         RestampDayImage(image);
         QCOMPARE(FormatErrorOf([&] { DecodeZone(image, 0); }), message);
+        QCOMPARE(FormatErrorOf([&] { DecodeNormalizedZone(image, 0); }), message);
     }
 
     // Rows pointing outside the events are dropped; the others stay.
