@@ -249,8 +249,11 @@ void TScheduleTimeGrid::SetEditText(int col, int row, const QString& text)
 
 void TScheduleTimeGrid::DropEditor()
 {
+    // An editor closed a moment ago is hidden and waits for its deletion:
+    // it is the view's no longer.
     for (QLineEdit* editor : viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (!editor->isHidden())
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 bool TScheduleTimeGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

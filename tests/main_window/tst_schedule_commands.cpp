@@ -435,7 +435,8 @@ void TestScheduleCommands::undoSelectsTheCellOfItsEditAlone()
     QCOMPARE(Grid(*form)->CurrentRow(), 6);
     QCOMPARE(Grid(*form)->CurrentCol(), int(ScheduleColumn::Type));
     QCOMPARE(Grid(*form)->selectedItems(), QList<QTableWidgetItem*>{Grid(*form)->item(5, ScheduleColumn::Type)});
-    QCOMPARE(form->StatusText(), DayCombo(*form)->itemText(0) + QStringLiteral(", зона 1, строка 6"));
+    QCOMPARE(form->StatusText(),
+             QStringLiteral("Отменено: удаление строки — ") + DayCombo(*form)->itemText(0) + QStringLiteral(", зона 1, строка 6"));
 
     ZoneCombo(*form)->setCurrentIndex(1);
     TypeIntoCell(*form, ScheduleColumn::Start, 2, QStringLiteral("1245"));
@@ -451,7 +452,8 @@ void TestScheduleCommands::undoSelectsTheCellOfItsEditAlone()
     QCOMPARE(Grid(*form)->CurrentRow(), 2);
     QCOMPARE(Grid(*form)->CurrentCol(), int(ScheduleColumn::Start));
     QCOMPARE(Grid(*form)->selectedItems(), QList<QTableWidgetItem*>{Grid(*form)->item(1, ScheduleColumn::Start)});
-    QCOMPARE(form->StatusText(), DayCombo(*form)->itemText(0) + QStringLiteral(", зона 2, строка 2"));
+    QCOMPARE(form->StatusText(),
+             QStringLiteral("Отменено: ввод времени — ") + DayCombo(*form)->itemText(0) + QStringLiteral(", зона 2, строка 2"));
     QVERIFY(Dialogs.Questions.isEmpty());
 }
 

@@ -67,14 +67,14 @@ void TestKv3CardDiff::backupWithoutMusicSaysSoOnce()
     MakeCleanCard(backup.path());
     // A backup holds the card's files but no music.
     QVERIFY(QDir(backup.filePath("KV_MUSIC")).removeRecursively());
-    WriteBytes(QDir(card.path()).filePath("KV_SCHED/DAY6.BIN"), BuildDayFile(DayImage({Single(Job(8, 30))})));
+    WriteBytes(QDir(card.path()).filePath("KV_SCHED/DAY6.BIN"), BuildDayFile(DayImage({Event(Job(8, 30))})));
 
     const TRun run = RunKv3Card({"diff", backup.path(), card.path()});
     QCOMPARE(run.Out, QStringLiteral("DAY6 Воскресенье, зона 1, строка 1: добавлена: событие 08:30\n"));
     QCOMPARE(run.Err, backup.path() + QStringLiteral(": нет папки KV_MUSIC, файлы музыки не сравниваются\n"));
     QCOMPARE(run.ExitCode, 1);
     // The other way round, and with nothing else differing: alike.
-    WriteBytes(QDir(backup.path()).filePath("KV_SCHED/DAY6.BIN"), BuildDayFile(DayImage({Single(Job(8, 30))})));
+    WriteBytes(QDir(backup.path()).filePath("KV_SCHED/DAY6.BIN"), BuildDayFile(DayImage({Event(Job(8, 30))})));
     const TRun back = RunKv3Card({"diff", card.path(), backup.path()});
     QCOMPARE(back.Out, QString());
     QCOMPARE(back.Err, backup.path() + QStringLiteral(": нет папки KV_MUSIC, файлы музыки не сравниваются\n"));
