@@ -25,6 +25,23 @@ bool StillNamed(int fd, const QByteArray& path)
            && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Takes the lock on the open folder fd; the descriptor, or -1 with EAGAIN
+// (fd closed) when the lock failed or the folder no longer goes by its
+// name once locked.
+int LockedWhileNamed(int fd, const QByteArray& encoded, int operation)
+{
+    int locked;
+    do {
+        locked = ::flock(fd, operation);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0 || !StillNamed(fd, encoded)) {
+        ::close(fd);
+        errno = EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 int CreateLockedFolder(const QString& path)
@@ -35,18 +52,9 @@ int CreateLockedFolder(const QString& path)
     const int fd = OpenFolder(encoded);
     if (fd < 0)
         return -1;
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
     // Between the mkdir and the lock the folder was empty and unlocked, so
     // another program's clean-up may have removed it.
-    if (locked != 0 || !StillNamed(fd, encoded)) {
-        ::close(fd);
-        errno = EAGAIN;
-        return -1;
-    }
-    return fd;
+    return LockedWhileNamed(fd, encoded, LOCK_EX);
 }
 
 int OpenSharedFolder(const QString& path)
@@ -61,17 +69,8 @@ int OpenSharedFolder(const QString& path)
         errno = EPERM;
         return -1;
     }
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_SH);
-    } while (locked != 0 && errno == EINTR);
     // A clean-up that held the folder before this lock has removed it.
-    if (locked != 0 || !StillNamed(fd, encoded)) {
-        ::close(fd);
-        errno = EAGAIN;
-        return -1;
-    }
-    return fd;
+    return LockedWhileNamed(fd, encoded, LOCK_SH);
 }
 
 void RemoveAbandonedFolders(const QString& parent, const QRegularExpression& name)

@@ -15,6 +15,9 @@
 #include <QTest>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace CardFolder {
 
 // Answers the card's questions from a list, in order, and keeps what was
@@ -127,6 +130,33 @@ inline QStringList FilesUnder(const QString& root)
         files << QDir(root).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+// Another program's rewrite of the file at path in place: the same file
+// written over with bytes and its times put back, which on FAT leaves
+// nothing but the content to tell. The file's status before and after, for
+// the test to compare; Ok false when a step failed.
+struct TInPlaceRewrite
+{
+    bool Ok = false;
+    struct stat Before {};
+    struct stat After {};
+};
+
+inline TInPlaceRewrite RewriteKeepingTimes(const QString& path, const TBytes& bytes)
+{
+    TInPlaceRewrite rewrite;
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &rewrite.Before) != 0)
+        return rewrite;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)
+        || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+        return rewrite;
+    file.close();
+    const struct timespec times[2] = {rewrite.Before.st_atim, rewrite.Before.st_mtim};
+    rewrite.Ok = ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0 && ::stat(name.constData(), &rewrite.After) == 0;
+    return rewrite;
 }
 
 } // namespace CardFolder

@@ -11,8 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace CardFolder;
 using namespace Kv3Binary;
@@ -36,18 +34,11 @@ private slots:
         card.StoreZone(3, 1, DayRows(3, 12));
 
         const QString path = card.DayFilePath(3);
-        const QByteArray name = QFile::encodeName(path);
-        struct stat before {};
-        QVERIFY(::stat(name.constData(), &before) == 0);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
         const TBytes theirs = DayImage(3, 15);
-        QCOMPARE(file.write(reinterpret_cast<const char*>(theirs.data()), qint64(theirs.size())), qint64(theirs.size()));
-        file.close();
-        const struct timespec times[2] = {before.st_atim, before.st_mtim};
-        QVERIFY(::utimensat(AT_FDCWD, name.constData(), times, 0) == 0);
-        struct stat after {};
-        QVERIFY(::stat(name.constData(), &after) == 0);
+        const TInPlaceRewrite rewrite = RewriteKeepingTimes(path, theirs);
+        QVERIFY(rewrite.Ok);
+        const struct stat& before = rewrite.Before;
+        const struct stat& after = rewrite.After;
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_size, before.st_size);
         QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);

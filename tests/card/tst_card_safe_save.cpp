@@ -16,8 +16,6 @@
 
 #include <map>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(TScheduleItems)
 
@@ -285,20 +283,12 @@ void TestCardSafeSave::singleSavesAskAboutUneditedFiles()
 void TestCardSafeSave::inPlaceRewriteIsAskedAbout()
 {
     const QString path = Card->DayFilePath(3);
-    struct stat before {};
-    QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
     const TBytes theirs = DayImage(3, 15);
-    QCOMPARE(file.write(reinterpret_cast<const char*>(theirs.data()), qint64(theirs.size())), qint64(theirs.size()));
-    file.close();
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
-    struct stat after {};
-    QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
-    QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(after.st_size, before.st_size);
-    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    const TInPlaceRewrite rewrite = RewriteKeepingTimes(path, theirs);
+    QVERIFY(rewrite.Ok);
+    QCOMPARE(rewrite.After.st_ino, rewrite.Before.st_ino);
+    QCOMPARE(rewrite.After.st_size, rewrite.Before.st_size);
+    QCOMPARE(rewrite.After.st_mtim.tv_nsec, rewrite.Before.st_mtim.tv_nsec);
 
     // Changed here too, so that the change is asked about, not taken in.
     Card->StoreZone(3, 1, DayRows(3, 12));

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace TestCard;
 
@@ -24,6 +25,22 @@ void MakeCard(const QString& root, bool withError)
     const TScheduleItem third = withError ? Lesson(Job(11, 0), Job(10, 15)) : Lesson(Job(9, 30), Job(10, 15));
     WriteDay(root + QStringLiteral("/KV_SCHED"), 2,
              DayImage({}, {Event(Job(8, 0)), Lesson(Job(9, 0), Job(9, 45)), third}));
+}
+
+// Answers the check's list: keeps its lines in listed, then double-clicks
+// the first as the desktop delivers it (a click, then the second press as a
+// double click).
+std::function<int(QDialog&)> ListThenDoubleClickFirst(QStringList& listed)
+{
+    return [&listed](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("CardFindingsList"));
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        return dialog.result();
+    };
 }
 
 } // namespace
@@ -52,17 +69,7 @@ void TestCheckFindings::findingShowsItsRow()
     DayCombo(form)->setCurrentIndex(0);
 
     QStringList listed;
-    dialogs.OnModal = [&listed](QDialog& dialog) {
-        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("CardFindingsList"));
-        for (int i = 0; i < list->count(); ++i)
-            listed << list->item(i)->text();
-        // A double click as the desktop delivers it: a click, then the
-        // second press as a double click.
-        const QPoint at = list->visualItemRect(list->item(0)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        return dialog.result();
-    };
+    dialogs.OnModal = ListThenDoubleClickFirst(listed);
     QAction* check = MenuItem(form, QStringLiteral("Проверить карту"));
     QCOMPARE(check->shortcut(), QKeySequence(Qt::Key_F7));
     check->trigger();
@@ -95,15 +102,7 @@ void TestCheckFindings::findingsNumberRowsAsTheGridShowsThem()
     ClickCell(*form, ScheduleColumn::Type, 5);
 
     QStringList listed;
-    dialogs.OnModal = [&listed](QDialog& dialog) {
-        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("CardFindingsList"));
-        for (int i = 0; i < list->count(); ++i)
-            listed << list->item(i)->text();
-        const QPoint at = list->visualItemRect(list->item(0)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        return dialog.result();
-    };
+    dialogs.OnModal = ListThenDoubleClickFirst(listed);
     QTest::keyClick(Grid(*form), Qt::Key_F7);
     QCOMPARE(listed.size(), 1);
     QVERIFY2(listed.first().endsWith(QStringLiteral("Два события в одно время: 09:30 (зона 2, строки 1, 4)")),
